@@ -1,0 +1,19 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// SQL literals and the three forms of a date (display, storage "YYYY/MM/DD", SQL literal).
+
+// 'text' with quotes doubled and outer blanks removed. Never fails.
+QString QuotStr(const QVariant &value);
+// The dialect's date-time literal, or NULL when the value does not read as a date.
+QString QuotDate(const QVariant &value, const QString &provider = QString());
+// Typed display form -> storage form, or empty text.
+QString DBDateSave(const QString &text);
+// A date value or text -> display form (pattern defaults to Calendar), or empty text.
+QString DBDateDisp(const QVariant &value, const QString &pattern = QString());
+
+// The date parser: a date value, or text yyyy/m/d or yyyy-m-d with an optional time.
+std::optional<QDateTime> ReadDate(const QVariant &value);

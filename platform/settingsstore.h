@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+// The per-user settings store: ${XDG_CONFIG_HOME:-$HOME/.config}/ZM35/<application>.ini.
+// Names match without regard to letter case; values are kept verbatim. Every call reads or
+// writes the file afresh, so another process's writes are seen.
+namespace SettingsStore {
+QString filePath(const QString &application);
+// Absent values read as empty text. Never throws.
+QString get(const QString &application, const QString &section, const QString &key);
+// Throws ZhqError when the file cannot be written.
+void save(const QString &application, const QString &section, const QString &key, const QString &value);
+// Sets the value to empty text.
+void blank(const QString &application, const QString &section, const QString &key);
+}

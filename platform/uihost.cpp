@@ -1,0 +1,37 @@
+#include "uihost.h"
+#include "zhqerror.h"
+
+namespace {
+// Answers every question with its first button and ends by throwing, so nothing exits
+// before a real host is installed.
+class SilentHost final : public UiHost
+{
+public:
+    MsgAnswer messageBox(const QString &, MsgIcon, MsgButtons buttons, const QString &) override
+    {
+        return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    }
+    void beep() override {}
+    void setWaitCursor(bool) override {}
+    void processEvents() override {}
+    bool showSure(const SureArgs &) override { return true; }
+    bool showInput2(QString &, const QString &, const std::optional<QString> &) override { return false; }
+    bool pickItem(Recordset &, QString &) override { return false; }
+    bool pickDate(const std::optional<QVariant> &, QString &) override { return false; }
+    void showNotice(const QString &, int) override {}
+    [[noreturn]] void endProgram(int code) override { throw ProgramEnded{code}; }
+};
+
+SilentHost g_silent;
+UiHost *g_host = nullptr;
+}
+
+UiHost &ui()
+{
+    return g_host ? *g_host : g_silent;
+}
+
+void setUiHost(UiHost *host)
+{
+    g_host = host;
+}

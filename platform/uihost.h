@@ -1,0 +1,58 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class Recordset;
+
+enum class MsgIcon { None, Critical, Exclamation, Information, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo };
+enum class MsgAnswer { Ok, Cancel, Yes, No };
+
+// Arguments of the confirmation box (frmSure.SHOWMSG).
+struct SureArgs
+{
+    QString msg;
+    QString title;
+    QString ret = QStringLiteral("N");
+    Recordset *rst = nullptr;
+    QString okTitle = QStringLiteral("確定");
+    QString cancelTitle = QStringLiteral("取消");
+    bool shortSize = false;
+};
+
+// Everything a routine does to the user goes through here: boxes, beeps, the
+// pointer, the program's own modal dialogs and the end of the program. The
+// program installs the Qt host; flow tests install a scripted one.
+class UiHost
+{
+public:
+    virtual ~UiHost() = default;
+
+    // A message box; an empty title means the program title.
+    virtual MsgAnswer messageBox(const QString &text, MsgIcon icon, MsgButtons buttons,
+                                 const QString &title = QString()) = 0;
+    virtual void beep() = 0;
+    virtual void setWaitCursor(bool wait) = 0;
+    // Let windows repaint (pending events run).
+    virtual void processEvents() = 0;
+
+    // frmSure.SHOWMSG: true for OK.
+    virtual bool showSure(const SureArgs &args) = 0;
+    // frmNumKey.ShowInput2: on true inputText holds the display's text.
+    virtual bool showInput2(QString &inputText, const QString &head,
+                            const std::optional<QString> &defaultText = std::nullopt) = 0;
+    // frmPickF1.PickItem: on true item holds the picked row.
+    virtual bool pickItem(Recordset &rst, QString &item) = 0;
+    // frmFgDate.PickDate: on true datePicked holds DATEPICKED (display form).
+    virtual bool pickDate(const std::optional<QVariant> &date, QString &datePicked) = 0;
+    // frmMsg.SHOWMSG: a notice that closes itself.
+    virtual void showNotice(const QString &msg, int seconds = 3) = 0;
+
+    // Ends the program at once. The Qt host exits the process; a test host throws ProgramEnded.
+    [[noreturn]] virtual void endProgram(int code = 0) = 0;
+};
+
+// The host in use. Before one is installed a silent host answers OK and throws ProgramEnded on end.
+UiHost &ui();
+void setUiHost(UiHost *host);

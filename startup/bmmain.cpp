@@ -1,0 +1,6 @@
+#include "bmmain.h"
+
+bool Main()
+{
+    return false;
+}

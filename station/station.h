@@ -1,0 +1,34 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+class DbConnection;
+
+inline const QString kProgramTitle = QStringLiteral("總部進貨入庫作業");
+
+// The program-wide station state, filled at start-up by groups and read afterwards.
+struct Station
+{
+    // Paths and display settings (InitGlobal).
+    QString IniFile, LogFile, ErrFile;
+    QString CustName, CorpName, Calendar, DateSep, LogoFile;
+
+    // Store connection and dialect (InitGCNT, SetDBType).
+    QString APID, StoreConnStr;
+    std::unique_ptr<DbConnection> StoreConn;
+    QString DBType, DBNowFunc, DBDateQuote, DBIdentitySQL;
+
+    // Store id (InitZM3) and the signed-in user (SetRight).
+    QString StoreID;
+    QString UserID, GrpID;
+
+    // The one shared message text.
+    QString MsgBuf;
+
+    Station();
+    ~Station();
+};
+
+// The station state. Tests reset it between cases.
+Station &st();
+void resetStation();
