@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class DbConnection;
+
+// The store connection and its SQL dialect.
+
+// Opens st().StoreConn from the per-user connection settings (or, in development mode, from
+// GCNT of the settings file) and sets the dialect. When no connection can be had it tells the
+// user and ends the program through ui().endProgram(). False only after an unexpected error.
+bool InitGCNT(const QString &apid = QString(), const QVariant &timeout = QVariant());
+
+// Opens conn afresh with connText: 9-second connect timeout, up to 3 retries one second apart
+// ("Retry count = N" in the run log). After the last failure one error-log record
+// "ConnectADO:" + the masked text, and false.
+bool ConnectADO(const QString &connText, std::unique_ptr<DbConnection> &conn, int commandTimeoutSec = 0);
+
+// Sets DBType, DBNowFunc, DBDateQuote and DBIdentitySQL from the connection (default
+// st().StoreConn) or from typeKey ("SQLOLED", "MSDAORA", "MSDASQL", "MICROSO", "POSTGRE",
+// "SQLITE"; anything else is SQL_DB).
+void SetDBType(DbConnection *conn = nullptr, const QString &typeKey = QString());
+
+// The dialect key a connection gives: "POSTGRE" when its text names PostgreSQL, else the first
+// seven characters of its provider, upper-cased.
+QString DBTypeKey(const DbConnection &conn);
+
+// XOR of each character's legacy code with the key's characters in turn; applying it twice
+// restores the text. Empty text (and an error report) for characters beyond one byte.
+QString Encrypt(const QString &text, const QString &key);
+// The installation's scrambling key: PwdKey of [PARAM] in IniFile, or the built-in default.
+QString EncryptKey();
+
+// True only in a development build (-DZHQ_DEV_IDE=ON).
+bool ChkDevIDE();
+
+// The connection text with the password part appended as stored passwords are.
+// Nothing is appended when the text already holds "Password=" in any case.
+QString AppendPassword(const QString &connText, const QString &password);
