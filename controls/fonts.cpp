@@ -1,0 +1,18 @@
+#include "fonts.h"
+
+#include <QFont>
+#include <QStringList>
+
+void InstallFontSubstitutes()
+{
+    const QString ming = QStringLiteral("AR PL UMing TW");
+    const QString kai = QStringLiteral("AR PL UKai TW");
+    for (const char *name : {"細明體", "新細明體", "MingLiU", "PMingLiU"})
+        QFont::insertSubstitution(QString::fromUtf8(name), ming);
+    for (const char *name : {"標楷體", "DFKai-SB"})
+        QFont::insertSubstitution(QString::fromUtf8(name), kai);
+    // Latin faces first, the Ming face behind them for the Chinese text these faces carry.
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"), {QStringLiteral("DejaVu Serif"), ming});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), ming});
+    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("DejaVu Sans"), ming});
+}
