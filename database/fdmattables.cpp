@@ -1,0 +1,85 @@
+#include "fdmattables.h"
+
+#include "dbconnection.h"
+#include "errlog.h"
+#include "numval.h"
+#include "recordset.h"
+#include "sqltext.h"
+#include "station.h"
+#include "zhqerror.h"
+
+namespace {
+
+// A number column's literal: the leading number of the value, plain decimal text.
+QString num(const QVariant &value)
+{
+    return NumText(NumVal(value));
+}
+
+// The number the database gave the row just inserted: first column of the identity query's
+// first row, whatever that column is called (PostgreSQL answers "newrno").
+QVariant readIdentity(DbConnection &conn)
+{
+    Recordset rs = conn.query(st().DBIdentitySQL);
+    if (rs.eof() || rs.fieldCount() < 1)
+        throw ZhqError(3021, QStringLiteral("無法讀取新增資料的序號"));
+    return NumVal(rs.value(0).toString());
+}
+
+} // namespace
+
+bool ADD_MATIO(MatIORecord &rec, DbConnection &conn)
+{
+    try {
+        QString sql = QStringLiteral("INSERT INTO MATIO ( ")
+            + QStringLiteral(" OPDate, ") + QStringLiteral(" MatIONo, ") + QStringLiteral(" MatNo, ")
+            + QStringLiteral(" MatName, ") + QStringLiteral(" InQty, ") + QStringLiteral(" SInQty, ")
+            + QStringLiteral(" SOutQty, ") + QStringLiteral(" ScrapQty, ") + QStringLiteral(" Remark, ")
+            + QStringLiteral(" StoreID, ") + QStringLiteral(" FileDate ") + QStringLiteral(" ) VALUES ( ");
+        const QString sep = QStringLiteral(", ");
+        sql += QuotDate(rec.OPDate) + sep;
+        sql += QuotStr(rec.MatIONo) + sep;
+        sql += QuotStr(rec.MatNo) + sep;
+        sql += QuotStr(rec.MatName) + sep;
+        sql += num(rec.InQty) + sep;
+        sql += num(rec.SInQty) + sep;
+        sql += num(rec.SOutQty) + sep;
+        sql += num(rec.ScrapQty) + sep;
+        sql += QuotStr(rec.Remark) + sep;
+        sql += QuotStr(rec.StoreID) + sep;
+        sql += st().DBNowFunc + QStringLiteral(") ");
+        conn.execute(sql);
+        rec.RNo = readIdentity(conn);
+        return true;
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("ADD_MATIO"), e);
+    }
+    return false;
+}
+
+bool ADD_MATORDER(MatOrderRecord &rec, DbConnection &conn)
+{
+    try {
+        QString sql = QStringLiteral("INSERT INTO MATORDER ( ")
+            + QStringLiteral(" StoreID, ") + QStringLiteral(" OrderDate, ") + QStringLiteral(" OrderNo, ")
+            + QStringLiteral(" MatNo, ") + QStringLiteral(" MatName, ") + QStringLiteral(" Qty, ")
+            + QStringLiteral(" MatPrice, ") + QStringLiteral(" Remark, ") + QStringLiteral(" FileDate ")
+            + QStringLiteral(" ) VALUES ( ");
+        const QString sep = QStringLiteral(", ");
+        sql += QuotStr(rec.StoreID) + sep;
+        sql += QuotDate(rec.OrderDate) + sep;
+        sql += QuotStr(rec.OrderNo) + sep;
+        sql += QuotStr(rec.MatNo) + sep;
+        sql += QuotStr(rec.MatName) + sep;
+        sql += num(rec.Qty) + sep;
+        sql += num(rec.MatPrice) + sep;
+        sql += QuotStr(rec.Remark) + sep;
+        sql += st().DBNowFunc + QStringLiteral(") ");
+        conn.execute(sql);
+        rec.RNo = readIdentity(conn);
+        return true;
+    } catch (const std::exception &e) {
+        ErrLog(QStringLiteral("ADD_MATORDER"), e);
+    }
+    return false;
+}
