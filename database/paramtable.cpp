@@ -1,0 +1,59 @@
+#include "paramtable.h"
+
+#include "dbconnection.h"
+#include "errlog.h"
+#include "recordset.h"
+#include "sqltext.h"
+#include "station.h"
+#include "zhqerror.h"
+
+namespace {
+
+DbConnection &storeConn()
+{
+    if (!st().StoreConn)
+        throw ZhqError(91, QStringLiteral("資料庫尚未連線"));
+    return *st().StoreConn;
+}
+
+} // namespace
+
+bool getParamValue(const QString &name, QString &value)
+{
+    bool found = false;
+    try {
+        QString sql = QStringLiteral("Select * ") + QStringLiteral(" from xxPARAM");
+        if (st().DBType == QLatin1String("PG_SQL"))
+            sql += QStringLiteral(" WHERE upper(ParamID) = ") + QuotStr(name.toUpper());
+        else
+            sql += QStringLiteral(" WHERE ParamID = ") + QuotStr(name);
+        Recordset rs = storeConn().query(sql);
+        if (!rs.eof()) {
+            value = rs.value(QStringLiteral("ParamValue")).toString();
+            found = !value.isEmpty();
+        }
+    } catch (const std::exception &e) {
+        ErrLog(QStringLiteral("getParamValue"), e);
+        found = false;
+    }
+    return found;
+}
+
+bool SetParamValue(const QString &name, const QString &value)
+{
+    try {
+        DbConnection &conn = storeConn();
+        const QString update = QStringLiteral("Update xxPARAM ") + QStringLiteral(" Set ParamValue = ")
+            + QuotStr(value) + QStringLiteral(" , UpdDate = ") + st().DBNowFunc
+            + QStringLiteral(" WHERE ParamID = ") + QuotStr(name);
+        if (conn.execute(update) > 0)
+            return true;
+        const QString insert = QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue, FileDate) ")
+            + QStringLiteral(" VALUES ( ") + QuotStr(name) + QStringLiteral(" , ") + QuotStr(value)
+            + QStringLiteral(" , ") + st().DBNowFunc + QStringLiteral(")");
+        return conn.execute(insert) > 0;
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("SetParamValue"), e);
+    }
+    return false;
+}
