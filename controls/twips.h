@@ -1,0 +1,14 @@
+#pragma once
+#include <QColor>
+#include <QRect>
+
+// Screen positions and sizes are kept in twips (1440 to the inch) and turned into pixels
+// with the screen's logical DPI (96 when there is no screen).
+int TwipsToPixelsX(int twips);
+int TwipsToPixelsY(int twips);
+int PixelsToTwipsX(int pixels);
+int PixelsToTwipsY(int pixels);
+QRect TwipsRect(int left, int top, int width, int height);
+
+// A Windows colour value &H00BBGGRR& as a QColor.
+QColor WinColor(quint32 bgr);
