@@ -1,0 +1,159 @@
+#include "codepage.h"
+
+#include <QList>
+#include <QStringDecoder>
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+const char *const kDefault = "CP950";
+QString g_name = QString::fromLatin1(kDefault);
+
+// glibc's own CP950 table; ICU's "CP950" is IBM-950 and garbles, so every Microsoft
+// spelling of the Big5 code page is sent to glibc under one name.
+QByteArray iconvName(const QString &name)
+{
+    const QString n = name.trimmed().toUpper();
+    if (n == u"CP950" || n == u"BIG5" || n == u"WINDOWS-950" || n == u"MS950" || n == u"950"
+        || n == u"X-MS-CP950")
+        return kDefault;
+    bool isNumber = false;
+    n.toInt(&isNumber);
+    if (isNumber)
+        return "CP" + n.toLatin1();
+    return n.toLatin1();
+}
+
+class Iconv
+{
+public:
+    Iconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    Iconv(const Iconv &) = delete;
+    Iconv &operator=(const Iconv &) = delete;
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts in; on a unit that cannot be converted, writes replacement and skips
+    // skipOnError bytes. Returns false when anything was replaced.
+    bool convert(QByteArray in, QByteArray &out, const QByteArray &replacement, size_t skipOnError)
+    {
+        bool clean = true;
+        char *src = in.data();
+        size_t left = size_t(in.size());
+        out.clear();
+        QByteArray buf(4096, Qt::Uninitialized);
+        while (true) {
+            char *dst = buf.data();
+            size_t room = size_t(buf.size());
+            const size_t rc = left ? iconv(m_cd, &src, &left, &dst, &room) : iconv(m_cd, nullptr, nullptr, &dst, &room);
+            out.append(buf.constData(), buf.size() - qsizetype(room));
+            if (rc != size_t(-1)) {
+                if (left == 0)
+                    break;
+                continue;
+            }
+            if (errno == E2BIG)
+                continue;
+            // EILSEQ or a truncated sequence at the end
+            clean = false;
+            out.append(replacement);
+            const size_t skip = qMin(skipOnError, left);
+            src += skip;
+            left -= skip;
+            if (left == 0) {
+                dst = buf.data();
+                room = size_t(buf.size());
+                iconv(m_cd, nullptr, nullptr, &dst, &room);
+                out.append(buf.constData(), buf.size() - qsizetype(room));
+                break;
+            }
+        }
+        return clean;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+QByteArray toUtf32(const QString &text)
+{
+    const QList<uint> ucs = text.toUcs4();
+    QByteArray bytes;
+    bytes.reserve(ucs.size() * 4);
+    for (uint c : ucs) {
+        const char b[4] = {char(c & 0xff), char((c >> 8) & 0xff), char((c >> 16) & 0xff), char((c >> 24) & 0xff)};
+        bytes.append(b, 4);
+    }
+    return bytes;
+}
+
+bool encode(const QString &text, QByteArray &out)
+{
+    Iconv cd(iconvName(g_name).constData(), "UTF-32LE");
+    if (!cd.ok()) {
+        out = text.toLatin1();
+        return false;
+    }
+    return cd.convert(toUtf32(text), out, "?", 4);
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder dec(QStringDecoder::Utf8);
+    const QString decoded = dec.decode(bytes);
+    return !dec.hasError();
+}
+}
+
+void CodePage::setLegacy(const QString &name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty()) {
+        g_name = QString::fromLatin1(kDefault);
+        return;
+    }
+    Iconv probe(iconvName(wanted).constData(), "UTF-8");
+    // An unknown name keeps the station on Big5 rather than writing unreadable files.
+    g_name = probe.ok() ? wanted : QString::fromLatin1(kDefault);
+}
+
+QString CodePage::legacy()
+{
+    return g_name;
+}
+
+QByteArray CodePage::toLegacy(const QString &text)
+{
+    QByteArray out;
+    encode(text, out);
+    return out;
+}
+
+bool CodePage::canEncode(const QString &text)
+{
+    QByteArray out;
+    return encode(text, out);
+}
+
+QString CodePage::fromLegacy(const QByteArray &bytes)
+{
+    Iconv cd("UTF-8", iconvName(g_name).constData());
+    if (!cd.ok())
+        return QString::fromLatin1(bytes);
+    QByteArray out;
+    cd.convert(bytes, out, "\xEF\xBF\xBD", 1);
+    return QString::fromUtf8(out);
+}
+
+QString CodePage::fromFile(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (isUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return fromLegacy(bytes);
+}

@@ -1,0 +1,159 @@
+#include "settingsstore.h"
+
+#include "codepage.h"
+#include "zhqerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace {
+QString configRoot()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty())
+        return xdg;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+QString folder()
+{
+    return configRoot() + QStringLiteral("/ZM35");
+}
+
+bool isSectionLine(const QString &line, QString *name = nullptr)
+{
+    const QString t = line.trimmed();
+    if (t.size() < 2 || !t.startsWith(u'[') || !t.endsWith(u']'))
+        return false;
+    if (name)
+        *name = t.mid(1, t.size() - 2).trimmed();
+    return true;
+}
+
+// Key of a "Key=Value" line; the value is everything after the first "=", untouched.
+bool isKeyLine(const QString &line, QString *key, QString *value)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq <= 0 || line.trimmed().startsWith(u';') || isSectionLine(line))
+        return false;
+    *key = line.left(eq).trimmed();
+    *value = line.mid(eq + 1);
+    return !key->isEmpty();
+}
+
+QStringList readLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = CodePage::fromFile(f.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool hasLineBreak(const QString &s)
+{
+    return s.contains(u'\n') || s.contains(u'\r');
+}
+
+void checkName(const QString &what, const QString &name)
+{
+    if (name.trimmed().isEmpty() || hasLineBreak(name) || name.contains(u'=') || name.contains(u'[')
+        || name.contains(u']') || name != name.trimmed())
+        throw ZhqError(5, QStringLiteral("設定名稱不合法 (%1): \"%2\"").arg(what, name));
+}
+}
+
+QString SettingsStore::filePath(const QString &application)
+{
+    const QString dir = folder();
+    const QString exact = dir + u'/' + application + QStringLiteral(".ini");
+    if (QFile::exists(exact))
+        return exact;
+    // Another writer may have spelled the application in other letter case.
+    const QStringList found = QDir(dir).entryList({QStringLiteral("*.ini")}, QDir::Files);
+    for (const QString &name : found) {
+        if (name.compare(application + QStringLiteral(".ini"), Qt::CaseInsensitive) == 0)
+            return dir + u'/' + name;
+    }
+    return exact;
+}
+
+QString SettingsStore::get(const QString &application, const QString &section, const QString &key)
+{
+    const QStringList lines = readLines(filePath(application));
+    bool inSection = false;
+    for (const QString &line : lines) {
+        QString name, k, v;
+        if (isSectionLine(line, &name))
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+        else if (inSection && isKeyLine(line, &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0)
+            return v;
+    }
+    return {};
+}
+
+void SettingsStore::save(const QString &application, const QString &section, const QString &key, const QString &value)
+{
+    checkName(QStringLiteral("application"), application);
+    checkName(QStringLiteral("section"), section);
+    checkName(QStringLiteral("key"), key);
+    // A line break would split the value into lines that other readers take as keys.
+    if (hasLineBreak(value))
+        throw ZhqError(5, QStringLiteral("設定值不可含換行: [%1] %2").arg(section, key));
+
+    const QString path = filePath(application);
+    QStringList lines = readLines(path);
+    qsizetype sectionAt = -1;  // first matching section header
+    qsizetype insertAt = -1;   // after the last key line of that section
+    bool inSection = false;
+    bool done = false;
+    for (qsizetype i = 0; i < lines.size() && !done; ++i) {
+        QString name, k, v;
+        if (isSectionLine(lines[i], &name)) {
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection && sectionAt < 0) {
+                sectionAt = i;
+                insertAt = i + 1;
+            }
+        } else if (inSection) {
+            if (isKeyLine(lines[i], &k, &v)) {
+                if (k.compare(key, Qt::CaseInsensitive) == 0) {
+                    lines[i] = k + u'=' + value;
+                    done = true;
+                } else if (sectionAt >= 0 && insertAt <= i) {
+                    insertAt = i + 1;
+                }
+            }
+        }
+    }
+    if (!done) {
+        if (sectionAt >= 0) {
+            lines.insert(insertAt, key + u'=' + value);
+        } else {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines.append(QString());
+            lines.append(u'[' + section + u']');
+            lines.append(key + u'=' + value);
+        }
+    }
+
+    if (!QDir().mkpath(folder()))
+        throw ZhqError(75, QStringLiteral("無法建立設定資料夾: %1").arg(folder()));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw ZhqError(75, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
+    f.write((lines.join(u'\n') + u'\n').toUtf8());
+    if (!f.commit())
+        throw ZhqError(75, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
+}
+
+void SettingsStore::blank(const QString &application, const QString &section, const QString &key)
+{
+    save(application, section, key, QString());
+}
