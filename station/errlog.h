@@ -21,3 +21,8 @@ void WriteLog(const QString &text, const QString &file = QString());
 
 // The error text ("處理程序: (...)" ...) that both the record and the box carry.
 QString ErrText(const QString &location, int number, const QString &description);
+
+// The clock that stamps log lines and records; tests fix it. nullptr restores the
+// system clock.
+class QDateTime;
+void setLogClockForTest(QDateTime (*clock)());
