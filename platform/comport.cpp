@@ -9,6 +9,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -41,6 +42,18 @@ bool openReadWrite(const QString &path)
     return ok;
 #endif
 }
+
+#ifdef Q_OS_UNIX
+bool keepSettings(const QString &path, const termios &applied)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool ok = ::tcsetattr(fd, TCSANOW, &applied) == 0;
+    ::close(fd);
+    return ok;
+}
+#endif
 
 int speedOf(const QVariant &speed)
 {
@@ -116,7 +129,15 @@ bool ResetComPort(const QString &port, const QVariant &speed)
             && serial.setParity(QSerialPort::NoParity)
             && serial.setDataBits(QSerialPort::Data8)
             && serial.setStopBits(QSerialPort::OneStop);
+#ifdef Q_OS_UNIX
+        // QSerialPort puts the old settings back when it closes; the display needs them to stay.
+        termios applied{};
+        ok = ok && ::tcgetattr(int(serial.handle()), &applied) == 0;
         serial.close();
+        ok = ok && keepSettings(path, applied);
+#else
+        serial.close();
+#endif
     }
     if (!ok)
         runLog(QStringLiteral("(ResetComPort)重設通訊埠失敗:") + port);
