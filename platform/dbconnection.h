@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -8,8 +10,18 @@ class QSqlDatabase;
 
 // One database connection opened from a connection text in the store's ADO form
 // ("Provider=...;Data Source=...;..."), mapped onto a Qt SQL driver:
-// SQLite -> QSQLITE, PostgreSQL -> QPSQL, MSDASQL/SQLOLEDB -> QODBC, Jet -> QSQLITE for an
-// SQLite file. Failures throw ZhqError carrying the driver's native code and text.
+//   Provider=SQLite                  -> QSQLITE, Data Source = file path (the file must exist;
+//                                       an empty file is an empty database) or ":memory:"
+//   Provider naming PostgreSQL       -> QPSQL, Data Source = host[:port], Initial Catalog or
+//                                       Database, User ID, Password
+//   Provider=MSDASQL (or none)       -> QODBC, the other entries are the ODBC text
+//   Provider=SQLOLEDB                -> QODBC through FreeTDS (Data Source = host[,port])
+//   Provider=Microsoft.Jet.OLEDB.4.0 -> QSQLITE when Data Source is an SQLite file; an Access
+//                                       file is not writable here and is refused
+//   Provider=MSDAORA                 -> refused: no Oracle client on this platform
+// Keys match without regard to case; values may be quoted with " or ' (doubled inside).
+// Failures throw ZhqError carrying the driver's native code and text; the password never
+// appears in an error text.
 class DbConnection
 {
 public:
@@ -18,16 +30,22 @@ public:
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
 
+    // connectTimeoutSec: QPSQL connect_timeout, ODBC login timeout, SQLite busy timeout when
+    // no command timeout is set. commandTimeoutSec (0 = no limit): PostgreSQL
+    // statement_timeout, SQLite busy timeout.
     void open(const QString &connText, int connectTimeoutSec = 9, int commandTimeoutSec = 0);
     void close();
     bool isOpen() const;
 
     // The text as given, password included: never show or log it (see MaskConnStr).
     const QString &connectionString() const;
-    // Provider name as the connection reports it ("SQLOLEDB", "MSDASQL", "SQLite", ...).
+    // Provider name as the connection reports it: the Provider entry as written ("SQLOLEDB",
+    // "MSDAORA", "Microsoft.Jet.OLEDB.4.0", "PostgreSQL", "SQLite"), "MSDASQL" when absent.
     QString provider() const;
     // A property of the connection text by name, e.g. "Data Source"; empty when absent.
     QString property(const QString &name) const;
+    // The Qt driver the text maps to ("QSQLITE", "QPSQL", "QODBC"); empty when none.
+    QString driverName() const;
 
     // Runs a statement and returns the rows affected.
     int execute(const QString &sql);
@@ -43,8 +61,13 @@ public:
     QSqlDatabase database() const;
 
     // Every statement sent is appended here while set (tests of dialects that cannot run here,
-    // benchmarks counting statements). With dryRun nothing reaches the driver.
+    // benchmarks counting statements). With dryRun nothing reaches the driver: open() only
+    // parses the text (so provider() works for SQL Server or Oracle texts without a server),
+    // execute() returns 0 and query() no rows. Set it before open() for a dry run.
     void setTrace(QStringList *trace, bool dryRun = false);
+
+    // The entries of a connection text in order, keys as written.
+    static QList<QPair<QString, QString>> parse(const QString &connText);
 
 private:
     struct Impl;
