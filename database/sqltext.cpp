@@ -1,0 +1,228 @@
+#include "sqltext.h"
+#include "errlog.h"
+#include "numval.h"
+#include "station.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace {
+
+// Blanks only, as the store's routines trim: tabs and line breaks stay.
+QString trimBlanks(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == u' ')
+        ++b;
+    while (e > b && text[e - 1] == u' ')
+        --e;
+    return text.mid(b, e - b);
+}
+
+// "00" / "0000": at least that many digits, sign in front.
+QString padded(int value, int width)
+{
+    const QString digits = QStringLiteral("%1").arg(qAbs(value), width, 10, QLatin1Char('0'));
+    return value < 0 ? u'-' + digits : digits;
+}
+
+const QString kMonthShort[] = {u"Jan"_qs, u"Feb"_qs, u"Mar"_qs, u"Apr"_qs, u"May"_qs, u"Jun"_qs,
+                               u"Jul"_qs, u"Aug"_qs, u"Sep"_qs, u"Oct"_qs, u"Nov"_qs, u"Dec"_qs};
+const QString kMonthLong[] = {u"January"_qs, u"February"_qs, u"March"_qs, u"April"_qs, u"May"_qs,
+                              u"June"_qs, u"July"_qs, u"August"_qs, u"September"_qs, u"October"_qs,
+                              u"November"_qs, u"December"_qs};
+const QString kDayShort[] = {u"Mon"_qs, u"Tue"_qs, u"Wed"_qs, u"Thu"_qs, u"Fri"_qs, u"Sat"_qs, u"Sun"_qs};
+const QString kDayLong[] = {u"Monday"_qs, u"Tuesday"_qs, u"Wednesday"_qs, u"Thursday"_qs,
+                            u"Friday"_qs, u"Saturday"_qs, u"Sunday"_qs};
+
+// The general date pattern formatter: y, m, d, h, n, s runs in any letter case, "m" right
+// after an hour is minutes, "C"/"CC" the Republic of China era year; "..." is literal text;
+// every other character is written as it stands.
+QString formatDate(const QDateTime &dt, const QString &pattern)
+{
+    const QDate date = dt.date();
+    const QTime time = dt.time();
+    QString out;
+    bool afterHour = false;
+    const qsizetype n = pattern.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = pattern[i];
+        if (c == u'"') {
+            const qsizetype end = pattern.indexOf(u'"', i + 1);
+            out += pattern.mid(i + 1, (end < 0 ? n : end) - i - 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        const QChar lc = c.toLower();
+        qsizetype run = 1;
+        while (i + run < n && pattern[i + run].toLower() == lc)
+            ++run;
+        switch (lc.unicode()) {
+        case 'y':
+            out += run >= 3 ? padded(date.year(), 4) : padded(date.year() % 100, 2);
+            break;
+        case 'c':
+            out += padded(date.year() - 1911, 2);
+            break;
+        case 'm':
+            if (afterHour && run <= 2)
+                out += run == 2 ? padded(time.minute(), 2) : QString::number(time.minute());
+            else if (run >= 4)
+                out += kMonthLong[date.month() - 1];
+            else if (run == 3)
+                out += kMonthShort[date.month() - 1];
+            else
+                out += run == 2 ? padded(date.month(), 2) : QString::number(date.month());
+            break;
+        case 'd':
+            if (run >= 4)
+                out += kDayLong[date.dayOfWeek() - 1];
+            else if (run == 3)
+                out += kDayShort[date.dayOfWeek() - 1];
+            else
+                out += run == 2 ? padded(date.day(), 2) : QString::number(date.day());
+            break;
+        case 'h':
+            out += run >= 2 ? padded(time.hour(), 2) : QString::number(time.hour());
+            break;
+        case 'n':
+            out += run >= 2 ? padded(time.minute(), 2) : QString::number(time.minute());
+            break;
+        case 's':
+            out += run >= 2 ? padded(time.second(), 2) : QString::number(time.second());
+            break;
+        default:
+            out += pattern.mid(i, run);
+            break;
+        }
+        if (lc == u'h')
+            afterHour = true;
+        else if (lc.isLetter())
+            afterHour = false;
+        i += run;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QDateTime> ReadDate(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        if (value.toDate().isValid())
+            return QDateTime(value.toDate(), QTime(0, 0));
+        return std::nullopt;
+    case QMetaType::QDateTime:
+        if (value.toDateTime().isValid())
+            return value.toDateTime();
+        return std::nullopt;
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        break;
+    default:
+        return std::nullopt;
+    }
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{4})[/-](\d{1,2})[/-](\d{1,2})(?:(?:\s+|T)(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.\d+)?)?)?\s*$)"));
+    const auto m = re.match(value.toString());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    QTime time(0, 0);
+    if (m.hasCaptured(4)) {
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.hasCaptured(6) ? m.captured(6).toInt() : 0);
+        if (!time.isValid())
+            return std::nullopt;
+    }
+    return QDateTime(date, time);
+}
+
+QString QuotStr(const QVariant &value)
+{
+    QString text = value.isNull() ? QString() : value.toString();
+    text.replace(u'\'', u"''"_qs);
+    return u'\'' + trimBlanks(text) + u'\'';
+}
+
+QString QuotDate(const QVariant &value, const QString &provider)
+{
+    QString result;
+    try {
+        const auto dt = ReadDate(value);
+        if (!dt)
+            return result = QStringLiteral("NULL");
+        const QString formatted = dt->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        const QString &quote = st().DBDateQuote;
+        if (quote == u"TO_DATE" || provider.compare(u"MSDAORA", Qt::CaseInsensitive) == 0)
+            result = u"TO_DATE('"_qs + formatted + u"','YYYY/MM/DD HH24:MI:SS')"_qs;
+        else
+            result = quote + formatted + quote;
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("QuotDate"), e);
+    }
+    return result;
+}
+
+QString DBDateSave(const QString &text)
+{
+    QString result;
+    try {
+        const QString &calendar = st().Calendar;
+        const QString trimmed = trimBlanks(text);
+        QString candidate;
+        if (calendar == u"CC/MM/DD") {
+            if (text.size() != 8)
+                return result;
+            const int year = int(NumVal(text.left(2))) + 1911;
+            candidate = QString::number(year) + u'/' + text.mid(3, 2) + u'/' + text.right(2);
+        } else if (calendar == u"YYYY/MM/DD") {
+            if (text.size() != 10)
+                return result;
+            candidate = trimmed;
+        } else {
+            candidate = u"20"_qs + trimmed;
+        }
+        // Always the storage form: a date typed with "-" or one-digit parts must still match
+        // the "YYYY/MM/DD" text that every query compares with.
+        if (const auto dt = ReadDate(candidate))
+            result = dt->date().toString(QStringLiteral("yyyy/MM/dd"));
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("DBDateSave"), e);
+    }
+    return result;
+}
+
+QString DBDateDisp(const QVariant &value, const QString &pattern)
+{
+    QString result;
+    try {
+        const auto dt = ReadDate(value);
+        if (!dt)
+            return result;
+        const QDate date = dt->date();
+        const QString pat = pattern.isEmpty() ? st().Calendar : pattern;
+        const QString &sep = st().DateSep;
+        const QString mm = padded(date.month(), 2);
+        const QString dd = padded(date.day(), 2);
+        if (pat == u"CCMMDD")
+            result = padded(date.year() - 1911, 2) + mm + dd;
+        else if (pat == u"YYYY/MM")
+            result = padded(date.year(), 4) + u'/' + mm;
+        else if (pat == u"YYMMDD")
+            result = padded(date.year() % 100, 2) + mm + dd;
+        else if (pat == u"CC/MM/DD")
+            result = padded(date.year() - 1911, 2) + sep + mm + sep + dd;
+        else if (pat == u"YYYY/MM/DD")
+            result = padded(date.year(), 4) + sep + mm + sep + dd;
+        else if (pat == u"YY/MM/DD")
+            result = padded(date.year() % 100, 2) + sep + mm + sep + dd;
+        else
+            result = formatDate(QDateTime(date, QTime(0, 0)), pat);
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("DBDateDisp"), e);
+    }
+    return result;
+}
