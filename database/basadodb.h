@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,9 @@ bool InitGCNT(const QString &apid = QString(), const QVariant &timeout = QVarian
 // ("Retry count = N" in the run log). After the last failure one error-log record
 // "ConnectADO:" + the masked text, and false.
 bool ConnectADO(const QString &connText, std::unique_ptr<DbConnection> &conn, int commandTimeoutSec = 0);
+// Tests replace the one-second pause between attempts (called with the retry count);
+// an empty function restores Wait(1).
+void SetConnectRetryWaitForTest(std::function<void(int retry)> wait);
 
 // Sets DBType, DBNowFunc, DBDateQuote and DBIdentitySQL from the connection (default
 // st().StoreConn) or from typeKey ("SQLOLED", "MSDAORA", "MSDASQL", "MICROSO", "POSTGRE",

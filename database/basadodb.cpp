@@ -1,0 +1,221 @@
+#include "basadodb.h"
+#include "codepage.h"
+#include "dbconnection.h"
+#include "errlog.h"
+#include "inireader.h"
+#include "networkstate.h"
+#include "numval.h"
+#include "settingsstore.h"
+#include "station.h"
+#include "uihost.h"
+#include "wait.h"
+#include "zhqerror.h"
+
+namespace {
+
+// The installation's default scrambling key; a store whose passwords were scrambled with
+// another key names it as PwdKey in [PARAM] of IDPARAM.INI.
+const QString kDefaultPwdKey = QStringLiteral("Zh7Kq2");
+
+std::function<void(int)> g_retryWait;
+
+struct Dialect
+{
+    const char16_t *key, *type, *now, *quote, *identity;
+};
+
+const Dialect kDialects[] = {
+    {u"SQLOLED", u"MS_SQL", u"getDate()", u"'", u" SELECT @@IDENTITY AS 'NewRNo' "},
+    {u"MSDAORA", u"ORACLE", u"SYSDATE", u"TO_DATE", u" SELECT @@IDENTITY AS 'NewRNo' "},
+    {u"MSDASQL", u"PG_SQL", u"now()", u"'", u" SELECT lastval() AS NewRNo "},
+    {u"MICROSO", u"ACCESS", u"now()", u"#", u" SELECT @@IDENTITY AS 'NewRNo' "},
+    {u"POSTGRE", u"PG_SQL", u"now()", u"'", u" SELECT lastval() AS NewRNo "},
+    {u"SQLITE", u"SQLITE", u"datetime('now','localtime')", u"'", u" SELECT last_insert_rowid() AS NewRNo "},
+};
+const Dialect kOtherDialect = {u"", u"SQL_DB", u"getDate()", u"'", u" SELECT @@IDENTITY AS 'NewRNo' "};
+
+int legacyCode(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c.unicode();
+    const QByteArray bytes = CodePage::toLegacy(QString(c));
+    if (bytes.size() != 1 || (bytes == "?" && c != u'?'))
+        throw ZhqError(5, QStringLiteral("無效的程序呼叫或引數: '%1' 不是單位元組字元").arg(c));
+    return uchar(bytes[0]);
+}
+
+QChar fromLegacyCode(int code)
+{
+    if (code < 0x80)
+        return QChar(code);
+    const QString s = CodePage::fromLegacy(QByteArray(1, char(code)));
+    if (s.size() != 1 || s[0] == QChar::ReplacementCharacter)
+        throw ZhqError(5, QStringLiteral("無效的程序呼叫或引數: 字碼 %1 不是單位元組字元").arg(code));
+    return s[0];
+}
+
+void failConnection()
+{
+    Station &s = st();
+    if (NetworkState::isUp()) {
+        s.MsgBuf = QStringLiteral("連線失敗!\r\n") + MaskConnStr(s.StoreConnStr) + QStringLiteral("\r\n");
+        ui().messageBox(s.MsgBuf, MsgIcon::Critical, MsgButtons::Ok);
+    } else {
+        s.MsgBuf = QStringLiteral("連線失敗!\r\n[原因]網路已斷線, 請檢查集線器/路由器!!");
+        SureArgs args;
+        args.msg = s.MsgBuf;
+        args.title = QString();
+        args.ret = QStringLiteral("N");
+        args.rst = nullptr;
+        args.okTitle = QStringLiteral("確定");
+        args.cancelTitle = QStringLiteral("取消");
+        args.shortSize = false;
+        ui().showSure(args);
+    }
+    ui().endProgram();
+}
+
+} // namespace
+
+void SetConnectRetryWaitForTest(std::function<void(int)> wait)
+{
+    g_retryWait = std::move(wait);
+}
+
+bool ConnectADO(const QString &connText, std::unique_ptr<DbConnection> &conn, int commandTimeoutSec)
+{
+    int retry = 0;
+    for (;;) {
+        try {
+            conn = std::make_unique<DbConnection>();
+            conn->open(connText, 9, std::max(0, commandTimeoutSec));
+            return true;
+        } catch (const std::exception &e) {
+            if (retry >= 3) {
+                ErrLog(QStringLiteral("ConnectADO:") + MaskConnStr(connText), e);
+                return false;
+            }
+            ++retry;
+            WriteLog(QStringLiteral("Retry count = %1").arg(retry));
+            if (g_retryWait)
+                g_retryWait(retry);
+            else
+                Wait(1);
+        }
+    }
+}
+
+QString DBTypeKey(const DbConnection &conn)
+{
+    if (conn.connectionString().contains(u"PostgreSQL", Qt::CaseInsensitive))
+        return QStringLiteral("POSTGRE");
+    return conn.provider().left(7).toUpper();
+}
+
+void SetDBType(DbConnection *conn, const QString &typeKey)
+{
+    try {
+        QString key = typeKey;
+        if (key.isEmpty()) {
+            DbConnection *c = conn ? conn : st().StoreConn.get();
+            if (!c)
+                throw ZhqError(91, QStringLiteral("沒有設定物件變數: 資料庫連線不存在"));
+            key = DBTypeKey(*c);
+        }
+        const Dialect *dialect = &kOtherDialect;
+        for (const auto &row : kDialects)
+            if (key == QStringView(row.key))
+                dialect = &row;
+        Station &s = st();
+        s.DBType = QString::fromUtf16(dialect->type);
+        s.DBNowFunc = QString::fromUtf16(dialect->now);
+        s.DBDateQuote = QString::fromUtf16(dialect->quote);
+        s.DBIdentitySQL = QString::fromUtf16(dialect->identity);
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("basADODB_SetDBType"), e);
+    }
+}
+
+QString Encrypt(const QString &text, const QString &key)
+{
+    QString result;
+    try {
+        if (text.isEmpty())
+            return result;
+        if (key.isEmpty())
+            throw ZhqError(5, QStringLiteral("無效的程序呼叫或引數: 沒有加密金鑰"));
+        QString out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out += fromLegacyCode(legacyCode(text[i]) ^ legacyCode(key[i % key.size()]));
+        result = out;
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("Encrypt"), e);
+    }
+    return result;
+}
+
+QString EncryptKey()
+{
+    const QString configured = st().IniFile.isEmpty() ? QString() : ReadIni(st().IniFile, QStringLiteral("PARAM"), QStringLiteral("PwdKey"));
+    return configured.isEmpty() ? kDefaultPwdKey : configured;
+}
+
+bool ChkDevIDE()
+{
+#ifdef ZHQ_DEV_IDE
+    return true;
+#else
+    return false;
+#endif
+}
+
+QString AppendPassword(const QString &connText, const QString &password)
+{
+    if (connText.contains(u"Password=", Qt::CaseInsensitive))
+        return connText;
+    if (connText.contains(u".Jet.", Qt::CaseInsensitive))
+        return connText + QStringLiteral(";Jet OLEDB:Database Password=") + password + u';';
+    return connText + QStringLiteral(";Password=") + password + u';';
+}
+
+bool InitGCNT(const QString &apid, const QVariant &timeout)
+{
+    bool result = false;
+    try {
+        Station &s = st();
+        if (ChkDevIDE()) {
+            s.StoreConnStr = ReadIni(s.IniFile, QStringLiteral("PARAM"), QStringLiteral("GCNT"));
+            if (!ConnectADO(s.StoreConnStr, s.StoreConn)) {
+                s.MsgBuf = QStringLiteral("連線失敗!\r\n") + MaskConnStr(s.StoreConnStr);
+                ui().messageBox(s.MsgBuf, MsgIcon::None, MsgButtons::Ok);
+                ui().endProgram();
+            }
+            SetDBType();
+            result = true;
+            s.APID = QStringLiteral("ZM");
+            return result;
+        }
+
+        s.APID = apid.isEmpty() ? SettingsStore::get(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID")) : apid;
+        s.StoreConnStr = SettingsStore::get(QStringLiteral("ID_KIT"), QStringLiteral("ADOCntStr"), s.APID);
+        const QString password =
+            Encrypt(SettingsStore::get(QStringLiteral("ID_KIT"), QStringLiteral("DBPWD"), s.APID), EncryptKey());
+        if (s.StoreConnStr.isEmpty()) {
+            s.MsgBuf = QStringLiteral("未設定連線字串!\r\n請系統管理人員檢查主選單系統設定");
+            ui().messageBox(s.MsgBuf, MsgIcon::Critical, MsgButtons::Ok);
+            ui().endProgram();
+        }
+        s.StoreConnStr = AppendPassword(s.StoreConnStr, password);
+        const int commandTimeout = timeout.isValid() && !timeout.isNull() ? int(NumVal(timeout)) : 0;
+        if (!ConnectADO(s.StoreConnStr, s.StoreConn, commandTimeout)) {
+            failConnection();
+            return result;
+        }
+        SetDBType();
+        result = true;
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("basADODB_InitGCNT"), e);
+    }
+    return result;
+}
