@@ -1,0 +1,113 @@
+#include "settingsstore.h"
+#include "zhqerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_config;
+
+    QString iniText(const QString &app) const
+    {
+        QFile f(SettingsStore::filePath(app));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    void writeIni(const QString &name, const QByteArray &bytes)
+    {
+        QVERIFY(QDir().mkpath(m_config.filePath(u"ZM35"_qs)));
+        QFile f(m_config.filePath(u"ZM35/"_qs + name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8()); }
+    void init() { QVERIFY(QDir(m_config.filePath(u"ZM35"_qs)).removeRecursively()); }
+
+    void filePath() { QCOMPARE(SettingsStore::filePath(u"ID_KIT"_qs), m_config.filePath(u"ZM35/ID_KIT.ini"_qs)); }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("connection text") << u"Provider=SQLOLEDB;Data Source=srv\\SQL;Initial Catalog=ZM35;"_qs;
+        QTest::newRow("quotes") << u"\"quoted\" and 'single'"_qs;
+        QTest::newRow("Chinese") << u"台北店 總部進貨"_qs;
+        QTest::newRow("blanks kept") << u"  padded  "_qs;
+        QTest::newRow("comment-like and brackets") << u";not a comment [x] #"_qs;
+        QTest::newRow("escape-like") << u"\\n \\x41 %41 @Invalid()"_qs;
+        QTest::newRow("empty") << QString();
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, value);
+        SettingsStore::save(u"ID_KIT"_qs, u"ADOCntStr"_qs, u"ZHQ701"_qs, value);
+        QCOMPARE(SettingsStore::get(u"ID_KIT"_qs, u"ADOCntStr"_qs, u"ZHQ701"_qs), value);
+        QCOMPARE(SettingsStore::get(u"id_kit"_qs, u"adocntstr"_qs, u"zhq701"_qs), value);
+        // Stored as written: the file line is the value verbatim.
+        QVERIFY(iniText(u"ID_KIT"_qs).contains(u"\nZHQ701="_qs + value + u'\n'));
+    }
+
+    void anotherWriterIsSeen()
+    {
+        QCOMPARE(SettingsStore::get(u"SYS"_qs, u"ID"_qs, u"APID"_qs), QString());
+        // The store's menu program writes the hand-over (with a BOM and CR LF here).
+        writeIni(u"SYS.ini"_qs, "\xEF\xBB\xBF[ID]\r\nAPID=ZM35\r\nUserID=\xE7\x8E\x8B\r\n\r\n[Other]\r\nAPID=no\r\n");
+        QCOMPARE(SettingsStore::get(u"SYS"_qs, u"ID"_qs, u"APID"_qs), u"ZM35"_qs);
+        QCOMPARE(SettingsStore::get(u"sys"_qs, u"id"_qs, u"userid"_qs), u"王"_qs);
+        // Later writes by that program are seen too: nothing is cached.
+        writeIni(u"SYS.ini"_qs, "[ID]\nAPID=ZM36\n");
+        QCOMPARE(SettingsStore::get(u"SYS"_qs, u"ID"_qs, u"APID"_qs), u"ZM36"_qs);
+    }
+
+    void updatesInPlaceAndKeepsOtherLines()
+    {
+        writeIni(u"Sys.ini"_qs, "; written by the menu\n[ID]\nIDMENUCNTSTR=Provider=x;pwd=1\nGrpID=A\n\n[Other]\nK=v\n");
+        SettingsStore::blank(u"SYS"_qs, u"id"_qs, u"idmenucntstr"_qs);
+        SettingsStore::save(u"SYS"_qs, u"ID"_qs, u"UserID"_qs, u"001"_qs);
+        SettingsStore::save(u"SYS"_qs, u"New"_qs, u"K"_qs, u"1"_qs);
+        // Same file (found in other letter case), own spelling of names kept, new key inside its section.
+        QCOMPARE(SettingsStore::filePath(u"SYS"_qs), m_config.filePath(u"ZM35/Sys.ini"_qs));
+        QCOMPARE(iniText(u"SYS"_qs), u"; written by the menu\n[ID]\nIDMENUCNTSTR=\nGrpID=A\nUserID=001\n\n"
+                                     u"[Other]\nK=v\n\n[New]\nK=1\n"_qs);
+        QVERIFY(!QFile::exists(m_config.filePath(u"ZM35/SYS.ini"_qs)));
+    }
+
+    void badInputIsRefused_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line break in value") << u"S"_qs << u"K"_qs << u"a\r\nEvil=1"_qs;
+        QTest::newRow("equals in key") << u"S"_qs << u"K=1"_qs << u"v"_qs;
+        QTest::newRow("bracket in section") << u"S]\n[T"_qs << u"K"_qs << u"v"_qs;
+        QTest::newRow("empty key") << u"S"_qs << QString() << u"v"_qs;
+    }
+    void badInputIsRefused()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        SettingsStore::save(u"ZM3"_qs, u"S"_qs, u"Keep"_qs, u"1"_qs);
+        const QString before = iniText(u"ZM3"_qs);
+        QVERIFY_THROWS_EXCEPTION(ZhqError, SettingsStore::save(u"ZM3"_qs, section, key, value));
+        QCOMPARE(iniText(u"ZM3"_qs), before);
+    }
+
+    void unwritableFolderThrows()
+    {
+        QFile blocker(m_config.filePath(u"ZM35"_qs));  // a file where the folder belongs
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(QFileInfo(m_config.filePath(u"ZM35"_qs)).isFile());
+        QVERIFY_THROWS_EXCEPTION(ZhqError, SettingsStore::save(u"ZM3"_qs, u"S"_qs, u"K"_qs, u"v"_qs));
+        QCOMPARE(SettingsStore::get(u"ZM3"_qs, u"S"_qs, u"K"_qs), QString());
+        QVERIFY(QFile::remove(m_config.filePath(u"ZM35"_qs)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
