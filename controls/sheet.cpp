@@ -1,0 +1,610 @@
+#include "sheet.h"
+
+#include "codepage.h"
+#include "sheetmodel.h"
+#include "twips.h"
+#include "zhqerror.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSaveFile>
+#include <QScrollBar>
+
+namespace {
+Qt::Alignment toQt(Sheet::Align align)
+{
+    switch (align) {
+    case Sheet::Align::Centre:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Sheet::Align::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case Sheet::Align::Left:
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+int asciiOf(const QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Escape:
+        return 27;
+    default:
+        break;
+    }
+    const QString text = e->text();
+    if (text.size() == 1 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return text.at(0).unicode();
+    return 0;
+}
+}
+
+Sheet::Sheet(QWidget *parent)
+    : QTableView(parent), m_model(new SheetModel(this))
+{
+    setModel(m_model);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setWordWrap(false);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &Sheet::syncHeader);
+    syncHeader();
+}
+
+Sheet::~Sheet() = default;
+
+int Sheet::headerRows() const
+{
+    return m_model->headerRows();
+}
+
+QModelIndex Sheet::indexOf(int row, int col) const
+{
+    return m_model->index(row - headerRows(), col);
+}
+
+void Sheet::syncHeader()
+{
+    horizontalHeader()->setVisible(headerRows() > 0);
+}
+
+int Sheet::rows() const
+{
+    return m_model->rows();
+}
+
+void Sheet::setRows(int rows)
+{
+    m_model->setRows(rows);
+}
+
+int Sheet::cols() const
+{
+    return m_model->cols();
+}
+
+void Sheet::setCols(int cols)
+{
+    m_model->setCols(cols);
+}
+
+int Sheet::fixedRows() const
+{
+    return m_model->fixedRows();
+}
+
+void Sheet::setFixedRows(int fixedRows)
+{
+    m_model->setFixedRows(fixedRows);
+}
+
+int Sheet::fixedCols() const
+{
+    return m_model->fixedCols();
+}
+
+void Sheet::setFixedCols(int fixedCols)
+{
+    m_model->setFixedCols(fixedCols);
+}
+
+void Sheet::setFormatString(const QString &format)
+{
+    const QStringList heads = format.split(QLatin1Char('|'));
+    setCols(int(heads.size()));
+    if (rows() == 0)
+        setRows(1);
+    for (int c = 0; c < heads.size(); ++c) {
+        QString head = heads[c];
+        if (head.startsWith(QLatin1Char('^')) || head.startsWith(QLatin1Char('<'))
+            || head.startsWith(QLatin1Char('>'))) {
+            const QChar mark = head.at(0);
+            head.remove(0, 1);
+            const Align align = mark == QLatin1Char('^') ? Align::Centre
+                              : mark == QLatin1Char('>') ? Align::Right
+                                                         : Align::Left;
+            setColAlignment(c, align);
+            setFixedAlignment(c, align);
+        }
+        m_model->setCell(0, c, head);
+    }
+}
+
+int Sheet::colWidthTwips(int col) const
+{
+    return PixelsToTwipsX(columnWidth(col));
+}
+
+void Sheet::setColWidthTwips(int col, int twips)
+{
+    if (col >= 0 && col < cols())
+        setColumnWidth(col, TwipsToPixelsX(twips));
+}
+
+int Sheet::rowHeightTwips(int row) const
+{
+    if (row < 0 || row >= rows())
+        return 0;
+    if (row < headerRows())
+        return PixelsToTwipsY(horizontalHeader()->height());
+    return PixelsToTwipsY(rowHeight(row - headerRows()));
+}
+
+void Sheet::setRowHeightTwips(int row, int twips)
+{
+    if (row < 0 || row >= rows())
+        return;
+    if (row < headerRows())
+        horizontalHeader()->setFixedHeight(TwipsToPixelsY(twips));
+    else
+        setRowHeight(row - headerRows(), TwipsToPixelsY(twips));
+}
+
+void Sheet::setColAlignment(int col, Align align)
+{
+    m_model->setColAlignment(col, toQt(align));
+}
+
+void Sheet::setFixedAlignment(int col, Align align)
+{
+    m_model->setHeaderAlignment(col, toQt(align));
+}
+
+void Sheet::setCellAlignment(int row1, int col1, int row2, int col2, Align align)
+{
+    for (int r = qMin(row1, row2); r <= qMax(row1, row2); ++r)
+        for (int c = qMin(col1, col2); c <= qMax(col1, col2); ++c)
+            m_model->setCellAlignment(r, c, toQt(align));
+}
+
+Sheet::Align Sheet::cellAlignment(int row, int col) const
+{
+    const Qt::Alignment a = m_model->alignment(row, col);
+    if (a & Qt::AlignHCenter)
+        return Align::Centre;
+    if (a & Qt::AlignRight)
+        return Align::Right;
+    return Align::Left;
+}
+
+void Sheet::autoSize(int col1, int col2)
+{
+    for (int c = qMax(0, col1); c <= qMin(col2, cols() - 1); ++c)
+        resizeColumnToContents(c);
+}
+
+void Sheet::addItem(const QString &rowText)
+{
+    m_model->appendRow(rowText.split(QLatin1Char('\t')));
+}
+
+QString Sheet::textMatrix(int row, int col) const
+{
+    return m_model->cell(row, col);
+}
+
+void Sheet::setTextMatrix(int row, int col, const QString &text)
+{
+    m_model->setCell(row, col, text);
+}
+
+QString Sheet::text() const
+{
+    return textMatrix(row(), col());
+}
+
+void Sheet::setText(const QString &text)
+{
+    setTextMatrix(row(), col(), text);
+}
+
+void Sheet::clear()
+{
+    m_model->clearCells();
+}
+
+int Sheet::findRow(const QString &text, int startRow, int col) const
+{
+    if (col < 0 || col >= cols())
+        return -1;
+    for (int r = qMax(0, startRow); r < rows(); ++r)
+        if (m_model->cell(r, col) == text)
+            return r;
+    return -1;
+}
+
+int Sheet::row() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + headerRows() : -1;
+}
+
+void Sheet::setRow(int row)
+{
+    setCurrentCell(row, col() >= 0 ? col() : fixedCols());
+}
+
+int Sheet::col() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void Sheet::setCol(int col)
+{
+    setCurrentCell(row() >= 0 ? row() : fixedRows(), col);
+}
+
+void Sheet::setCurrentCell(int row, int col)
+{
+    const QModelIndex i = indexOf(row, col);
+    if (!i.isValid())
+        return;
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    scrollTo(i);
+}
+
+int Sheet::topRow() const
+{
+    return verticalScrollBar()->value() + headerRows();
+}
+
+void Sheet::setTopRow(int row)
+{
+    // The range may still reflect rows added since the last layout.
+    updateGeometries();
+    verticalScrollBar()->setValue(row - headerRows());
+}
+
+void Sheet::moveNextCell()
+{
+    int r = row();
+    int c = col();
+    if (r < 0 || c < 0) {
+        setCurrentCell(fixedRows(), fixedCols());
+        return;
+    }
+    if (c + 1 < cols()) {
+        ++c;
+    } else if (r + 1 < rows()) {
+        ++r;
+        c = fixedCols();
+    } else {
+        return;
+    }
+    setCurrentCell(r, c);
+}
+
+void Sheet::movePreviousCell()
+{
+    int r = row();
+    int c = col();
+    if (r < 0 || c < 0)
+        return;
+    if (c - 1 >= fixedCols()) {
+        --c;
+    } else if (r - 1 >= fixedRows()) {
+        --r;
+        c = cols() - 1;
+    } else {
+        return;
+    }
+    setCurrentCell(r, c);
+}
+
+bool Sheet::isEditable() const
+{
+    return m_model->editable();
+}
+
+void Sheet::setEditable(bool editable)
+{
+    m_model->setEditable(editable);
+    setEditTriggers(editable ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                | QAbstractItemView::AnyKeyPressed)
+                             : QAbstractItemView::NoEditTriggers);
+}
+
+QString Sheet::editText() const
+{
+    if (const auto *line = qobject_cast<QLineEdit *>(m_editor.data()))
+        return line->text();
+    return {};
+}
+
+bool Sheet::isEditing() const
+{
+    return !m_editor.isNull();
+}
+
+QColor Sheet::backColor() const
+{
+    return m_model->backColor();
+}
+
+void Sheet::setBackColor(const QColor &color)
+{
+    m_model->setBackColor(color);
+}
+
+void Sheet::setCellBackColor(int row1, int col1, int row2, int col2, const QColor &color)
+{
+    for (int r = qMin(row1, row2); r <= qMax(row1, row2); ++r)
+        for (int c = qMin(col1, col2); c <= qMax(col1, col2); ++c)
+            m_model->setCellColor(r, c, color);
+}
+
+QColor Sheet::cellBackColor(int row, int col) const
+{
+    return m_model->cellColor(row, col);
+}
+
+int Sheet::widthTwips() const
+{
+    return PixelsToTwipsX(width());
+}
+
+int Sheet::heightTwips() const
+{
+    return PixelsToTwipsY(height());
+}
+
+void Sheet::setRedraw(bool redraw)
+{
+    setUpdatesEnabled(redraw);
+    if (redraw)
+        viewport()->update();
+}
+
+QString Sheet::csvText() const
+{
+    QString out;
+    for (int r = 0; r < rows(); ++r) {
+        QStringList fields;
+        fields.reserve(cols());
+        for (int c = 0; c < cols(); ++c)
+            fields.append(csvField(m_model->cell(r, c)));
+        out += fields.join(QLatin1Char(','));
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+void Sheet::saveCsv(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ZhqError(75, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = CodePage::toLegacy(csvText());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw ZhqError(75, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
+}
+
+void Sheet::trackMouse(const QPoint &viewportPos)
+{
+    const int r = rowAt(viewportPos.y());
+    m_mouseRow = r < 0 ? -1 : r + headerRows();
+    m_mouseCol = r < 0 ? -1 : columnAt(viewportPos.x());
+}
+
+bool Sheet::handleKeyAscii(int &ascii)
+{
+    const int original = ascii;
+    emit keyPress(&ascii);
+    if (ascii == 0)
+        return true;
+    if (ascii == 9) {
+        moveNextCell();
+        return true;
+    }
+    // Enter has no action of its own: the owner decides (it turns it into Tab).
+    if (ascii == 13)
+        return true;
+    return ascii == original ? false : true;
+}
+
+void Sheet::keyPressEvent(QKeyEvent *e)
+{
+    int code = e->key();
+    emit keyDown(&code, e->modifiers());
+    if (code == 0) {
+        e->accept();
+        return;
+    }
+    if (e->key() == Qt::Key_Backtab) {
+        movePreviousCell();
+        e->accept();
+        return;
+    }
+    int ascii = asciiOf(e);
+    if (ascii != 0) {
+        const int original = ascii;
+        if (handleKeyAscii(ascii)) {
+            if (ascii != original && ascii != 0 && ascii != 9 && ascii != 13) {
+                // The handler replaced the character: go on with the one it gave.
+                QKeyEvent changed(QEvent::KeyPress, Qt::Key_unknown, e->modifiers(), QString(QChar(ascii)));
+                QTableView::keyPressEvent(&changed);
+            }
+            e->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void Sheet::mousePressEvent(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    trackMouse(pos);
+    m_pressInView = true;
+    const QModelIndex i = indexAt(pos);
+    // Fixed cells never become the current cell.
+    if (i.isValid() && (i.row() + headerRows() < fixedRows() || i.column() < fixedCols())) {
+        setFocus(Qt::MouseFocusReason);
+        e->accept();
+        return;
+    }
+    QTableView::mousePressEvent(e);
+}
+
+void Sheet::mouseMoveEvent(QMouseEvent *e)
+{
+    trackMouse(e->position().toPoint());
+    QTableView::mouseMoveEvent(e);
+}
+
+void Sheet::mouseReleaseEvent(QMouseEvent *e)
+{
+    trackMouse(e->position().toPoint());
+    QTableView::mouseReleaseEvent(e);
+    if (m_pressInView && e->button() == Qt::LeftButton) {
+        m_pressInView = false;
+        emit click(m_mouseRow, m_mouseCol);
+    }
+}
+
+void Sheet::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    trackMouse(e->position().toPoint());
+    m_pressInView = true;
+    const QModelIndex i = indexAt(e->position().toPoint());
+    if (!(i.isValid() && (i.row() + headerRows() < fixedRows() || i.column() < fixedCols())))
+        QTableView::mouseDoubleClickEvent(e);
+    emit dblClick(m_mouseRow, m_mouseCol);
+}
+
+bool Sheet::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == horizontalHeader()->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
+            || e->type() == QEvent::MouseButtonDblClick) {
+            const auto *me = static_cast<QMouseEvent *>(e);
+            m_mouseRow = 0;
+            m_mouseCol = horizontalHeader()->logicalIndexAt(me->position().toPoint());
+            if (e->type() == QEvent::MouseButtonPress) {
+                m_pressInHeader = true;
+            } else if (e->type() == QEvent::MouseButtonRelease && m_pressInHeader) {
+                m_pressInHeader = false;
+                emit click(m_mouseRow, m_mouseCol);
+            } else if (e->type() == QEvent::MouseButtonDblClick) {
+                emit dblClick(m_mouseRow, m_mouseCol);
+            }
+        }
+    }
+    return QTableView::eventFilter(watched, e);
+}
+
+bool Sheet::edit(const QModelIndex &index, EditTrigger trigger, QEvent *e)
+{
+    const bool wanted = trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger);
+    if (state() == EditingState || !index.isValid() || !wanted || !(m_model->flags(index) & Qt::ItemIsEditable))
+        return QTableView::edit(index, trigger, e);
+    bool cancel = false;
+    emit beforeEdit(index.row() + headerRows(), index.column(), &cancel);
+    if (cancel)
+        return false;
+    if (!QTableView::edit(index, trigger, e))
+        return false;
+    m_editIndex = index;
+    m_editor = indexWidget(index);
+    return true;
+}
+
+void Sheet::commitData(QWidget *editor)
+{
+    if (editor && editor == m_editor.data() && m_editIndex.isValid()) {
+        bool cancel = false;
+        emit validateEdit(m_editIndex.row() + headerRows(), m_editIndex.column(), &cancel);
+        if (cancel) {
+            m_keepEditor = true;
+            return;
+        }
+    }
+    QTableView::commitData(editor);
+}
+
+void Sheet::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (m_keepEditor) {
+        m_keepEditor = false;
+        if (editor)
+            editor->setFocus();
+        return;
+    }
+    const bool mine = editor && editor == m_editor.data();
+    const int r = m_editIndex.isValid() ? m_editIndex.row() + headerRows() : -1;
+    const int c = m_editIndex.isValid() ? m_editIndex.column() : -1;
+    const bool next = hint == QAbstractItemDelegate::EditNextItem;
+    const bool previous = hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, (next || previous) ? QAbstractItemDelegate::NoHint : hint);
+    if (!mine)
+        return;
+    m_editor = nullptr;
+    m_editIndex = QPersistentModelIndex();
+    setFocus();
+    emit afterEdit(r, c);
+    if (next) {
+        int ascii = 9;
+        handleKeyAscii(ascii);
+    } else if (previous) {
+        movePreviousCell();
+    } else if (hint == QAbstractItemDelegate::SubmitModelCache) {
+        // Enter ended the edit: the owner sees it as it sees Enter on a cell.
+        int ascii = 13;
+        handleKeyAscii(ascii);
+    }
+}
+
+QModelIndex Sheet::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    QModelIndex i = QTableView::moveCursor(action, modifiers);
+    if (i.isValid() && i.column() < fixedCols() && (action == MoveLeft || action == MoveHome))
+        i = m_model->index(i.row(), fixedCols());
+    return i;
+}
