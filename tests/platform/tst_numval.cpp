@@ -16,6 +16,7 @@ private slots:
         QTest::newRow("zero") << QVariant(u"0"_qs) << 0.0;
         QTest::newRow("grouping comma stops") << QVariant(u"1,234"_qs) << 1.0;
         QTest::newRow("blanks around") << QVariant(u" 12 "_qs) << 12.0;
+        QTest::newRow("blanks inside are skipped") << QVariant(u"- 1 2.5"_qs) << -12.5;
         QTest::newRow("letters") << QVariant(u"abc"_qs) << 0.0;
         QTest::newRow("exponent") << QVariant(u"1e3"_qs) << 1000.0;
         QTest::newRow("negative exponent") << QVariant(u"-2.5E-1"_qs) << -0.25;
