@@ -1,0 +1,24 @@
+#include "dispelamsg.h"
+#include "elastic.h"
+#include "errlog.h"
+#include "uihost.h"
+#include "wait.h"
+#include "zhqerror.h"
+
+void DispElaMsg(ElasticPanel *panel, const QString &text, int beeps)
+{
+    try {
+        if (!panel)
+            throw ZhqError(91, QStringLiteral("沒有指定訊息列"));
+        panel->setCaption(text);
+        panel->setFloodPercent(100);
+        panel->repaint();
+        ui().processEvents();
+        for (int i = 0; i < beeps; ++i)
+            ui().beep();
+        Wait(0.2);
+        panel->setFloodPercent(0);
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("DispElaMsg"), e);
+    }
+}

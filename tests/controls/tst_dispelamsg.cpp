@@ -1,0 +1,93 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "dispelamsg.h"
+#include "elastic.h"
+#include "scriptedui.h"
+#include "station.h"
+
+class TestDispElaMsg : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("run")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    }
+
+    void init()
+    {
+        resetStation();
+        st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
+    }
+
+    void showsTextFloodsAndBeeps_data()
+    {
+        QTest::addColumn<bool>("defaultCount");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("default") << true << 0 << 2;
+        QTest::newRow("none") << false << 0 << 0;
+        QTest::newRow("negative") << false << -3 << 0;
+        QTest::newRow("three") << false << 3 << 3;
+    }
+    void showsTextFloodsAndBeeps()
+    {
+        QFETCH(bool, defaultCount);
+        QFETCH(int, count);
+        QFETCH(int, beeps);
+        ScriptedUi ui;
+        ElasticPanel panel;
+        panel.setCaption(QStringLiteral("訊息列"));
+        int floodWhileShown = -1;
+        ui.onProcessEvents = [&] { floodWhileShown = panel.floodPercent(); };
+
+        if (defaultCount)
+            DispElaMsg(&panel, QStringLiteral("寫入完成!"));
+        else
+            DispElaMsg(&panel, QStringLiteral("寫入完成!"), count);
+
+        QCOMPARE(panel.caption(), QStringLiteral("寫入完成!"));
+        QCOMPARE(floodWhileShown, 100);
+        QCOMPARE(panel.floodPercent(), 0);
+        QCOMPARE(ui.beeps, beeps);
+        QVERIFY(ui.boxes.isEmpty());
+    }
+
+    void missingPanelIsReported()
+    {
+        ScriptedUi ui;
+        DispElaMsg(nullptr, QStringLiteral("x"), 0);
+        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY(ui.boxes[0].text.contains(QStringLiteral("(DispElaMsg)")));
+        QCOMPARE(ui.boxes[0].icon, MsgIcon::Exclamation);
+    }
+
+    void panelClickAndFloodBounds()
+    {
+        ElasticPanel panel;
+        panel.resize(200, 24);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QSignalSpy spy(&panel, &ElasticPanel::clicked);
+        QTest::mouseClick(&panel, Qt::LeftButton);
+        QCOMPARE(spy.size(), 1);
+        QTest::mouseClick(&panel, Qt::RightButton);
+        QCOMPARE(spy.size(), 1);
+        panel.setFloodPercent(150);
+        QCOMPARE(panel.floodPercent(), 100);
+        panel.setFloodPercent(-5);
+        QCOMPARE(panel.floodPercent(), 0);
+    }
+};
+
+QTEST_MAIN(TestDispElaMsg)
+#include "tst_dispelamsg.moc"
