@@ -80,15 +80,15 @@ void MdbReader::open(const QString &path)
 {
     close();
     if (!QFileInfo(path).isFile())
-        throw ZhqError(kJetFileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+        throw ZhqError(kJetFileNotFound, QStringLiteral("找不到檔案 '%1'").arg(path));
     if (!looksLikeAccess(path))
-        throw ZhqError(kJetUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        throw ZhqError(kJetUnrecognizedFormat, QStringLiteral("無法辨認的資料庫格式 '%1'").arg(path));
     MdbHandle *mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb)
-        throw ZhqError(kJetUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        throw ZhqError(kJetUnrecognizedFormat, QStringLiteral("無法辨認的資料庫格式 '%1'").arg(path));
     if (!mdb_read_catalog(mdb, MDB_ANY)) {
         mdb_close(mdb);
-        throw ZhqError(kJetUnrecognizedFormat, QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        throw ZhqError(kJetUnrecognizedFormat, QStringLiteral("無法辨認的資料庫格式 '%1'").arg(path));
     }
     mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
     mdb_set_boolean_fmt_numbers(mdb);
@@ -126,14 +126,13 @@ QStringList MdbReader::tableNames() const
 Recordset MdbReader::readTable(const QString &table) const
 {
     if (!m_mdb)
-        throw ZhqError(kAdoObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+        throw ZhqError(kAdoObjectClosed, QStringLiteral("物件已關閉, 不允許此操作"));
     MdbHandle *mdb = handle(m_mdb);
     MdbCatalogEntry *entry = findTable(mdb, table);
     MdbTableDef *def = entry ? mdb_read_table(entry) : nullptr;
     if (!def)
         throw ZhqError(kJetTableNotFound,
-                       QStringLiteral("The Microsoft Jet database engine cannot find the input table or query '%1'. "
-                                      "Make sure it exists and that its name is spelled correctly.")
+                       QStringLiteral("找不到輸入資料表或查詢 '%1'")
                            .arg(table));
 
     mdb_read_columns(def);
