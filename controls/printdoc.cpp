@@ -1,0 +1,511 @@
+#include "printdoc.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <algorithm>
+
+#include "zhqerror.h"
+
+namespace {
+// VB's numbers: invalid argument, file access, printer error.
+constexpr int kErrArgument = 5;
+constexpr int kErrFileAccess = 75;
+constexpr int kErrPrinter = 482;
+
+constexpr qreal kTwipsPerPoint = 20;
+constexpr qreal kCellPadX = 60;
+constexpr qreal kCellPadY = 30;
+constexpr qreal kRuleWidth = 10;
+constexpr quint32 kRuleRgb = 0x000000;
+
+const std::vector<PrintDocItem> kNoItems;
+
+// 0x00BBGGRR -> 0xRRGGBB
+quint32 windowsColour(int colour)
+{
+    const auto c = quint32(colour);
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+int alignFlag(PrintDoc::Align a)
+{
+    switch (a) {
+    case PrintDoc::AlignCenter: return Qt::AlignHCenter;
+    case PrintDoc::AlignRight: return Qt::AlignRight;
+    default: return Qt::AlignLeft;
+    }
+}
+
+// Rows of a table text; a row end closes a row, so "a;b;" is two rows and "" none.
+QList<QStringView> splitRows(const QString &text, QChar sep)
+{
+    QList<QStringView> rows = QStringView(text).split(sep);
+    if (!rows.isEmpty() && rows.last().trimmed().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+QStringList splitCells(QStringView row, QChar sep)
+{
+    QStringList cells;
+    for (QStringView cell : row.split(sep))
+        cells.append(cell.toString());
+    return cells;
+}
+}
+
+PrintDoc::PrintDoc(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PrintDoc::~PrintDoc() = default;
+
+void PrintDoc::StartDoc()
+{
+    m_pages.clear();
+    m_pictures.clear();
+    m_table = Table{};
+    m_overlayPage = 0;
+    m_open = true;
+    m_pages.emplace_back();
+    m_x = m_marginLeft;
+    m_y = m_marginTop;
+    emit pagesChanged();
+}
+
+void PrintDoc::EndDoc()
+{
+    if (!m_open)
+        return;
+    closeSegment();
+    m_open = false;
+    emit endDoc();
+    emit pagesChanged();
+}
+
+int PrintDoc::PreviewPage() const
+{
+    return std::clamp(m_previewPage, 1, std::max(1, PageCount()));
+}
+
+void PrintDoc::setPreviewPage(int page)
+{
+    const int old = PreviewPage();
+    m_previewPage = std::clamp(page, 1, std::max(1, PageCount()));
+    if (PreviewPage() != old)
+        emit previewPageChanged(PreviewPage());
+}
+
+void PrintDoc::setMarginLeft(int twips) { m_marginLeft = std::max(0, twips); }
+void PrintDoc::setMarginRight(int twips) { m_marginRight = std::max(0, twips); }
+void PrintDoc::setMarginTop(int twips) { m_marginTop = std::max(0, twips); }
+void PrintDoc::setMarginBottom(int twips) { m_marginBottom = std::max(0, twips); }
+
+void PrintDoc::setZoom(int percent)
+{
+    m_zoom = std::clamp(percent, 10, 400);
+    emit previewPageChanged(PreviewPage());
+}
+
+void PrintDoc::setFontName(const QString &name)
+{
+    m_fontName = name;
+    m_fontIndex = -1;
+}
+
+void PrintDoc::setFontSize(qreal points)
+{
+    if (points <= 0)
+        throw ZhqError(kErrArgument, tr("字型大小必須大於 0: %1").arg(points));
+    m_fontSize = points;
+    m_fontIndex = -1;
+}
+
+void PrintDoc::setFontBold(bool bold)
+{
+    m_fontBold = bold;
+    m_fontIndex = -1;
+}
+
+int PrintDoc::currentFont()
+{
+    if (m_fontIndex >= 0)
+        return m_fontIndex;
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        const FontEntry &f = m_fonts[i];
+        if (f.bold == m_fontBold && qFuzzyCompare(f.size, m_fontSize) && f.name == m_fontName)
+            return m_fontIndex = int(i);
+    }
+    // Sizes in twips: the painter is scaled to twips, so layout and painting measure alike.
+    QFont font(m_fontName);
+    font.setPixelSize(std::max(1, qRound(m_fontSize * kTwipsPerPoint)));
+    font.setBold(m_fontBold);
+    QFontMetricsF metrics(font);
+    m_fonts.push_back({m_fontName, m_fontSize, m_fontBold, font, metrics, metrics.lineSpacing(),
+                       metrics.maxWidth()});
+    return m_fontIndex = int(m_fonts.size() - 1);
+}
+
+void PrintDoc::setTableSep(QChar column, QChar row)
+{
+    if (column == row)
+        throw ZhqError(kErrArgument, tr("表格的欄分隔字元與列結束字元不可相同。"));
+    m_sepCol = column;
+    m_sepRow = row;
+}
+
+std::vector<PrintDocItem> &PrintDoc::target()
+{
+    if (m_overlayPage > 0)
+        return m_pages[size_t(m_overlayPage - 1)].overlay;
+    return m_pages.back().items;
+}
+
+void PrintDoc::requireOutput(const QString &what) const
+{
+    if (!m_open && m_overlayPage == 0)
+        throw ZhqError(kErrArgument, tr("報表文件尚未開始,無法%1。").arg(what));
+}
+
+void PrintDoc::newPage()
+{
+    closeSegment();
+    m_pages.emplace_back();
+    m_x = m_marginLeft;
+    m_y = m_marginTop;
+    emit pagesChanged();
+}
+
+bool PrintDoc::fits(qreal height) const
+{
+    // Overlays never break; an item taller than a page goes on a fresh page as it is.
+    return m_overlayPage > 0 || m_y + height <= pageBottom() || m_y <= m_marginTop;
+}
+
+qreal PrintDoc::textHeight(int font, const QString &text, qreal width, int flags) const
+{
+    const FontEntry &f = m_fonts[size_t(font)];
+    if (text.isEmpty())
+        return f.lineHeight;
+    const QRectF r = f.metrics.boundingRect(QRectF(0, 0, std::max<qreal>(width, 1), 1e9), flags, text);
+    return std::max(f.lineHeight, r.height());
+}
+
+void PrintDoc::Paragraph(const QString &text)
+{
+    requireOutput(tr("列印文字"));
+    closeSegment();
+    const int font = currentFont();
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const int flags = alignFlag(m_align) | Qt::AlignTop | Qt::TextWordWrap;
+    auto width = [this] { return m_x < contentRight() ? contentRight() - m_x : contentRight() - contentLeft(); };
+    const qreal height = textHeight(font, t, width(), flags);
+    if (!fits(height))
+        newPage();
+    if (!t.isEmpty()) {
+        PrintDocItem item;
+        item.kind = PrintDocItem::Text;
+        item.flags = flags;
+        item.font = font;
+        item.rect = QRectF(m_x < contentRight() ? m_x : contentLeft(), m_y, width(), height);
+        item.text = t;
+        target().push_back(std::move(item));
+    }
+    m_y += height;
+    m_x = m_marginLeft;
+}
+
+void PrintDoc::AddTable(const QString &format, const QString &heading, const QString &body,
+                        int headingShade, int bodyShade, bool append)
+{
+    requireOutput(tr("列印表格"));
+    const QList<QStringView> bodyRows = splitRows(body, m_sepRow);
+    const QList<QStringView> headingRows = splitRows(heading, m_sepRow);
+    const QStringList headingCells = headingRows.isEmpty() ? QStringList()
+                                                           : splitCells(headingRows.first(), m_sepCol);
+
+    if (append && m_table.valid) {
+        // The heading was printed when the table began; it now only heads continued pages.
+        if (!headingCells.isEmpty()) {
+            m_table.heading = headingCells;
+            m_table.headingShade = headingShade;
+        }
+    } else {
+        const QList<QStringView> formatRows = splitRows(format, m_sepRow);
+        if (formatRows.isEmpty())
+            throw ZhqError(kErrArgument, tr("表格格式是空的。"));
+        std::vector<Column> columns;
+        for (QStringView entry : formatRows.first().split(m_sepCol)) {
+            entry = entry.trimmed();
+            int flags = Qt::AlignLeft;
+            if (entry.startsWith(QLatin1Char('<'))) {
+                entry = entry.mid(1);
+            } else if (entry.startsWith(QLatin1Char('>'))) {
+                flags = Qt::AlignRight;
+                entry = entry.mid(1);
+            } else if (entry.startsWith(QLatin1Char('^'))) {
+                flags = Qt::AlignHCenter;
+                entry = entry.mid(1);
+            }
+            bool ok = false;
+            const double width = entry.trimmed().toDouble(&ok);
+            if (!ok || width < 0)
+                throw ZhqError(kErrArgument, tr("表格格式錯誤: \"%1\" 的欄寬不是 twips 數字。").arg(format));
+            columns.push_back({width, flags});
+        }
+        closeSegment();
+        m_table = Table{};
+        m_table.valid = true;
+        m_table.columns = std::move(columns);
+        qreal total = 0;
+        for (const Column &c : m_table.columns)
+            total += c.width;
+        const qreal room = contentRight() - contentLeft();
+        m_table.left = m_align == AlignCenter  ? contentLeft() + (room - total) / 2
+                       : m_align == AlignRight ? contentRight() - total
+                                               : contentLeft();
+        m_table.left = std::max<qreal>(0, m_table.left);
+        m_table.heading = headingCells;
+        m_table.headingShade = headingShade;
+        if (!headingCells.isEmpty())
+            putRow(headingCells, headingShade, true);
+    }
+    for (QStringView row : bodyRows)
+        putRow(splitCells(row, m_sepCol), bodyShade, false);
+    m_x = m_marginLeft;
+}
+
+void PrintDoc::putRow(const QStringList &cells, int shade, bool isHeading)
+{
+    const int font = currentFont();
+    const FontEntry &f = m_fonts[size_t(font)];
+    const size_t n = m_table.columns.size();
+
+    // Measuring is the costly part: only a text that might not fit on one line is measured.
+    qreal textH = f.lineHeight;
+    std::vector<bool> wraps(n, false);
+    for (size_t i = 0; i < n && i < size_t(cells.size()); ++i) {
+        const QString &text = cells[int(i)];
+        const qreal inner = m_table.columns[i].width - 2 * kCellPadX;
+        if (text.size() * f.maxCharWidth > inner || text.contains(QLatin1Char('\n'))) {
+            const int flags = m_table.columns[i].flags | Qt::TextWordWrap;
+            const qreal h = textHeight(font, text, inner, flags);
+            wraps[i] = h > f.lineHeight + 0.5;
+            textH = std::max(textH, h);
+        }
+    }
+    const qreal rowH = textH + 2 * kCellPadY;
+
+    if (!fits(rowH)) {
+        newPage();
+        if (!isHeading && !m_table.heading.isEmpty())
+            putRow(m_table.heading, m_table.headingShade, true);
+    }
+
+    std::vector<PrintDocItem> &items = target();
+    qreal total = 0;
+    for (const Column &c : m_table.columns)
+        total += c.width;
+    const qreal left = m_table.left;
+    if (!m_table.segmentOpen) {
+        m_table.segmentOpen = true;
+        m_table.segmentPage = m_overlayPage > 0 ? -m_overlayPage : PageCount();
+        m_table.segmentTop = m_y;
+        items.push_back({PrintDocItem::Line, 0, -1, -1, kRuleRgb, QRectF(QPointF(left, m_y), QPointF(left + total, m_y)), {}});
+    }
+    if (shade != NoShade)
+        items.push_back({PrintDocItem::Fill, 0, -1, -1, windowsColour(shade), QRectF(left, m_y, total, rowH), {}});
+    qreal x = left;
+    for (size_t i = 0; i < n; ++i) {
+        const Column &c = m_table.columns[i];
+        if (i < size_t(cells.size()) && !cells[int(i)].isEmpty()) {
+            PrintDocItem item;
+            item.kind = PrintDocItem::Text;
+            item.flags = c.flags | (wraps[i] ? (Qt::AlignTop | Qt::TextWordWrap) : Qt::AlignVCenter);
+            item.font = font;
+            item.rect = QRectF(x + kCellPadX, m_y + kCellPadY, c.width - 2 * kCellPadX, textH);
+            item.text = cells[int(i)];
+            items.push_back(std::move(item));
+        }
+        x += c.width;
+    }
+    m_y += rowH;
+    items.push_back({PrintDocItem::Line, 0, -1, -1, kRuleRgb, QRectF(QPointF(left, m_y), QPointF(left + total, m_y)), {}});
+    m_table.segmentBottom = m_y;
+}
+
+void PrintDoc::closeSegment()
+{
+    if (!m_table.segmentOpen)
+        return;
+    m_table.segmentOpen = false;
+    const int p = m_table.segmentPage;
+    std::vector<PrintDocItem> &items = p < 0 ? m_pages[size_t(-p - 1)].overlay : m_pages[size_t(p - 1)].items;
+    qreal x = m_table.left;
+    for (size_t i = 0; i <= m_table.columns.size(); ++i) {
+        items.push_back({PrintDocItem::Line, 0, -1, -1, kRuleRgb,
+                         QRectF(QPointF(x, m_table.segmentTop), QPointF(x, m_table.segmentBottom)), {}});
+        if (i < m_table.columns.size())
+            x += m_table.columns[i].width;
+    }
+}
+
+void PrintDoc::StartOverlay(int page)
+{
+    if (page < 1 || page > PageCount())
+        throw ZhqError(kErrArgument, tr("沒有第 %1 頁 (共 %2 頁)。").arg(page).arg(PageCount()));
+    closeSegment();
+    if (m_overlayPage == 0) {
+        m_savedX = m_x;
+        m_savedY = m_y;
+    }
+    m_overlayPage = page;
+}
+
+void PrintDoc::EndOverlay()
+{
+    if (m_overlayPage == 0)
+        return;
+    closeSegment();
+    m_overlayPage = 0;
+    m_x = m_savedX;
+    m_y = m_savedY;
+}
+
+void PrintDoc::DrawPicture(const QImage &picture, qreal x1, qreal y1, qreal x2, qreal y2)
+{
+    requireOutput(tr("繪圖"));
+    if (picture.isNull())
+        return;
+    int index = -1;
+    for (size_t i = 0; i < m_pictures.size(); ++i)
+        if (m_pictures[i].cacheKey() == picture.cacheKey())
+            index = int(i);
+    if (index < 0) {
+        m_pictures.push_back(picture);
+        index = int(m_pictures.size() - 1);
+    }
+    PrintDocItem item;
+    item.kind = PrintDocItem::Picture;
+    item.picture = index;
+    item.rect = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+    target().push_back(std::move(item));
+}
+
+const std::vector<PrintDocItem> &PrintDoc::PageItems(int page) const
+{
+    return page >= 1 && page <= PageCount() ? m_pages[size_t(page - 1)].items : kNoItems;
+}
+
+const std::vector<PrintDocItem> &PrintDoc::OverlayItems(int page) const
+{
+    return page >= 1 && page <= PageCount() ? m_pages[size_t(page - 1)].overlay : kNoItems;
+}
+
+QStringList PrintDoc::PageTexts(int page) const
+{
+    QStringList texts;
+    for (const auto *list : {&PageItems(page), &OverlayItems(page)})
+        for (const PrintDocItem &item : *list)
+            if (item.kind == PrintDocItem::Text)
+                texts.append(item.text);
+    return texts;
+}
+
+void PrintDoc::RenderPage(QPainter &painter, int page) const
+{
+    if (page < 1 || page > PageCount())
+        return;
+    const QPaintDevice *device = painter.device();
+    painter.save();
+    painter.scale(device->logicalDpiX() / 1440.0, device->logicalDpiY() / 1440.0);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QPen textPen(Qt::black);
+    int font = -1;
+    enum { None, TextPen, RulePen } pen = None;
+    quint32 penRgb = 0;
+    for (const auto *list : {&m_pages[size_t(page - 1)].items, &m_pages[size_t(page - 1)].overlay}) {
+        for (const PrintDocItem &item : *list) {
+            switch (item.kind) {
+            case PrintDocItem::Text:
+                if (pen != TextPen) {
+                    painter.setPen(textPen);
+                    pen = TextPen;
+                }
+                if (item.font != font) {
+                    font = item.font;
+                    painter.setFont(m_fonts[size_t(font)].font);
+                }
+                painter.drawText(item.rect, item.flags, item.text);
+                break;
+            case PrintDocItem::Line:
+                if (pen != RulePen || penRgb != item.rgb) {
+                    painter.setPen(QPen(QColor::fromRgb(item.rgb), kRuleWidth));
+                    pen = RulePen;
+                    penRgb = item.rgb;
+                }
+                painter.drawLine(item.rect.topLeft(), item.rect.bottomRight());
+                break;
+            case PrintDocItem::Fill:
+                painter.fillRect(item.rect, QColor::fromRgb(item.rgb));
+                break;
+            case PrintDocItem::Picture:
+                painter.drawImage(item.rect, m_pictures[size_t(item.picture)]);
+                break;
+            }
+        }
+    }
+    painter.restore();
+}
+
+namespace {
+void paintPages(const PrintDoc &doc, QPrinter &printer, int from, int to, const QString &failure)
+{
+    if (doc.PageCount() == 0)
+        throw ZhqError(kErrPrinter, PrintDoc::tr("報表沒有可列印的頁面。"));
+    from = std::clamp(from, 1, doc.PageCount());
+    to = to < 1 ? doc.PageCount() : std::clamp(to, from, doc.PageCount());
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ZhqError(printer.outputFormat() == QPrinter::PdfFormat ? kErrFileAccess : kErrPrinter, failure);
+    for (int page = from; page <= to; ++page) {
+        if (page > from && !printer.newPage())
+            throw ZhqError(kErrPrinter, failure);
+        doc.RenderPage(painter, page);
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw ZhqError(kErrPrinter, failure);
+}
+}
+
+void PrintDoc::PrintPages(QPrinter &printer, int from, int to) const
+{
+    const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    paintPages(*this, printer, from, to, tr("無法列印到 %1。").arg(where));
+}
+
+bool PrintDoc::PrintDialog(QPrinter &printer, QWidget *parent) const
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setMinMax(1, std::max(1, PageCount()));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void PrintDoc::WritePdf(const QString &path, const QString &title) const
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QSizeF(m_pageWidth / kTwipsPerPoint, m_pageHeight / kTwipsPerPoint),
+                                  QPageSize::Point));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    printer.setDocName(title);
+    printer.setCreator(QStringLiteral("ZHQ701"));
+    paintPages(*this, printer, 1, PageCount(), tr("無法寫入檔案 %1。").arg(path));
+}
