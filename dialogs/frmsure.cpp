@@ -1,0 +1,184 @@
+#include "frmsure.h"
+
+#include "errlog.h"
+#include "placement.h"
+#include "recordset.h"
+#include "sheet.h"
+#include "twips.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+namespace {
+constexpr int kClientWidth = 6195;
+constexpr int kButtonPanelHeight = 795;
+constexpr int kButtonWidth = 1875;
+
+QFrame *panel(QWidget *parent, const char *name)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setFrameShape(QFrame::Panel);
+    frame->setFrameShadow(QFrame::Raised);
+    return frame;
+}
+}
+
+frmSure::frmSure(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    try {
+        setObjectName(QStringLiteral("frmSure"));
+        m_upper = panel(this, "upperPanel");
+        m_ela1 = panel(m_upper, "ela1");
+        m_msgScroll = new QScrollArea(m_ela1);
+        m_msgScroll->setFrameShape(QFrame::NoFrame);
+        m_msgScroll->setWidgetResizable(true);
+        m_msgScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_elaMsg = new QLabel;
+        m_elaMsg->setObjectName(QStringLiteral("elaMsg"));
+        m_elaMsg->setWordWrap(true);
+        m_elaMsg->setAlignment(Qt::AlignCenter);
+        m_elaMsg->setTextFormat(Qt::PlainText);
+        QFont msgFont(QStringLiteral("Times New Roman"));
+        msgFont.setPointSizeF(15.75);
+        msgFont.setBold(true);
+        m_elaMsg->setFont(msgFont);
+        m_msgScroll->setWidget(m_elaMsg);
+
+        m_elaList = panel(m_upper, "elaList");
+        m_fgList = new Sheet(m_elaList);
+        m_fgList->setObjectName(QStringLiteral("fgList"));
+
+        m_elaSure = panel(this, "elaSure");
+        QFont buttonFont(QStringLiteral("新細明體"));
+        buttonFont.setPointSizeF(14.25);
+        buttonFont.setBold(true);
+        m_cmdOK = new QPushButton(QStringLiteral("確定"), m_elaSure);
+        m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+        m_cmdCancel = new QPushButton(QStringLiteral("取消"), m_elaSure);
+        m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+        for (QPushButton *b : {m_cmdOK, m_cmdCancel}) {
+            b->setFont(buttonFont);
+            b->setAutoDefault(false);
+        }
+        m_cmdOK->setDefault(true);
+        connect(m_cmdOK, &QPushButton::clicked, this, [this] {
+            m_answer = true;
+            accept();
+        });
+        connect(m_cmdCancel, &QPushButton::clicked, this, [this] {
+            m_answer = false;
+            reject();
+        });
+
+        // A call without a recordset shows no list.
+        m_fgList->setFixedRows(0);
+        m_fgList->setRows(0);
+        m_fgList->setCols(0);
+        m_elaList->hide();
+        layoutPanels();
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("frmSure_Form_Load"), e);
+    }
+}
+
+QString frmSure::messageText() const
+{
+    return m_elaMsg->text();
+}
+
+void frmSure::layoutPanels()
+{
+    const int clientTwips = m_outerTwips - kFrameTwips;
+    setFixedSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(clientTwips));
+    const int upperTwips = clientTwips - kButtonPanelHeight;
+    m_upper->setGeometry(TwipsRect(0, 0, kClientWidth, upperTwips));
+    m_elaSure->setGeometry(TwipsRect(0, upperTwips, kClientWidth, kButtonPanelHeight));
+
+    const bool listShown = !m_elaList->isHidden();
+    const bool msgShown = !m_ela1->isHidden();
+    const int listHeight = msgShown ? 1590 : upperTwips - 165;
+    const int listTop = upperTwips - 75 - listHeight;
+    m_elaList->setGeometry(TwipsRect(90, listTop, 6015, listHeight));
+    m_fgList->setGeometry(TwipsRect(120, 90, 5790, listHeight - 180));
+    const int ela1Height = listShown ? listTop - 120 : upperTwips - 180;
+    m_ela1->setGeometry(TwipsRect(90, 90, 6015, ela1Height));
+    m_msgScroll->setGeometry(TwipsRect(60, qMin(135, ela1Height / 10), 5850, ela1Height - 2 * qMin(135, ela1Height / 10)));
+}
+
+void frmSure::PickRST(Recordset &pRST)
+{
+    try {
+        m_fgList->setRedraw(false);
+        m_fgList->setCols(1);
+        m_fgList->setFixedRows(0);
+        m_fgList->setFixedCols(0);
+        m_fgList->setRows(0);
+        if (!pRST.eof()) {
+            const QStringList fields = pRST.fields();
+            m_fgList->setRows(int(fields.size()));
+            for (int f = 0; f < fields.size(); ++f)
+                m_fgList->setTextMatrix(f, 0, fields[f]);
+            m_fgList->setFixedCols(1);
+            while (!pRST.eof()) {
+                const int col = m_fgList->cols();
+                m_fgList->setCols(col + 1);
+                m_fgList->setColAlignment(col, Sheet::Align::Left);
+                for (int f = 0; f < fields.size(); ++f) {
+                    const QVariant v = pRST.value(f);
+                    m_fgList->setTextMatrix(f, col, v.isNull() ? QString() : v.toString());
+                }
+                pRST.moveNext();
+            }
+            m_fgList->autoSize(0, m_fgList->cols() - 1);
+        }
+        m_fgList->setRedraw(true);
+    } catch (const std::exception &e) {
+        m_fgList->setRedraw(true);
+        ErrReport(QStringLiteral("frmSure_PickRST"), e);
+    }
+}
+
+bool frmSure::SHOWMSG(const QString &pvMsg, const QString &pvTitle, const QString &pvReturn, Recordset *pRST,
+                      const QString &pvButtonOKTitle, const QString &pvButtonCancelTitle, bool pbShortSize)
+{
+    try {
+        QCoreApplication::processEvents();
+        QString shown = pvMsg;
+        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        m_elaMsg->setText(shown);
+        if (pRST)
+            PickRST(*pRST);
+        const bool listShown = m_fgList->rows() >= 1 && m_fgList->cols() > 1;
+        m_elaList->setVisible(listShown);
+        m_ela1->setVisible(!pvMsg.trimmed().isEmpty());
+        m_cmdOK->setText(pvButtonOKTitle);
+        m_cmdCancel->setText(pvButtonCancelTitle);
+        setWindowTitle(pvTitle);
+
+        const int panelWidth = kClientWidth;
+        if (pvReturn.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0) {
+            m_cmdCancel->hide();
+            m_cmdOK->setGeometry(TwipsRect((panelWidth - kButtonWidth) / 2, 90, kButtonWidth, 615));
+        } else {
+            m_cmdCancel->show();
+            const int gap = (panelWidth - kButtonWidth - kButtonWidth) / 3;
+            m_cmdOK->setGeometry(TwipsRect(gap, 90, kButtonWidth, 615));
+            m_cmdCancel->setGeometry(TwipsRect(2 * gap + kButtonWidth, 90, kButtonWidth, 615));
+        }
+        m_outerTwips = (m_fgList->rows() == 0 && pbShortSize) ? 4200 : 5910;
+        layoutPanels();
+        PlaceAtCentre(this);
+        m_cmdOK->setFocus();
+        m_answer = false;
+        exec();
+        return m_answer;
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("frmSure_ShowMsg"), e);
+        return false;
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+class QWidget;
+
+// Window placement in twips of the whole screen; 375 twips are kept clear for a task bar.
+// PlaceAtCentre: left = (screen width - window width) / 2, top = (screen height - window height - 375) / 2.
+void PlaceAtCentre(QWidget *window);
+// PlaceAtBottomRight: left = screen width - window width, top = screen height - window height - 375.
+void PlaceAtBottomRight(QWidget *window);
