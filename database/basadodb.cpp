@@ -14,8 +14,10 @@
 namespace {
 
 // The installation's default scrambling key; a store whose passwords were scrambled with
-// another key names it as PwdKey in [PARAM] of IDPARAM.INI.
-const QString kDefaultPwdKey = QStringLiteral("Zh7Kq2");
+// another key names it as PwdKey in [PARAM] of IDPARAM.INI. Its characters are below 0x20, so
+// a printable password scrambles to printable characters (at worst DEL) and never to a line
+// break or NUL, which the per-user settings files cannot hold.
+const QString kDefaultPwdKey = QStringLiteral("\x13\x05\x1a\x0e\x17\x0b");
 
 std::function<void(int)> g_retryWait;
 
@@ -174,9 +176,13 @@ QString AppendPassword(const QString &connText, const QString &password)
 {
     if (connText.contains(u"Password=", Qt::CaseInsensitive))
         return connText;
+    // Quoted when it would otherwise end early or add entries of its own.
+    QString value = password;
+    if (value.contains(u';') || value.startsWith(u'"') || value.startsWith(u'\'') || value != value.trimmed())
+        value = u'"' + value.replace(u"\""_qs, u"\"\""_qs) + u'"';
     if (connText.contains(u".Jet.", Qt::CaseInsensitive))
-        return connText + QStringLiteral(";Jet OLEDB:Database Password=") + password + u';';
-    return connText + QStringLiteral(";Password=") + password + u';';
+        return connText + QStringLiteral(";Jet OLEDB:Database Password=") + value + u';';
+    return connText + QStringLiteral(";Password=") + value + u';';
 }
 
 bool InitGCNT(const QString &apid, const QVariant &timeout)

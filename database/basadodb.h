@@ -41,5 +41,6 @@ QString EncryptKey();
 bool ChkDevIDE();
 
 // The connection text with the password part appended as stored passwords are.
-// Nothing is appended when the text already holds "Password=" in any case.
+// Nothing is appended when the text already holds "Password=" in any case. A password with
+// ";", a leading quote or outer blanks is quoted, so it cannot end early or add entries.
 QString AppendPassword(const QString &connText, const QString &password);

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -195,6 +196,7 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
 
     QString odbcText;
     QString sqlitePath;
+    std::optional<ZhqError> refusal;  // a dry run still takes the text, so its SQL can be checked
     if (prov.startsWith(u"sqlite")) {
         d->driver = QStringLiteral("QSQLITE");
         sqlitePath = source;
@@ -226,16 +228,18 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
               << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
         odbcText = parts.join(u';');
     } else if (prov.startsWith(u"msdaora")) {
-        throw ZhqError(kProviderNotFound,
-                       QStringLiteral("找不到提供者 %1: 此系統沒有 Oracle 用戶端, 無法開啟 Oracle 資料庫").arg(d->provider));
+        refusal = ZhqError(kProviderNotFound,
+                           QStringLiteral("找不到提供者 %1: 此系統沒有 Oracle 用戶端, 無法開啟 Oracle 資料庫").arg(d->provider));
     } else {
-        throw ZhqError(kProviderNotFound, QStringLiteral("找不到提供者 %1, 可能未正確安裝").arg(d->provider));
+        refusal = ZhqError(kProviderNotFound, QStringLiteral("找不到提供者 %1, 可能未正確安裝").arg(d->provider));
     }
 
     if (d->dryRun) {
         d->open = true;
         return;
     }
+    if (refusal)
+        throw *refusal;
 
     if (!sqlitePath.isEmpty() || d->driver == u"QSQLITE") {
         if (sqlitePath.isEmpty())

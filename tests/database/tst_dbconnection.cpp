@@ -101,6 +101,7 @@ void tst_DbConnection::providerMapping_data()
     QTest::newRow("SQLOLEDB.1") << u"Provider=SQLOLEDB.1;Data Source=srv"_qs << u"SQLOLEDB.1"_qs << u"QODBC"_qs;
     QTest::newRow("MSDASQL") << u"Provider=MSDASQL;DSN=pos"_qs << u"MSDASQL"_qs << u"QODBC"_qs;
     QTest::newRow("no provider is ODBC") << u"DSN=pos;UID=u"_qs << u"MSDASQL"_qs << u"QODBC"_qs;
+    QTest::newRow("Oracle, dry run only") << u"Provider=MSDAORA;Data Source=orcl"_qs << u"MSDAORA"_qs << QString();
     QTest::newRow("Jet") << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.db"_qs << u"Microsoft.Jet.OLEDB.4.0"_qs
                          << u"QSQLITE"_qs;
 }
