@@ -87,6 +87,14 @@ void PrintDoc::EndDoc()
     emit pagesChanged();
 }
 
+void PrintDoc::NewPage()
+{
+    requireOutput(tr("換頁"));
+    if (m_overlayPage > 0)
+        throw ZhqError(kErrArgument, tr("疊印時不能換頁。"));
+    newPage();
+}
+
 int PrintDoc::PreviewPage() const
 {
     return std::clamp(m_previewPage, 1, std::max(1, PageCount()));

@@ -32,6 +32,9 @@ public:
     void EndDoc();
     bool IsDocOpen() const { return m_open; }
 
+    // Ends the page; what follows starts at the top of a new one.
+    void NewPage();
+
     // Pages. The page shown is 1-based and always within 1..max(1, PageCount()).
     int PageCount() const { return int(m_pages.size()); }
     int PreviewPage() const;

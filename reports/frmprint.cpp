@@ -1,0 +1,436 @@
+#include "frmprint.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "errlog.h"
+#include "initglobal.h"
+#include "printdoc.h"
+#include "printdocview.h"
+#include "station.h"
+#include "uihost.h"
+
+namespace {
+constexpr int kToolBarHeight = 600;   // twips
+constexpr int kLogoLeft = 800, kLogoTop = 500;
+
+enum class Arrow { First, Previous, Next, Last };
+
+QIcon arrowIcon(Arrow arrow)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x00, 0x00, 0x80));
+    const bool left = arrow == Arrow::First || arrow == Arrow::Previous;
+    QPainterPath tri;
+    if (left) {
+        tri.moveTo(17, 5);
+        tri.lineTo(7, 12);
+        tri.lineTo(17, 19);
+    } else {
+        tri.moveTo(7, 5);
+        tri.lineTo(17, 12);
+        tri.lineTo(7, 19);
+    }
+    tri.closeSubpath();
+    p.drawPath(tri);
+    if (arrow == Arrow::First)
+        p.drawRect(4, 5, 2, 14);
+    if (arrow == Arrow::Last)
+        p.drawRect(18, 5, 2, 14);
+    return QIcon(pm);
+}
+
+QString safeFileName(QString name)
+{
+    static const QString bad = QStringLiteral("\\/:*?\"<>|");
+    for (QChar &c : name)
+        if (bad.contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    return name;
+}
+}
+
+frmPrint::frmPrint(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    printerInstalled = [] { return !QPrinterInfo::availablePrinters().isEmpty(); };
+    printerDialog = [this](QPrinter &p) { return vsp->PrintDialog(p, this); };
+    pdfFileDialog = [this](const QString &suggested) {
+        QFileDialog dialog(this, QStringLiteral("存PDF檔"), suggested, QStringLiteral("PDF 檔 (*.pdf)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        dialog.selectFile(suggested);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    buildWindow();
+    Form_Load();
+}
+
+frmPrint::~frmPrint() = default;
+
+void frmPrint::buildWindow()
+{
+    // A fixed frame: a close button and nothing to minimise or maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowState(Qt::WindowMaximized);
+    QPalette navy = palette();
+    navy.setColor(QPalette::Window, QColor(0x00, 0x00, 0x80));   // &H00800000&
+    setPalette(navy);
+    setAutoFillBackground(true);
+
+    const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    vsFrame = new QFrame(this);
+    vsFrame->setObjectName(QStringLiteral("vsFrame"));
+    // The tool bar keeps the ordinary face; only the window around the pages is navy.
+    QPalette face = vsFrame->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
+        face.setColor(role, QApplication::palette().color(role));
+    vsFrame->setPalette(face);
+    vsFrame->setAutoFillBackground(true);
+    vsFrame->setFrameShape(QFrame::StyledPanel);
+    vsFrame->setFixedHeight(px(kToolBarHeight));
+    vsFrame->installEventFilter(this);
+    layout->addWidget(vsFrame);
+
+    QFont textFont(QStringLiteral("Times New Roman"));
+    textFont.setPointSizeF(11.25);
+    auto button = [&](const QString &name, const QString &caption, int left, int top, int width, int height) {
+        auto *b = new QPushButton(caption, vsFrame);
+        b->setObjectName(name);
+        b->setGeometry(px(left), px(top), px(width), px(height));
+        b->setFont(textFont);
+        b->setFocusPolicy(Qt::TabFocus);
+        return b;
+    };
+    auto pageButton = [&](const QString &name, Arrow arrow, const QString &tip, int left) {
+        QPushButton *b = button(name, QString(), left, 90, 570, 420);
+        b->setIcon(arrowIcon(arrow));
+        b->setToolTip(tip);
+        return b;
+    };
+    cmdSetupPrinter = button(QStringLiteral("cmdSetupPrinter"), QStringLiteral("指定印表機"), 90, 90, 1335, 465);
+    cmdFirst = pageButton(QStringLiteral("cmdFirst"), Arrow::First, QStringLiteral("第一頁"), 1950);
+    cmdPrevious = pageButton(QStringLiteral("cmdPrevious"), Arrow::Previous, QStringLiteral("上一頁"), 2520);
+    cmdNext = pageButton(QStringLiteral("cmdNext"), Arrow::Next, QStringLiteral("下一頁"), 3180);
+    cmdLast = pageButton(QStringLiteral("cmdLast"), Arrow::Last, QStringLiteral("最後一頁"), 3750);
+    lblPage = new QLabel(vsFrame);
+    lblPage->setObjectName(QStringLiteral("lblPage"));
+    lblPage->setGeometry(px(4440), px(90), px(1860), px(420));
+    lblPage->setAlignment(Qt::AlignCenter);
+    lblPage->setFont(textFont);
+    cmdPrintPage = button(QStringLiteral("cmdPrintPage"), QStringLiteral("列印本頁"), 6420, 90, 1155, 465);
+    cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("&P 列印"), 7575, 90, 960, 465);
+    cmdSavePdf = button(QStringLiteral("cmdSavePdf"), QStringLiteral("存PDF檔"), 8535, 90, 1155, 465);
+    cmdExit = button(QStringLiteral("cmdExit"), QStringLiteral("離開"), 9870, 90, 1110, 450);
+    QFont exitFont(QStringLiteral("細明體"));
+    exitFont.setPointSize(12);
+    cmdExit->setFont(exitFont);
+
+    elaMin = new QWidget(this);
+    elaMin->setObjectName(QStringLiteral("elaMin"));
+    auto *panel = new QVBoxLayout(elaMin);
+    panel->setContentsMargins(0, 0, 0, 0);
+    vsp = new PrintDoc(this);
+    vspView = new PrintDocView(elaMin);
+    vspView->setObjectName(QStringLiteral("vsp"));
+    vspView->setDocument(vsp);
+    panel->addWidget(vspView);
+    layout->addWidget(elaMin, 1);
+
+    connect(cmdFirst, &QPushButton::clicked, this, &frmPrint::cmdFirst_Click);
+    connect(cmdPrevious, &QPushButton::clicked, this, &frmPrint::cmdPrevious_Click);
+    connect(cmdNext, &QPushButton::clicked, this, &frmPrint::cmdNext_Click);
+    connect(cmdLast, &QPushButton::clicked, this, &frmPrint::cmdLast_Click);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmPrint::cmdPrint_Click);
+    connect(cmdPrintPage, &QPushButton::clicked, this, &frmPrint::cmdPrintPage_Click);
+    connect(cmdSetupPrinter, &QPushButton::clicked, this, &frmPrint::cmdSetupPrinter_Click);
+    connect(cmdSavePdf, &QPushButton::clicked, this, &frmPrint::cmdSavePdf_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmPrint::cmdExit_Click);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &frmPrint::cmdExit_Click);
+    connect(vsp, &PrintDoc::endDoc, this, &frmPrint::vsp_EndDoc);
+    connect(vsp, &PrintDoc::pagesChanged, this, &frmPrint::updatePageLabel);
+    connect(vsp, &PrintDoc::previewPageChanged, this, &frmPrint::updatePageLabel);
+}
+
+void frmPrint::Form_Load()
+{
+    try {
+        setWindowTitle(QStringLiteral("報表預覽畫面"));
+        imgLogo = BuiltInLogo();
+        // A logo that cannot be read leaves the built-in picture, without a word.
+        try {
+            if (!st().LogoFile.isEmpty() && FileExists(st().LogoFile)) {
+                QImage picture;
+                if (picture.load(st().LogoFile))
+                    imgLogo = picture;
+            }
+        } catch (const std::exception &) {
+        }
+        vsp->setPreviewPage(1);
+        vsp->setTableSep(QLatin1Char('#'), QLatin1Char(';'));
+        vsp->setMarginTop(1200);
+        vsp->setMarginBottom(1000);
+        vsp->setFontName(QStringLiteral("標楷體"));
+        vsp->setFontSize(10);
+        vsp->setZoom(80);
+        updatePageLabel();
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("frmPrint_Form_Load"), e);
+    }
+}
+
+void frmPrint::vsp_EndDoc()
+{
+    try {
+        const int n = vsp->PageCount();
+        const QDateTime now = QDateTime::currentDateTime();
+        const QLocale locale = QLocale::system();
+        const QString printed = QStringLiteral("列印時間: ") + locale.toString(now.date(), QLocale::ShortFormat)
+                                + u' ' + now.time().toString(QStringLiteral("HH:mm:ss"));
+        const QSizeF logo = PictureTwips(imgLogo);
+        for (int page = 1; page <= n; ++page) {
+            vsp->StartOverlay(page);
+            vsp->setFontName(QStringLiteral("標楷體"));
+            vsp->setFontSize(12);
+            vsp->setFontBold(false);
+            vsp->setCurrentY(400);
+            vsp->setTextAlign(PrintDoc::AlignCenter);
+            vsp->Paragraph(st().CustName);
+
+            vsp->setFontSize(15);
+            vsp->setFontBold(true);
+            vsp->setCurrentY(700);
+            vsp->setCurrentX(vsp->MarginLeft());
+            vsp->Paragraph(fvHeader);
+
+            vsp->setCurrentY(vsp->MarginTop() - 300);
+            vsp->setFontSize(8);
+            vsp->setTextAlign(PrintDoc::AlignRight);
+            vsp->Paragraph(printed);
+
+            // The three footer texts share one line.
+            const qreal footer = vsp->PageHeight() - vsp->MarginBottom() + 150;
+            vsp->setCurrentX(vsp->MarginLeft());
+            vsp->setCurrentY(footer);
+            vsp->setFontBold(true);
+            vsp->setFontSize(8);
+            vsp->setTextAlign(PrintDoc::AlignLeft);
+            vsp->Paragraph(QStringLiteral("程式編號:") + fvProgID);
+            vsp->setCurrentY(footer);
+            vsp->setTextAlign(PrintDoc::AlignCenter);
+            vsp->Paragraph(st().CustName);
+            vsp->setCurrentY(footer);
+            vsp->setTextAlign(PrintDoc::AlignRight);
+            vsp->Paragraph(QStringLiteral("頁次:%1/%2").arg(page).arg(n));
+
+            vsp->DrawPicture(imgLogo, kLogoLeft, kLogoTop, kLogoLeft + logo.width(), kLogoTop + logo.height());
+            vsp->EndOverlay();
+        }
+    } catch (const std::exception &e) {
+        vsp->EndOverlay();
+        ErrReport(QStringLiteral("frmPrint_vsp_EndDoc"), e);
+    }
+    updatePageLabel();
+}
+
+void frmPrint::updatePageLabel()
+{
+    lblPage->setText(QStringLiteral("第 %1 / %2 頁").arg(vsp->PageCount() ? vsp->PreviewPage() : 0).arg(vsp->PageCount()));
+}
+
+void frmPrint::cmdFirst_Click()
+{
+    try {
+        vsp->setPreviewPage(1);
+    } catch (const std::exception &e) {
+        ErrReportAnswer(QStringLiteral("cmdFirst_Click"), e);
+    }
+}
+
+void frmPrint::cmdPrevious_Click()
+{
+    try {
+        if (vsp->PreviewPage() > 1)
+            vsp->setPreviewPage(vsp->PreviewPage() - 1);
+    } catch (const std::exception &e) {
+        ErrReportAnswer(QStringLiteral("cmdPrevious_Click"), e);
+    }
+}
+
+void frmPrint::cmdNext_Click()
+{
+    try {
+        if (vsp->PreviewPage() < vsp->PageCount())
+            vsp->setPreviewPage(vsp->PreviewPage() + 1);
+    } catch (const std::exception &e) {
+        ErrReportAnswer(QStringLiteral("cmdNext_Click"), e);
+    }
+}
+
+void frmPrint::cmdLast_Click()
+{
+    try {
+        vsp->setPreviewPage(vsp->PageCount());
+    } catch (const std::exception &e) {
+        ErrReportAnswer(QStringLiteral("cmdLast_Click"), e);
+    }
+}
+
+// Nothing to print stays quiet; no printer gets a message instead of a silent PDF somewhere.
+bool frmPrint::canPrint()
+{
+    if (vsp->PageCount() == 0)
+        return false;
+    if (printerInstalled && printerInstalled())
+        return true;
+    ui().messageBox(QStringLiteral("這台電腦沒有安裝印表機，無法列印。\r\n請按「存PDF檔」把報表存成 PDF 檔。"),
+                    MsgIcon::Exclamation, MsgButtons::Ok);
+    return false;
+}
+
+void frmPrint::cmdPrint_Click()
+{
+    try {
+        if (!canPrint())
+            return;
+        cmdPrint->setEnabled(false);
+        ui().setWaitCursor(true);
+        const auto restore = qScopeGuard([this] {
+            cmdPrint->setEnabled(true);
+            ui().setWaitCursor(false);
+        });
+        vsp->PrintPages(printer());
+    } catch (const std::exception &e) {
+        ErrReportAnswer(QStringLiteral("cmdPrint_Click"), e);
+    }
+}
+
+void frmPrint::cmdPrintPage_Click()
+{
+    try {
+        if (!canPrint())
+            return;
+        const int page = vsp->PreviewPage();
+        vsp->PrintPages(printer(), page, page);
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("cmdPrintPage_Click"), e);
+    }
+}
+
+void frmPrint::cmdSetupPrinter_Click()
+{
+    try {
+        if (!canPrint())
+            return;
+        if (printerDialog && printerDialog(printer()))
+            vsp->PrintPages(printer());
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("cmdSetupPrinter_Click"), e);
+    }
+}
+
+void frmPrint::cmdSavePdf_Click()
+{
+    try {
+        if (vsp->PageCount() == 0 || !pdfFileDialog)
+            return;
+        const QString path = pdfFileDialog(DefaultPdfPath());
+        if (path.isEmpty())
+            return;
+        ui().setWaitCursor(true);
+        const auto restore = qScopeGuard([] { ui().setWaitCursor(false); });
+        vsp->WritePdf(path, fvHeader);
+    } catch (const std::exception &e) {
+        ErrReportAnswer(QStringLiteral("cmdSavePdf_Click"), e);
+    }
+}
+
+void frmPrint::cmdExit_Click()
+{
+    close();
+}
+
+bool frmPrint::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on the free part of the tool bar switches between the zoom and the whole page.
+    if (watched == vsFrame && event->type() == QEvent::MouseButtonPress)
+        vspView->setFitWholePage(!vspView->fitWholePage());
+    return QWidget::eventFilter(watched, event);
+}
+
+QPrinter &frmPrint::printer()
+{
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setPageSize(QPageSize(QPageSize::A4));
+        m_printer->setDocName(fvHeader);
+    }
+    return *m_printer;
+}
+
+QString frmPrint::DefaultPdfPath() const
+{
+    const QString folder = st().IniFile.isEmpty() ? QDir::homePath() : QFileInfo(st().IniFile).absolutePath();
+    QString title = safeFileName(fvHeader.trimmed());
+    if (title.isEmpty())
+        title = QStringLiteral("報表");
+    return QDir(folder).filePath(title + u'_' + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+                                 + QStringLiteral(".pdf"));
+}
+
+QImage frmPrint::BuiltInLogo()
+{
+    // 96 pixels at 288 dpi: 480 twips each way.
+    static const QImage logo = [] {
+        QImage img(96, 96, QImage::Format_ARGB32_Premultiplied);
+        img.setDotsPerMeterX(qRound(288 / 0.0254));
+        img.setDotsPerMeterY(qRound(288 / 0.0254));
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x00, 0x00, 0x80));
+        p.drawRoundedRect(QRectF(2, 2, 92, 92), 16, 16);
+        p.setBrush(QColor(0xFF, 0xC0, 0x00));
+        p.drawEllipse(QRectF(20, 20, 56, 56));
+        p.setBrush(QColor(0x00, 0x00, 0x80));
+        p.drawRect(QRectF(44, 30, 8, 36));
+        p.drawRect(QRectF(30, 44, 36, 8));
+        return img;
+    }();
+    return logo;
+}
+
+QSizeF frmPrint::PictureTwips(const QImage &picture)
+{
+    const auto dpi = [](int dotsPerMeter) { return dotsPerMeter > 0 ? dotsPerMeter * 0.0254 : 96.0; };
+    // Dots per metre are whole numbers, so 96 dpi comes back as 96.012: round to the twip.
+    return {qreal(qRound(picture.width() * 1440.0 / dpi(picture.dotsPerMeterX()))),
+            qreal(qRound(picture.height() * 1440.0 / dpi(picture.dotsPerMeterY())))};
+}

@@ -1,0 +1,386 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "fonts.h"
+#include "frmprint.h"
+#include "printdoc.h"
+#include "printdocview.h"
+#include "scriptedui.h"
+#include "station.h"
+
+namespace {
+const QString kFormat = QStringLiteral("<1500#<2400#>800#>800#>800#>800#<2100;");
+const QString kHeading = QStringLiteral("編號#  品 名#入庫#轉入#轉出#損耗#  備註說明;");
+const QString kCust = QStringLiteral("測試門市");
+
+// Builds what a report routine builds: a date line, the yellow heading row and the rows,
+// forcing a page break where pageBreaks says.
+void buildReport(frmPrint &w, const QString &title, const QString &progId, int rows, QList<int> pageBreaks = {})
+{
+    w.fvHeader = title;
+    w.fvProgID = progId;
+    PrintDoc *doc = w.vsp;
+    doc->StartDoc();
+    doc->setCurrentY(doc->CurrentY() + 200);
+    doc->setTextAlign(PrintDoc::AlignLeft);
+    doc->Paragraph(QStringLiteral("  異動日期: 2024/03/05"));
+    doc->setCurrentY(doc->CurrentY() + 200);
+    doc->setTextAlign(PrintDoc::AlignCenter);
+    doc->AddTable(kFormat, QString(), kHeading, PrintDoc::NoShade, 0x0000FFFF);
+    for (int i = 1; i <= rows; ++i) {
+        if (pageBreaks.contains(i))
+            doc->NewPage();
+        doc->AddTable(kFormat, kHeading, QStringLiteral("M%1#品名%1#1#0#0#0#;").arg(i), 0x0000FFFF, PrintDoc::NoShade,
+                      true);
+    }
+    doc->EndDoc();
+}
+
+QString pdfText(const QString &pdf, int page)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                                          QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<no page %1>").arg(page);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+const PrintDocItem *logoItem(const PrintDoc &doc, int page)
+{
+    for (const PrintDocItem &item : doc.OverlayItems(page))
+        if (item.kind == PrintDocItem::Picture)
+            return &item;
+    return nullptr;
+}
+}
+
+class TstFrmPrint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void emptyReportHasOneDecoratedPage();
+    void everyPageCountsTheFinalTotal();
+    void pageButtons();
+    void logo_data();
+    void logo();
+    void chooseNothingWithoutPages();
+    void printing();
+    void printFailureIsReported();
+    void noPrinterPointsToPdf();
+    void savePdf();
+    void twoReportsTwoWindows();
+    void escapeCloses();
+
+private:
+    QTemporaryDir m_tmp;
+    std::unique_ptr<ScriptedUi> m_ui;
+};
+
+void TstFrmPrint::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    InstallFontSubstitutes();
+}
+
+void TstFrmPrint::init()
+{
+    resetStation();
+    st().CustName = kCust;
+    st().IniFile = m_tmp.filePath(QStringLiteral("DAT/IDPARAM.INI"));
+    QDir(m_tmp.path()).mkpath(QStringLiteral("DAT"));
+    m_ui.reset();
+    m_ui = std::make_unique<ScriptedUi>();
+}
+
+void TstFrmPrint::emptyReportHasOneDecoratedPage()
+{
+    frmPrint w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("報表預覽畫面"));
+    QCOMPARE(w.vsp->Zoom(), 80);
+    buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 0);
+    QCOMPARE(w.vsp->PageCount(), 1);
+    const QStringList t = w.vsp->PageTexts(1);
+    QVERIFY(t.contains(QStringLiteral("  異動日期: 2024/03/05")));
+    QVERIFY(t.contains(QStringLiteral("  品 名")));
+    QCOMPARE(t.count(kCust), 2);   // top and footer
+    QVERIFY(t.contains(QStringLiteral("出入庫記錄表")));
+    QVERIFY(t.contains(QStringLiteral("程式編號:ZHQ701")));
+    QVERIFY(t.contains(QStringLiteral("頁次:1/1")));
+    QVERIFY2(!t.filter(QRegularExpression(QStringLiteral("^列印時間: .+ \\d\\d:\\d\\d:\\d\\d$"))).isEmpty(), qPrintable(t.join("|")));
+    QCOMPARE(w.lblPage->text(), QStringLiteral("第 1 / 1 頁"));
+    QVERIFY(m_ui->boxes.isEmpty());
+
+    // The footer lies below the bottom margin, the header above the top one.
+    for (const PrintDocItem &item : w.vsp->OverlayItems(1)) {
+        if (item.text.startsWith(QStringLiteral("頁次")))
+            QCOMPARE(item.rect.top(), qreal(w.vsp->PageHeight() - 1000 + 150));
+        if (item.text == QStringLiteral("出入庫記錄表"))
+            QCOMPARE(item.rect.top(), 700.0);
+    }
+}
+
+void TstFrmPrint::everyPageCountsTheFinalTotal()
+{
+    frmPrint w;
+    buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 6, {3, 5});
+    QCOMPARE(w.vsp->PageCount(), 3);
+    for (int page = 1; page <= 3; ++page) {
+        const QStringList t = w.vsp->PageTexts(page);
+        QCOMPARE(t.filter(QStringLiteral("頁次:")), QStringList{QStringLiteral("頁次:%1/3").arg(page)});
+        QVERIFY(t.contains(QStringLiteral("出入庫記錄表")));
+    }
+}
+
+void TstFrmPrint::pageButtons()
+{
+    frmPrint w;
+    buildReport(w, QStringLiteral("T"), QStringLiteral("P"), 6, {3, 5});
+    w.show();
+    // button, page shown afterwards
+    const QList<QPair<QPushButton *, int>> steps{
+        {w.cmdPrevious, 1}, {w.cmdNext, 2}, {w.cmdNext, 3}, {w.cmdNext, 3},
+        {w.cmdFirst, 1},    {w.cmdLast, 3}, {w.cmdPrevious, 2}};
+    for (const auto &[button, page] : steps) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(w.vsp->PreviewPage(), page);
+        QCOMPARE(w.lblPage->text(), QStringLiteral("第 %1 / 3 頁").arg(page));
+    }
+    QVERIFY(m_ui->boxes.isEmpty());
+}
+
+void TstFrmPrint::logo_data()
+{
+    QTest::addColumn<QString>("content");   // "" no file, "junk" unreadable, "png" a real picture
+    QTest::addColumn<QSizeF>("twips");
+    QTest::newRow("no logo file") << "" << QSizeF(480, 480);
+    QTest::newRow("unreadable logo file") << "junk" << QSizeF(480, 480);
+    QTest::newRow("logo file") << "png" << QSizeF(60 * 15, 30 * 15);   // 96 dpi: 15 twips a pixel
+}
+
+void TstFrmPrint::logo()
+{
+    QFETCH(QString, content);
+    QFETCH(QSizeF, twips);
+
+    const QString path = m_tmp.filePath(QStringLiteral("logo-%1.png").arg(content));
+    QImage filePicture(60, 30, QImage::Format_RGB32);
+    filePicture.fill(Qt::green);
+    filePicture.setDotsPerMeterX(3780);
+    filePicture.setDotsPerMeterY(3780);
+    if (content == "png") {
+        QVERIFY(filePicture.save(path));
+    } else if (content == "junk") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    st().LogoFile = path;
+
+    frmPrint w;
+    buildReport(w, QStringLiteral("T"), QStringLiteral("P"), 2, {2});
+    for (int page = 1; page <= 2; ++page) {
+        const PrintDocItem *item = logoItem(*w.vsp, page);
+        QVERIFY(item);
+        QCOMPARE(item->rect, QRectF(QPointF(800, 500), twips));
+    }
+    QVERIFY(m_ui->boxes.isEmpty());
+
+    // Drawn where it belongs: the middle of the logo shows its picture.
+    QImage page(w.vsp->PageWidth() / 10, w.vsp->PageHeight() / 10, QImage::Format_RGB32);
+    page.setDotsPerMeterX(qRound(144 / 0.0254));
+    page.setDotsPerMeterY(qRound(144 / 0.0254));
+    page.fill(Qt::white);
+    QPainter p(&page);
+    w.vsp->RenderPage(p, 2);
+    p.end();
+    const QPoint middle = ((QPointF(800, 500) + QPointF(twips.width(), twips.height()) / 2) / 10).toPoint();
+    const QImage &expected = content == "png" ? filePicture : frmPrint::BuiltInLogo();
+    QCOMPARE(page.pixelColor(middle), expected.pixelColor(expected.width() / 2, expected.height() / 2));
+}
+
+void TstFrmPrint::chooseNothingWithoutPages()
+{
+    frmPrint w;
+    int dialogs = 0;
+    w.printerInstalled = [] { return true; };
+    w.printerDialog = [&dialogs](QPrinter &) { return ++dialogs, true; };
+    QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    QTest::mouseClick(w.cmdPrintPage, Qt::LeftButton);
+    QCOMPARE(dialogs, 0);
+    QVERIFY(m_ui->boxes.isEmpty());
+}
+
+void TstFrmPrint::printing()
+{
+    frmPrint w;
+    buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 6, {3, 5});
+    w.printerInstalled = [] { return true; };
+    int dialogs = 0;
+    bool confirm = false;
+    w.printerDialog = [&](QPrinter &) { return ++dialogs, confirm; };
+    const QString out = m_tmp.filePath(QStringLiteral("printed.pdf"));
+    w.printer().setOutputFileName(out);
+
+    // Cancelling the printer dialog prints nothing.
+    QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
+    QCOMPARE(dialogs, 1);
+    QVERIFY(!QFile::exists(out));
+
+    confirm = true;
+    QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
+    QVERIFY(pdfText(out, 3).contains(QStringLiteral("頁次:3/3")));
+    QFile::remove(out);
+
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    QVERIFY(pdfText(out, 1).contains(QStringLiteral("頁次:1/3")));
+    QVERIFY(pdfText(out, 3).contains(QStringLiteral("頁次:3/3")));
+    QVERIFY(w.cmdPrint->isEnabled());
+    QVERIFY(!m_ui->waitCursor);
+    QFile::remove(out);
+
+    w.vsp->setPreviewPage(2);
+    QTest::mouseClick(w.cmdPrintPage, Qt::LeftButton);
+    const QString only = pdfText(out, 1);
+    QVERIFY2(only.contains(QStringLiteral("頁次:2/3")), qPrintable(only));
+    QVERIFY(pdfText(out, 2).startsWith(QStringLiteral("<no page")));
+    QVERIFY(m_ui->boxes.isEmpty());
+}
+
+void TstFrmPrint::printFailureIsReported()
+{
+    frmPrint w;
+    buildReport(w, QStringLiteral("T"), QStringLiteral("P"), 1);
+    w.printerInstalled = [] { return true; };
+    w.printer().setOutputFileName(m_tmp.filePath(QStringLiteral("no/such/folder/x.pdf")));
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    QCOMPARE(m_ui->boxes.size(), 1);
+    QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("(cmdPrint_Click)")), qPrintable(m_ui->boxes[0].text));
+    QVERIFY(w.cmdPrint->isEnabled());
+    QVERIFY(!m_ui->waitCursor);
+
+    QTest::mouseClick(w.cmdPrintPage, Qt::LeftButton);
+    QCOMPARE(m_ui->boxes.size(), 2);
+    QVERIFY(m_ui->boxes[1].text.contains(QStringLiteral("(cmdPrintPage_Click)")));
+}
+
+void TstFrmPrint::noPrinterPointsToPdf()
+{
+    frmPrint w;
+    buildReport(w, QStringLiteral("T"), QStringLiteral("P"), 1);
+    w.printerInstalled = [] { return false; };
+    int dialogs = 0;
+    w.printerDialog = [&dialogs](QPrinter &) { return ++dialogs, true; };
+    const QString out = m_tmp.filePath(QStringLiteral("stray.pdf"));
+    w.printer().setOutputFileName(out);
+    for (QPushButton *b : {w.cmdPrint, w.cmdPrintPage, w.cmdSetupPrinter})
+        QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(m_ui->boxes.size(), 3);
+    for (const ScriptedUi::Box &box : m_ui->boxes) {
+        QVERIFY(box.text.contains(QStringLiteral("沒有安裝印表機")));
+        QVERIFY(box.text.contains(QStringLiteral("存PDF檔")));
+    }
+    QCOMPARE(dialogs, 0);
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(w.cmdPrint->isEnabled());
+}
+
+void TstFrmPrint::savePdf()
+{
+    frmPrint w;
+    buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 6, {3, 5});
+    QCOMPARE(w.cmdSavePdf->text(), QStringLiteral("存PDF檔"));
+    QCOMPARE(w.cmdSavePdf->x(), w.cmdPrint->geometry().right() + 1);
+    QString suggested;
+    QString answer;
+    w.pdfFileDialog = [&](const QString &s) { return suggested = s, answer; };
+
+    // Cancelled: nothing written.
+    QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
+    QCOMPARE(suggested, m_tmp.filePath(QStringLiteral("DAT/出入庫記錄表_%1.pdf"))
+                            .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    QVERIFY(QDir(m_tmp.filePath("DAT")).entryList(QDir::Files).isEmpty());
+
+    answer = suggested;
+    QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
+    QVERIFY(m_ui->boxes.isEmpty());
+    for (int page = 1; page <= 3; ++page) {
+        const QString t = pdfText(answer, page);
+        for (const QString &want : {kCust, QStringLiteral("出入庫記錄表"), QStringLiteral("列印時間:"),
+                                    QStringLiteral("程式編號:ZHQ701"), QStringLiteral("頁次:%1/3").arg(page)})
+            QVERIFY2(t.contains(want), qPrintable(QStringLiteral("page %1 lacks %2:\n%3").arg(page).arg(want, t)));
+    }
+    QVERIFY(pdfText(answer, 4).startsWith(QStringLiteral("<no page")));
+
+    // A path that cannot be written: the error box, and the document stays.
+    answer = m_tmp.filePath(QStringLiteral("no/such/folder/r.pdf"));
+    QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
+    QCOMPARE(m_ui->boxes.size(), 1);
+    QVERIFY(m_ui->boxes[0].text.contains(QStringLiteral("(cmdSavePdf_Click)")));
+    QVERIFY(m_ui->boxes[0].text.contains(answer));
+    QCOMPARE(w.vsp->PageCount(), 3);
+    QVERIFY(!m_ui->waitCursor);
+}
+
+void TstFrmPrint::twoReportsTwoWindows()
+{
+    QPointer<frmPrint> a = new frmPrint;
+    buildReport(*a, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 1);
+    a->show();
+    QPointer<frmPrint> b = new frmPrint;
+    buildReport(*b, QStringLiteral("訂貨記錄表"), QStringLiteral("ZM0217(B) "), 1);
+    b->show();
+    QVERIFY(a != b);
+    QVERIFY(a->isVisible() && b->isVisible() && a->isWindow() && b->isWindow());
+    QVERIFY(!a->isModal() && !b->isModal());
+    QVERIFY(a->vsp->PageTexts(1).contains(QStringLiteral("出入庫記錄表")));
+    QVERIFY(a->vsp->PageTexts(1).contains(QStringLiteral("程式編號:ZHQ701")));
+    QVERIFY(b->vsp->PageTexts(1).contains(QStringLiteral("訂貨記錄表")));
+    QVERIFY(b->vsp->PageTexts(1).contains(QStringLiteral("程式編號:ZM0217(B) ")));
+    QVERIFY(!b->vsp->PageTexts(1).contains(QStringLiteral("出入庫記錄表")));
+
+    // Closing one leaves the other.
+    a->close();
+    QTRY_VERIFY(a.isNull());
+    QVERIFY(b && b->isVisible());
+
+    const QString shot = qEnvironmentVariable("ZHQ_PREVIEW_SHOT");
+    if (!shot.isEmpty()) {
+        b->resize(1024, 700);
+        QTest::qWait(200);
+        b->grab().save(shot);
+    }
+    delete b;
+}
+
+void TstFrmPrint::escapeCloses()
+{
+    QPointer<frmPrint> w = new frmPrint;
+    buildReport(*w, QStringLiteral("T"), QStringLiteral("P"), 1);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+    QTest::keyClick(w, Qt::Key_Escape);
+    QTRY_VERIFY(w.isNull());
+
+    // A click on the free part of the tool bar switches the display.
+    frmPrint v;
+    v.show();
+    const bool fit = v.vspView->fitWholePage();
+    QTest::mouseClick(v.vsFrame, Qt::LeftButton, {}, QPoint(v.vsFrame->width() - 5, 5));
+    QCOMPARE(v.vspView->fitWholePage(), !fit);
+}
+
+QTEST_MAIN(TstFrmPrint)
+#include "tst_frmprint.moc"
