@@ -1,0 +1,360 @@
+#include "fmzhq701.h"
+#include "dbconnection.h"
+#include "designlayout.h"
+#include "elastic.h"
+#include "errlog.h"
+#include "indextab.h"
+#include "initglobal.h"
+#include "processinfo.h"
+#include "settingsstore.h"
+#include "sheet.h"
+#include "sqltext.h"
+#include "station.h"
+#include "uihost.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+// Design client size in twips.
+constexpr int kDesignWidth = 10905;
+constexpr int kDesignHeight = 8040;
+
+QFont designFont(const QString &family, qreal points, bool underline = false)
+{
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setUnderline(underline);
+    return f;
+}
+
+// Windows colour value &H00BBGGRR.
+QColor winColor(quint32 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+void setBackColor(QWidget *w, quint32 bgr)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, winColor(bgr));
+    w->setPalette(pal);
+}
+
+QString versionText()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(ProcessInfo::versionMajor())
+        .arg(ProcessInfo::versionMinor())
+        .arg(ProcessInfo::versionRevision());
+}
+}
+
+fmZHQ701::fmZHQ701(QWidget *parent)
+    : QWidget(parent), m_layout(std::make_unique<DesignLayout>(QSize(kDesignWidth, kDesignHeight)))
+{
+    setObjectName(QStringLiteral("fmZHQ701"));
+    setWindowTitle(QStringLiteral("fmZHQ701"));
+    setFont(designFont(QStringLiteral("細明體"), 11.25));
+
+    buildHeader();
+    buildPages();
+    buildStatusBand();
+
+    m_pupFGMenu = new QMenu(this);
+    m_pupFGMenu->setObjectName(QStringLiteral("pupFGMenu"));
+    m_pupFGMenu->addAction(QStringLiteral("重設瀏覽視窗"))->setObjectName(QStringLiteral("mnuFGReset"));
+
+    connect(m_tabPage, &IndexTab::switched, this, &fmZHQ701::tabPage_Switch);
+    connect(m_elaMsg, &ElasticPanel::clicked, this, [this] { m_elaMsg->setCaption(QString()); });
+    connect(m_cmdExit, &QPushButton::clicked, this, &fmZHQ701::cmdExit_Click);
+
+    // Opened maximised; without a window manager the maximised state alone does not size it.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    else
+        resize(kDesignWidth / 15, kDesignHeight / 15);
+    setWindowState(Qt::WindowMaximized);
+    m_layout->apply(size());
+}
+
+fmZHQ701::~fmZHQ701() = default;
+
+void fmZHQ701::buildHeader()
+{
+    m_elaHead = new ElasticPanel(this);
+    m_elaHead->setObjectName(QStringLiteral("elaHead"));
+    m_elaHead->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_layout->add(m_elaHead, {0, 0, 10905, 495});
+
+    struct HeadDef
+    {
+        QRect rect;
+        const char16_t *text;
+        const char16_t *family;
+        qreal points;
+    };
+    const HeadDef heads[3] = {
+        {{90, 120, 1830, 330}, u"ZHQ701", u"Times New Roman", 15.75},
+        {{2520, 75, 5655, 405}, u"總部進貨入庫作業", u"細明體", 18},
+        {{8070, 120, 2745, 330}, u"2000/00/00", u"Times New Roman", 15.75},
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto *label = new QLabel(QString::fromUtf16(heads[i].text), m_elaHead);
+        label->setObjectName(QStringLiteral("lblHead%1").arg(i));
+        label->setAlignment(Qt::AlignCenter);
+        label->setFont(designFont(QString::fromUtf16(heads[i].family), heads[i].points));
+        m_lblHead[i] = label;
+        m_layout->add(label, heads[i].rect);
+    }
+}
+
+void fmZHQ701::buildPages()
+{
+    m_tabPage = new IndexTab(this);
+    m_tabPage->setObjectName(QStringLiteral("tabPage"));
+    m_tabPage->setCaptions(QStringLiteral("設定|入庫記錄|訂貨作業|配送檔轉入"));
+    m_layout->add(m_tabPage, {30, 480, 10785, 7035});
+
+    const QFont boxFont = designFont(QStringLiteral("新細明體"), 14.25);
+    auto caption = [&](QWidget *page, const QString &name, const QString &text, const QRect &rect) {
+        auto *l = new QLabel(text, page);
+        l->setObjectName(name);
+        l->setFrameStyle(QFrame::Box | QFrame::Plain);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFont(boxFont);
+        m_layout->add(l, rect);
+        return l;
+    };
+    auto textBox = [&](QWidget *page, const QString &name, quint32 backColor, const QRect &rect) {
+        auto *t = new QLineEdit(page);
+        t->setObjectName(name);
+        t->setFont(boxFont);
+        setBackColor(t, backColor);
+        m_layout->add(t, rect);
+        return t;
+    };
+    auto button = [&](QWidget *page, const QString &name, const QString &text, const QRect &rect,
+                      const QFont &f = QFont()) {
+        auto *b = new QPushButton(text, page);
+        b->setObjectName(name);
+        if (f != QFont())
+            b->setFont(f);
+        b->setFocusPolicy(Qt::TabFocus);
+        m_layout->add(b, rect);
+        return b;
+    };
+    auto sheet = [&](QWidget *page, const QString &name, const QRect &rect) {
+        auto *g = new Sheet(page);
+        g->setObjectName(name);
+        m_layout->add(g, rect);
+        return g;
+    };
+
+    // Page 0: date, category and the load.
+    QWidget *p0 = m_tabPage->page(PageSetup);
+    caption(p0, QStringLiteral("Labels1"), QStringLiteral("選擇日期:"), {720, 1290, 2535, 375});
+    m_txtOPDate = textBox(p0, QStringLiteral("txtOPDate"), 0x00FFFF80, {3270, 1290, 1740, 375});
+    m_txtOPDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    caption(p0, QStringLiteral("Labels3"), QStringLiteral("指定類別:"), {1770, 1860, 1485, 375});
+    m_txtMatType = textBox(p0, QStringLiteral("txtMatType"), 0x00FFFF80, {3270, 1860, 1740, 375});
+    m_txtMatType->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_cmdEXEC = button(p0, QStringLiteral("cmdEXEC"), QStringLiteral("進貨入庫作業"), {5310, 1260, 2100, 1005},
+                       designFont(QStringLiteral("細明體"), 12));
+    m_cmdOrder = button(p0, QStringLiteral("cmdOrder"), QStringLiteral("訂貨作業"), {7740, 3090, 2100, 915});
+    m_cmdOrder->hide();
+    m_cmdSendZHQ = button(p0, QStringLiteral("cmdSendZHQ"), QStringLiteral("總公司連線傳送"), {7770, 4350, 2100, 915});
+    m_cmdSendZHQ->hide();
+
+    // Page 1: the movement sheet.
+    QWidget *p1 = m_tabPage->page(PageMovement);
+    m_chkSkipIdleMat = new QCheckBox(QStringLiteral("不列印銷售/庫存都是0的項目"), p1);
+    m_chkSkipIdleMat->setObjectName(QStringLiteral("chkSkipIdleMat"));
+    m_layout->add(m_chkSkipIdleMat, {240, 510, 3585, 315});
+    m_cmdAddNew = button(p1, QStringLiteral("cmdAddNew"), QStringLiteral("確認寫入"), {6810, 180, 1350, 645});
+    m_cmdPrint = button(p1, QStringLiteral("cmdPrint"), QStringLiteral("&P 列印"), {8190, 180, 1080, 645});
+    m_cmdSaveFGEdit = button(p1, QStringLiteral("cmdSaveFGEdit"), QStringLiteral("存文字檔"), {9300, 180, 1140, 645});
+    m_fgEdit = sheet(p1, QStringLiteral("fgEdit"), {120, 930, 10515, 5460});
+    m_cmdUP = button(p1, QStringLiteral("cmdUP"), QStringLiteral("上移"), {9870, 900, 780, 645});
+    m_cmdDown = button(p1, QStringLiteral("cmdDown"), QStringLiteral("下移"), {9870, 5760, 780, 645});
+
+    // Page 2: the order sheet.
+    QWidget *p2 = m_tabPage->page(PageOrder);
+    caption(p2, QStringLiteral("Labels0"), QStringLiteral("訂貨日期:"), {180, 270, 2535, 375});
+    m_txtOrderDate = textBox(p2, QStringLiteral("txtOrderDate"), 0x00E0E0E0, {2730, 270, 1740, 375});
+    m_txtOrderDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_cmdSaveOrder = button(p2, QStringLiteral("cmdSaveOrder"), QStringLiteral("確認寫入"), {6900, 120, 1350, 645});
+    m_cmdPrintOrder = button(p2, QStringLiteral("cmdPrintOrder"), QStringLiteral("&P 列印"), {8280, 120, 1080, 645});
+    m_cmdSaveFGOrder = button(p2, QStringLiteral("cmdSaveFGOrder"), QStringLiteral("存文字檔"), {9390, 120, 1140, 645});
+    m_fgOrder = sheet(p2, QStringLiteral("fgOrder"), {60, 870, 10515, 5460});
+    m_cmdUP2 = button(p2, QStringLiteral("cmdUP2"), QStringLiteral("上移"), {9870, 840, 780, 645});
+    m_cmdDown2 = button(p2, QStringLiteral("cmdDown2"), QStringLiteral("下移"), {9870, 5790, 780, 645});
+
+    // Page 3: the delivery file.
+    QWidget *p3 = m_tabPage->page(PageDelivery);
+    auto *l2 = caption(p3, QStringLiteral("Labels2"), QStringLiteral("總部配送檔"), {930, 420, 1695, 375});
+    l2->setFrameStyle(QFrame::NoFrame);
+    m_txtSendFileDir = textBox(p3, QStringLiteral("txtSendFileDir"), 0x00FFFF80, {2610, 420, 5070, 375});
+    m_cmdSelectFile = button(p3, QStringLiteral("cmdSelectFile"), QStringLiteral("..."), {7680, 390, 525, 405});
+    m_cmdImportSendFile = button(p3, QStringLiteral("cmdImportSendFile"), QStringLiteral("轉入配送檔"), {5610, 1890, 2595, 825});
+
+    // The scroll buttons stay above the sheet they scroll.
+    m_cmdUP->raise();
+    m_cmdDown->raise();
+    m_cmdUP2->raise();
+    m_cmdDown2->raise();
+}
+
+void fmZHQ701::buildStatusBand()
+{
+    m_elaSBar = new ElasticPanel(this);
+    m_elaSBar->setObjectName(QStringLiteral("elaSBar"));
+    m_elaSBar->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_layout->add(m_elaSBar, {0, 7485, 10905, 555});
+
+    m_lblMode = new QLabel(QStringLiteral("作業模式"), m_elaSBar);
+    m_lblMode->setObjectName(QStringLiteral("lblMode"));
+    m_lblMode->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_lblMode->setAlignment(Qt::AlignCenter);
+    m_lblMode->setFont(designFont(QStringLiteral("細明體"), 12));
+    m_layout->add(m_lblMode, {120, 105, 1320, 360});
+
+    m_elaMsg = new ElasticPanel(m_elaSBar);
+    m_elaMsg->setObjectName(QStringLiteral("elaMsg"));
+    m_elaMsg->setCaption(QStringLiteral("訊息列"));
+    m_layout->add(m_elaMsg, {1530, 105, 6525, 360});
+
+    m_lblStatus = new QLabel(QStringLiteral("連線狀態"), m_elaSBar);
+    m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    m_lblStatus->setFont(designFont(QStringLiteral("細明體"), 11.25, true));
+    m_layout->add(m_lblStatus, {8130, 195, 1470, 330});
+
+    m_cmdExit = new QPushButton(QStringLiteral("&Z結束"), m_elaSBar);
+    m_cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    m_layout->add(m_cmdExit, {9675, 60, 1110, 450});
+}
+
+QLabel *fmZHQ701::lblHead(int index) const
+{
+    return index >= 0 && index < 3 ? m_lblHead[index] : nullptr;
+}
+
+void fmZHQ701::ensureLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    Form_Load();
+}
+
+void fmZHQ701::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ensureLoaded();
+}
+
+void fmZHQ701::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_layout->apply(size());
+}
+
+void fmZHQ701::Form_Load()
+{
+    try {
+        const QString exe = ProcessInfo::programFolder() + u'/' + ProcessInfo::exeName();
+        if (FileExists(exe))
+            m_lblHead[0]->setToolTip(QStringLiteral("檔案日期:")
+                                     + QFileInfo(exe).lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+        m_lblHead[1]->setToolTip(u'V' + versionText());
+        m_lblHead[2]->setText(DBDateDisp(QDate::currentDate()));
+        m_lblStatus->setText(st().UserID);
+        // Data Source names the database file or server only; the password is never in it.
+        m_lblStatus->setToolTip(st().StoreConn ? st().StoreConn->property(QStringLiteral("Data Source")) : QString());
+        m_lblMode->clear();
+        m_elaMsg->setCaption(QStringLiteral("V.") + versionText());
+        if (!isVisible())
+            show();
+        ui().processEvents();
+        InitForm();
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("Form_Load"), e);
+    }
+}
+
+void fmZHQ701::InitForm()
+{
+    try {
+        m_chkSkipIdleMat->setChecked(
+            SettingsStore::get(QStringLiteral("ZM3"), ProcessInfo::exeName(), QStringLiteral("chkSkipIdleMat"))
+            == QLatin1String("Y"));
+        m_rowStoreID = QStringLiteral("ZHQ");
+        m_tabPage->setCurrentPage(PageSetup);
+        const QDate today = QDate::currentDate();
+        m_lblHead[2]->setText(QStringLiteral("營業日:") + DBDateDisp(today));
+        m_txtOPDate->setText(DBDateDisp(today.addDays(1)));
+        InitMovementSheet();
+        InitOrderSheet();
+        InitSendFileDir();
+        m_tabPage->setPageAvailable(PageMovement, false);
+        m_tabPage->setPageAvailable(PageOrder, false);
+        m_tabPage->setPageAvailable(PageDelivery, false);
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("InitForm"), e);
+    }
+}
+
+// Hook: the movement sheet's columns, widths and look.
+void fmZHQ701::InitMovementSheet()
+{
+}
+
+// Hook: the order sheet's columns, widths and look.
+void fmZHQ701::InitOrderSheet()
+{
+}
+
+// Hook: the default path of the delivery file.
+void fmZHQ701::InitSendFileDir()
+{
+}
+
+void fmZHQ701::tabPage_Switch(int oldPage, int newPage)
+{
+    try {
+        m_elaMsg->setCaption(QString());
+        // The movement page opens only through a new load.
+        if (oldPage == PageMovement && newPage == PageSetup)
+            m_tabPage->setPageAvailable(PageMovement, false);
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("fmZM0215_tabPage_Switch"), e);
+    }
+}
+
+void fmZHQ701::cmdExit_Click()
+{
+    try {
+        m_elaMsg->setCaption(QString());
+        if (ui().messageBox(QStringLiteral("確定要離開嗎?"), MsgIcon::Information, MsgButtons::YesNo) == MsgAnswer::Yes)
+            ui().endProgram(0);
+    } catch (const std::exception &) {
+        // Leaving must never be blocked by a failure here.
+    }
+}
+
+void fmZHQ701::closeEvent(QCloseEvent *event)
+{
+    m_elaMsg->setCaption(QString());
+    if (m_cmdExit->isEnabled())
+        cmdExit_Click();
+    // The window closes only by ending the program.
+    event->ignore();
+}

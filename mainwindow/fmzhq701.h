@@ -1,0 +1,140 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class DesignLayout;
+class ElasticPanel;
+class IndexTab;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class Sheet;
+
+// The program's main window: header band, the four pages of the tab control and the status
+// band. Laid out at the design size in twips and scaled to the window.
+class fmZHQ701 : public QWidget
+{
+    Q_OBJECT
+public:
+    // Pages of tabPage.
+    enum Page { PageSetup = 0, PageMovement = 1, PageOrder = 2, PageDelivery = 3 };
+
+    explicit fmZHQ701(QWidget *parent = nullptr);
+    ~fmZHQ701() override;
+
+    // Runs the window's load once: on first show, or earlier when a caller needs the window
+    // set up before it is shown.
+    void ensureLoaded();
+    bool isLoaded() const { return m_loaded; }
+
+    // The store mark of the rows this window writes and reads.
+    const QString &RowStoreID() const { return m_rowStoreID; }
+
+    // Header and status band.
+    QLabel *lblHead(int index) const;
+    QLabel *lblMode() const { return m_lblMode; }
+    ElasticPanel *elaMsg() const { return m_elaMsg; }
+    QLabel *lblStatus() const { return m_lblStatus; }
+    QPushButton *cmdExit() const { return m_cmdExit; }
+    IndexTab *tabPage() const { return m_tabPage; }
+
+    // Page 0.
+    QLineEdit *txtOPDate() const { return m_txtOPDate; }
+    QLineEdit *txtMatType() const { return m_txtMatType; }
+    QPushButton *cmdEXEC() const { return m_cmdEXEC; }
+    QPushButton *cmdOrder() const { return m_cmdOrder; }
+    QPushButton *cmdSendZHQ() const { return m_cmdSendZHQ; }
+
+    // Page 1.
+    QCheckBox *chkSkipIdleMat() const { return m_chkSkipIdleMat; }
+    QPushButton *cmdAddNew() const { return m_cmdAddNew; }
+    QPushButton *cmdPrint() const { return m_cmdPrint; }
+    QPushButton *cmdSaveFGEdit() const { return m_cmdSaveFGEdit; }
+    Sheet *fgEdit() const { return m_fgEdit; }
+    QPushButton *cmdUP() const { return m_cmdUP; }
+    QPushButton *cmdDown() const { return m_cmdDown; }
+
+    // Page 2.
+    QLineEdit *txtOrderDate() const { return m_txtOrderDate; }
+    QPushButton *cmdSaveOrder() const { return m_cmdSaveOrder; }
+    QPushButton *cmdPrintOrder() const { return m_cmdPrintOrder; }
+    QPushButton *cmdSaveFGOrder() const { return m_cmdSaveFGOrder; }
+    Sheet *fgOrder() const { return m_fgOrder; }
+    QPushButton *cmdUP2() const { return m_cmdUP2; }
+    QPushButton *cmdDown2() const { return m_cmdDown2; }
+
+    // Page 3.
+    QLineEdit *txtSendFileDir() const { return m_txtSendFileDir; }
+    QPushButton *cmdSelectFile() const { return m_cmdSelectFile; }
+    QPushButton *cmdImportSendFile() const { return m_cmdImportSendFile; }
+
+    QMenu *pupFGMenu() const { return m_pupFGMenu; }
+
+public slots:
+    // Asks "確定要離開嗎?" and ends the program on Yes.
+    void cmdExit_Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildHeader();
+    void buildPages();
+    void buildStatusBand();
+
+    void Form_Load();
+    void InitForm();
+    void tabPage_Switch(int oldPage, int newPage);
+
+    // Set-up of the sheets and of the delivery page, filled in by their own modules.
+    void InitMovementSheet();
+    void InitOrderSheet();
+    void InitSendFileDir();
+
+    std::unique_ptr<DesignLayout> m_layout;
+    bool m_loaded = false;
+    QString m_rowStoreID;
+
+    ElasticPanel *m_elaHead = nullptr;
+    QLabel *m_lblHead[3] = {};
+    IndexTab *m_tabPage = nullptr;
+
+    QLineEdit *m_txtOPDate = nullptr;
+    QLineEdit *m_txtMatType = nullptr;
+    QPushButton *m_cmdEXEC = nullptr;
+    QPushButton *m_cmdOrder = nullptr;
+    QPushButton *m_cmdSendZHQ = nullptr;
+
+    QCheckBox *m_chkSkipIdleMat = nullptr;
+    QPushButton *m_cmdAddNew = nullptr;
+    QPushButton *m_cmdPrint = nullptr;
+    QPushButton *m_cmdSaveFGEdit = nullptr;
+    Sheet *m_fgEdit = nullptr;
+    QPushButton *m_cmdUP = nullptr;
+    QPushButton *m_cmdDown = nullptr;
+
+    QLineEdit *m_txtOrderDate = nullptr;
+    QPushButton *m_cmdSaveOrder = nullptr;
+    QPushButton *m_cmdPrintOrder = nullptr;
+    QPushButton *m_cmdSaveFGOrder = nullptr;
+    Sheet *m_fgOrder = nullptr;
+    QPushButton *m_cmdUP2 = nullptr;
+    QPushButton *m_cmdDown2 = nullptr;
+
+    QLineEdit *m_txtSendFileDir = nullptr;
+    QPushButton *m_cmdSelectFile = nullptr;
+    QPushButton *m_cmdImportSendFile = nullptr;
+
+    ElasticPanel *m_elaSBar = nullptr;
+    QLabel *m_lblMode = nullptr;
+    ElasticPanel *m_elaMsg = nullptr;
+    QLabel *m_lblStatus = nullptr;
+    QPushButton *m_cmdExit = nullptr;
+
+    QMenu *m_pupFGMenu = nullptr;
+};

@@ -1,0 +1,240 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "dbconnection.h"
+#include "elastic.h"
+#include "fmzhq701.h"
+#include "indextab.h"
+#include "processinfo.h"
+#include "scriptedui.h"
+#include "settingsstore.h"
+#include "station.h"
+#include "zhqerror.h"
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_prog;
+
+    static void clickTab(fmZHQ701 &w, int page)
+    {
+        QTabBar *bar = w.tabPage()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir root(m_dir.path());
+        root.mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        root.mkpath(QStringLiteral("PROG"));
+        m_prog = root.filePath(QStringLiteral("PROG"));
+        ProcessInfo::setProgramFolderForTest(m_prog);
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+    }
+
+    void init()
+    {
+        resetStation();
+        st().Calendar = QStringLiteral("YYYY/MM/DD");
+        st().DateSep = QStringLiteral("/");
+        st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
+        st().UserID = QStringLiteral("DEMO");
+        QFile::remove(m_prog + QStringLiteral("/ZHQ701"));
+    }
+
+    void startState()
+    {
+        ScriptedUi ui;
+        const QDate today = QDate::currentDate();
+        fmZHQ701 w;
+        QVERIFY(!w.isLoaded());
+        w.show();
+        QVERIFY(w.isLoaded());
+
+        QCOMPARE(w.windowTitle(), QStringLiteral("fmZHQ701"));
+        QVERIFY(w.windowState() & Qt::WindowMaximized);
+        QCOMPARE(w.tabPage()->captions(), QStringLiteral("設定|入庫記錄|訂貨作業|配送檔轉入"));
+        QCOMPARE(w.tabPage()->currentPage(), 0);
+        QVERIFY(w.tabPage()->isPageAvailable(0));
+        for (int page = 1; page <= 3; ++page)
+            QVERIFY2(!w.tabPage()->isPageAvailable(page), qPrintable(QString::number(page)));
+        QCOMPARE(w.txtOPDate()->text(), today.addDays(1).toString(QStringLiteral("yyyy/MM/dd")));
+        QCOMPARE(w.lblHead(2)->text(), QStringLiteral("營業日:") + today.toString(QStringLiteral("yyyy/MM/dd")));
+        QCOMPARE(w.lblHead(1)->toolTip(), QStringLiteral("V1.0.0"));
+        QCOMPARE(w.elaMsg()->caption(), QStringLiteral("V.1.0.0"));
+        QCOMPARE(w.lblStatus()->text(), QStringLiteral("DEMO"));
+        QVERIFY(w.lblMode()->text().isEmpty());
+        QCOMPARE(w.RowStoreID(), QStringLiteral("ZHQ"));
+        QVERIFY(w.cmdOrder()->isHidden());
+        QVERIFY(w.cmdSendZHQ()->isHidden());
+        QVERIFY(w.fgEdit());
+        QVERIFY(ui.boxes.isEmpty());
+
+        // The user cannot reach the closed pages.
+        clickTab(w, 1);
+        QCOMPARE(w.tabPage()->currentPage(), 0);
+    }
+
+    void programFileDateAndDataSource()
+    {
+        ScriptedUi ui;
+        QFile exe(m_prog + QStringLiteral("/ZHQ701"));
+        QVERIFY(exe.open(QIODevice::WriteOnly));
+        exe.write("x");
+        exe.flush();
+        const QDateTime stamp(QDate(2024, 3, 5), QTime(14, 7, 9));
+        QVERIFY(exe.setFileTime(stamp, QFileDevice::FileModificationTime));
+        exe.close();
+        const QString db = m_dir.filePath(QStringLiteral("store.db"));
+        QFile(db).open(QIODevice::WriteOnly);  // an empty file is an empty SQLite database
+        st().StoreConn = std::make_unique<DbConnection>();
+        st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);
+
+        fmZHQ701 w;
+        w.show();
+        QCOMPARE(w.lblHead(0)->toolTip(), QStringLiteral("檔案日期:2024/03/05 14:07:09"));
+        QCOMPARE(w.lblStatus()->toolTip(), db);
+        QVERIFY(ui.boxes.isEmpty());
+    }
+
+    void missingProgramFileLeavesTooltipEmpty()
+    {
+        ScriptedUi ui;
+        fmZHQ701 w;
+        w.show();
+        QVERIFY(w.lblHead(0)->toolTip().isEmpty());
+        // The rest of the load still ran.
+        QCOMPARE(w.RowStoreID(), QStringLiteral("ZHQ"));
+        QVERIFY(w.lblStatus()->toolTip().isEmpty());
+    }
+
+    void rememberedTickBox_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("Y") << "Y" << true;
+        QTest::newRow("lower y") << "y" << false;
+        QTest::newRow("N") << "N" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void rememberedTickBox()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, ticked);
+        SettingsStore::save(QStringLiteral("ZM3"), QStringLiteral("ZHQ701"), QStringLiteral("chkSkipIdleMat"), stored);
+        ScriptedUi ui;
+        fmZHQ701 w;
+        w.show();
+        QCOMPARE(w.chkSkipIdleMat()->isChecked(), ticked);
+    }
+
+    void pageSwitchRule_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("stillAvailable");
+        QTest::newRow("movement page closes") << 1 << false;
+        QTest::newRow("order page stays") << 2 << true;
+    }
+    void pageSwitchRule()
+    {
+        QFETCH(int, from);
+        QFETCH(bool, stillAvailable);
+        ScriptedUi ui;
+        fmZHQ701 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.tabPage()->setPageAvailable(from, true);
+        QVERIFY(w.tabPage()->setCurrentPage(from));
+        w.elaMsg()->setCaption(QStringLiteral("寫入完成!"));
+
+        clickTab(w, 0);
+        QCOMPARE(w.tabPage()->currentPage(), 0);
+        QCOMPARE(w.tabPage()->isPageAvailable(from), stillAvailable);
+        QVERIFY(w.elaMsg()->caption().isEmpty());
+        clickTab(w, from);
+        QCOMPARE(w.tabPage()->currentPage(), stillAvailable ? from : 0);
+    }
+
+    void statusLineClickEmptiesIt()
+    {
+        ScriptedUi ui;
+        fmZHQ701 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.elaMsg()->caption().isEmpty());
+        QTest::mouseClick(w.elaMsg(), Qt::LeftButton);
+        QVERIFY(w.elaMsg()->caption().isEmpty());
+    }
+
+    void exitAnsweredNoKeepsRunning()
+    {
+        ScriptedUi ui;
+        ui.boxAnswers = {MsgAnswer::No, MsgAnswer::No};
+        fmZHQ701 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QTest::mouseClick(w.cmdExit(), Qt::LeftButton);
+        QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(ui.boxes[0].text, QStringLiteral("確定要離開嗎?"));
+        QCOMPARE(ui.boxes[0].icon, MsgIcon::Information);
+        QCOMPARE(ui.boxes[0].buttons, MsgButtons::YesNo);
+        QVERIFY(ui.boxes[0].title.isEmpty());  // the program title
+        QVERIFY(w.elaMsg()->caption().isEmpty());
+
+        // Closing by the frame asks the same question and is refused.
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QCOMPARE(ui.boxes.size(), 2);
+        QCOMPARE(ui.boxes[1].text, QStringLiteral("確定要離開嗎?"));
+        QCOMPARE(ui.endCode, -1);
+    }
+
+    void exitAnsweredYesEnds()
+    {
+        ScriptedUi ui;
+        ui.boxAnswers = {MsgAnswer::Yes};
+        fmZHQ701 w;
+        w.show();
+        QVERIFY_THROWS_EXCEPTION(ProgramEnded, w.cmdExit_Click());
+        QCOMPARE(ui.endCode, 0);
+    }
+
+    void controlsFollowWindowSize()
+    {
+        ScriptedUi ui;
+        fmZHQ701 w;
+        w.setWindowState(Qt::WindowNoState);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // One pixel per ten twips, then two per ten.
+        for (const int k : {1, 2}) {
+            w.resize(int(1090.5 * k), 804 * k);
+            QTRY_COMPARE(w.size(), QSize(int(1090.5 * k), 804 * k));
+            const double sx = w.width() / 10905.0;
+            const double sy = w.height() / 8040.0;
+            const QRect exit = w.cmdExit()->geometry();
+            QVERIFY(qAbs(exit.x() - 9675 * sx) <= 1);
+            QVERIFY(qAbs(exit.width() - 1110 * sx) <= 1);
+            QVERIFY(qAbs(exit.height() - 450 * sy) <= 1);
+            const QRect date = w.txtOPDate()->geometry();
+            QVERIFY(qAbs(date.x() - 3270 * sx) <= 1);
+            QVERIFY(qAbs(date.y() - 1290 * sy) <= 1);
+            QVERIFY(qAbs(w.tabPage()->geometry().width() - 10785 * sx) <= 1);
+        }
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_fmzhq701.moc"
