@@ -105,6 +105,8 @@ private slots:
     void dialectRoundTrip_data();
     void dialectRoundTrip();
     void developmentModeIsABuildSetting();
+    void initGcntDevelopmentMode_data();
+    void initGcntDevelopmentMode();
 };
 
 void tst_BasAdoDb::setDBType_data()
@@ -213,6 +215,8 @@ void tst_BasAdoDb::defaultKeyKeepsPasswordsStorable()
 
 void tst_BasAdoDb::encryptKeySetting()
 {
+    if (ChkDevIDE())
+        QSKIP("a development build opens the store from GCNT of the settings file");
     const QString builtIn = EncryptKey();
     QCOMPARE(builtIn.size(), 6);
     QFile ini(st().IniFile);
@@ -333,6 +337,8 @@ void tst_BasAdoDb::initGcntEnds_data()
 
 void tst_BasAdoDb::initGcntEnds()
 {
+    if (ChkDevIDE())
+        QSKIP("a development build opens the store from GCNT of the settings file");
     QFETCH(bool, configured);
     QFETCH(bool, networkUp);
     ScriptedUi ui;
@@ -410,6 +416,8 @@ void tst_BasAdoDb::initGcntOpens_data()
 
 void tst_BasAdoDb::initGcntOpens()
 {
+    if (ChkDevIDE())
+        QSKIP("a development build opens the store from GCNT of the settings file");
     QFETCH(QString, apidArg);
     QFETCH(QString, provider);
     QFETCH(QString, extra);
@@ -442,6 +450,8 @@ void tst_BasAdoDb::dialectRoundTrip_data()
 
 void tst_BasAdoDb::dialectRoundTrip()
 {
+    if (ChkDevIDE())
+        QSKIP("a development build opens the store from GCNT of the settings file");
     QFETCH(bool, postgres);
     QFETCH(QString, identityDdl);
     ScriptedUi ui;
@@ -487,6 +497,41 @@ void tst_BasAdoDb::developmentModeIsABuildSetting()
 #else
     QVERIFY(!ChkDevIDE());
 #endif
+}
+
+void tst_BasAdoDb::initGcntDevelopmentMode_data()
+{
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("opens") << true;
+    QTest::newRow("unopenable") << false;
+}
+
+void tst_BasAdoDb::initGcntDevelopmentMode()
+{
+    if (!ChkDevIDE())
+        QSKIP("only a build with -DZHQ_DEV_IDE=ON has development mode");
+    QFETCH(bool, opens);
+    ScriptedUi ui;
+    SetConnectRetryWaitForTest([](int) {});
+    const QString text = (opens ? u"Provider=SQLite;Data Source="_qs + newSqliteFile()
+                                : u"Provider=SQLite;Data Source="_qs + m_tmp.filePath(u"missing/x.db"_qs))
+        + u";Password=Sekr1t"_qs;
+    QFile ini(st().IniFile);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(("[PARAM]\r\nGCNT=" + text + "\r\n").toUtf8());
+    ini.close();
+    if (opens) {
+        QVERIFY(InitGCNT());
+        QCOMPARE(st().StoreConnStr, text);  // used as it stands
+        QCOMPARE(st().APID, u"ZM"_qs);
+        QCOMPARE(st().DBType, u"SQLITE"_qs);
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(ProgramEnded, InitGCNT());
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].text, u"連線失敗!\r\n"_qs + MaskConnStr(text));
+    QCOMPARE(ui.boxes[0].icon, MsgIcon::None);
+    QVERIFY(!ui.boxes[0].text.contains(u"Sekr1t"_qs));
 }
 
 QTEST_GUILESS_MAIN(tst_BasAdoDb)
