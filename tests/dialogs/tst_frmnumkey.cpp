@@ -1,0 +1,167 @@
+#include "frmnumkey.h"
+#include "modaldriver.h"
+#include "scriptedui.h"
+#include "twips.h"
+
+#include <QPushButton>
+#include <QtTest>
+
+class TestNumKey : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultThenEnter();
+    void emptyConfirm();
+    void keysBuildTheText_data();
+    void keysBuildTheText();
+    void cancelLeavesInputUnchanged_data();
+    void cancelLeavesInputUnchanged();
+    void twoCallsInARow();
+    void layoutForFingers();
+};
+
+namespace {
+void clickKey(QWidget *w, const char *name)
+{
+    auto *b = w->findChild<QPushButton *>(QLatin1String(name));
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+}
+
+void TestNumKey::defaultThenEnter()
+{
+    frmNumKey keypad;
+    QString shownAtOpen;
+    ModalDriver driver([&](QWidget *w) {
+        shownAtOpen = keypad.displayText();
+        QTest::keyClick(keyTarget(w), Qt::Key_Return);
+    });
+    QString input = QStringLiteral("old");
+    QVERIFY(keypad.ShowInput2(input, QStringLiteral("輸入入庫數量"), QStringLiteral("12")));
+    QCOMPARE(shownAtOpen, QStringLiteral("12"));
+    QCOMPARE(input, QStringLiteral("12"));
+    QCOMPARE(keypad.windowTitle(), QStringLiteral("輸入入庫數量"));
+    QCOMPARE(keypad.promptText(), QStringLiteral("輸入入庫數量"));
+}
+
+void TestNumKey::emptyConfirm()
+{
+    frmNumKey keypad;
+    ModalDriver driver([](QWidget *w) { clickKey(w, "cmdEnter"); });
+    QString input = QStringLiteral("old");
+    QVERIFY(keypad.ShowInput2(input, QString()));
+    QCOMPARE(input, QString());
+}
+
+void TestNumKey::keysBuildTheText_data()
+{
+    QTest::addColumn<QStringList>("keys");   // "k:<keyboard text>", "b:<button name>", or a Qt key name
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("1 . . 5 by buttons") << QStringList{"b:cmdNum1", "b:cmdDot", "b:cmdDot", "b:cmdNum5"} << "1..5";
+    QTest::newRow("00 and digits") << QStringList{"b:cmdNum7", "b:cmdNum10", "b:cmdNum0"} << "7000";
+    QTest::newRow("backspace on empty") << QStringList{"Backspace", "Backspace", "k:4"} << "4";
+    QTest::newRow("backspace key") << QStringList{"k:45", "b:cmdBack"} << "4";
+    QTest::newRow("letters ignored") << QStringList{"k:a1b.2 x"} << "1.2";
+    QTest::newRow("clear key") << QStringList{"k:99", "b:cmdDel", "k:3"} << "3";
+    QTest::newRow("Delete clears") << QStringList{"k:99", "Delete", "k:0"} << "0";
+    QTest::newRow("leading zeros kept") << QStringList{"k:007"} << "007";
+}
+
+void TestNumKey::keysBuildTheText()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, expected);
+
+    frmNumKey keypad;
+    QString shown;
+    ModalDriver driver([&](QWidget *w) {
+        for (const QString &k : keys) {
+            if (k.startsWith(QLatin1String("b:")))
+                clickKey(w, k.mid(2).toLatin1().constData());
+            else if (k.startsWith(QLatin1String("k:")))
+                QTest::keyClicks(keyTarget(w), k.mid(2));
+            else if (k == QLatin1String("Backspace"))
+                QTest::keyClick(keyTarget(w), Qt::Key_Backspace);
+            else if (k == QLatin1String("Delete"))
+                QTest::keyClick(keyTarget(w), Qt::Key_Delete);
+        }
+        shown = keypad.displayText();
+        QTest::keyClick(keyTarget(w), Qt::Key_Enter);
+    });
+    QString input;
+    QVERIFY(keypad.ShowInput2(input, QStringLiteral("輸入轉入數量")));
+    QCOMPARE(shown, expected);
+    QCOMPARE(input, expected);
+}
+
+void TestNumKey::cancelLeavesInputUnchanged_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("離開") << "exit";
+    QTest::newRow("frame") << "close";
+}
+
+void TestNumKey::cancelLeavesInputUnchanged()
+{
+    QFETCH(QString, how);
+    frmNumKey keypad;
+    ModalDriver driver([&](QWidget *w) {
+        QTest::keyClicks(keyTarget(w), QStringLiteral("34"));
+        if (how == QLatin1String("esc"))
+            QTest::keyClick(keyTarget(w), Qt::Key_Escape);
+        else if (how == QLatin1String("exit"))
+            clickKey(w, "cmdExit");
+        else
+            w->close();
+    });
+    QString input = QStringLiteral("原值");
+    QVERIFY(!keypad.ShowInput2(input, QStringLiteral("輸入損耗數量"), QStringLiteral("5")));
+    QCOMPARE(input, QStringLiteral("原值"));
+    QVERIFY(!keypad.isVisible());
+}
+
+void TestNumKey::twoCallsInARow()
+{
+    frmNumKey keypad;
+    QString input;
+    {
+        ModalDriver driver([&](QWidget *w) {
+            QTest::keyClicks(keyTarget(w), QStringLiteral("58"));
+            QTest::keyClick(keyTarget(w), Qt::Key_Escape);
+        });
+        QVERIFY(!keypad.ShowInput2(input, QStringLiteral("輸入訂貨數量"), QStringLiteral("9")));
+    }
+    QString shown, title, prompt;
+    ModalDriver driver([&](QWidget *w) {
+        shown = keypad.displayText();
+        title = w->windowTitle();
+        prompt = keypad.promptText();
+        QTest::keyClick(keyTarget(w), Qt::Key_Return);
+    });
+    QVERIFY(keypad.ShowInput2(input, QString()));
+    QCOMPARE(shown, QString());
+    QCOMPARE(title, QStringLiteral("數字輸入視窗"));
+    QCOMPARE(prompt, QStringLiteral("數字輸入視窗"));
+    QCOMPARE(input, QString());
+}
+
+void TestNumKey::layoutForFingers()
+{
+    frmNumKey keypad;
+    auto *seven = keypad.findChild<QPushButton *>(QStringLiteral("cmdNum7"));
+    QVERIFY(seven);
+    QCOMPARE(seven->geometry(), TwipsRect(180, 1050, 1000, 1000));
+    QVERIFY(seven->width() >= 60);
+    QCOMPARE(seven->font().family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(seven->font().pointSize(), 24);
+    QVERIFY(seven->font().bold());
+    QCOMPARE(keypad.findChild<QPushButton *>(QStringLiteral("cmdEnter"))->geometry(), TwipsRect(3750, 3690, 1035, 1515));
+    QVERIFY(!keypad.findChild<QPushButton *>(QStringLiteral("cmdBack"))->icon().isNull());
+}
+
+QTEST_MAIN(TestNumKey)
+#include "tst_frmnumkey.moc"
