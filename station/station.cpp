@@ -5,17 +5,20 @@ Station::Station() = default;
 Station::~Station() = default;
 
 namespace {
-std::unique_ptr<Station> g_station;
+// Deliberately never destroyed at process exit: the program ends without clean-up, and a
+// connection closed after Qt's SQL registry has gone crashes the exit.
+Station *g_station = nullptr;
 }
 
 Station &st()
 {
     if (!g_station)
-        g_station = std::make_unique<Station>();
+        g_station = new Station;
     return *g_station;
 }
 
 void resetStation()
 {
-    g_station = std::make_unique<Station>();
+    delete g_station;
+    g_station = new Station;
 }
