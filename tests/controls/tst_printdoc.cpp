@@ -56,6 +56,7 @@ private slots:
     void initTestCase();
     void tableCells_data();
     void tableCells();
+    void longCellWraps();
     void badInput_data();
     void badInput();
     void continuedTableRepeatsHeading_data();
@@ -138,6 +139,25 @@ void TstPrintDoc::tableCells()
     }
     for (int r = 1; r < rowTops.size(); ++r)
         QVERIFY(rowTops[r] > rowTops[r - 1]);
+}
+
+void TstPrintDoc::longCellWraps()
+{
+    PrintDoc doc;
+    doc.StartDoc();
+    const QString longName = QStringLiteral("特級澳洲穀飼沙朗牛排切片冷凍真空包裝");
+    doc.AddTable("<1500#<2400;", "", "A1#短;A2#" + longName + ";A3#短;");
+    doc.EndDoc();
+    const auto items = texts(doc.PageItems(1));
+    QCOMPARE(items.size(), 6);
+    const PrintDocItem &name = *items[3];
+    QCOMPARE(name.text, longName);   // kept whole, wrapped inside its column
+    QVERIFY(name.flags & Qt::TextWordWrap);
+    QVERIFY(name.rect.right() <= doc.MarginLeft() + 1500 + 2400);
+    const qreal oneRow = items[2]->rect.top() - items[0]->rect.top();
+    const qreal wrappedRow = items[4]->rect.top() - items[2]->rect.top();
+    QVERIFY(wrappedRow > 1.5 * oneRow);
+    QVERIFY(name.rect.bottom() <= items[4]->rect.top());
 }
 
 void TstPrintDoc::badInput_data()

@@ -360,6 +360,9 @@ void TstFrmPrint::twoReportsTwoWindows()
         b->resize(1024, 700);
         QTest::qWait(200);
         b->grab().save(shot);
+        b->vspView->setFitWholePage(true);
+        QTest::qWait(100);
+        b->grab().save(QString(shot).replace(QStringLiteral(".png"), QStringLiteral("-page.png")));
     }
     delete b;
 }
