@@ -1,11 +1,42 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "bmmain.h"
+#include "fmzhq701.h"
+#include "fonts.h"
+#include "qtuihost.h"
+#include "uihost.h"
+#include "zhqerror.h"
+
+namespace {
+// ZHQ_SCREENSHOT=<file.png>: once the main window has shown and painted, save a picture of
+// it and leave (the demo and its checks run without anyone at the screen).
+void scheduleScreenshot(QApplication &app)
+{
+    const QString shot = qEnvironmentVariable("ZHQ_SCREENSHOT");
+    if (shot.isEmpty())
+        return;
+    QTimer::singleShot(1500, &app, [shot, &app] {
+        int code = 1;
+        if (fmZHQ701 *w = MainWindow())
+            code = w->grab().save(shot, "PNG") ? 0 : 1;
+        app.exit(code);
+    });
+}
+}
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (!Main())
-        return 0;
-    return app.exec();
+    InstallFontSubstitutes();
+    setUiHost(new QtUiHost);
+    try {
+        if (!Main())
+            return 0;
+        scheduleScreenshot(app);
+        return app.exec();
+    } catch (const ProgramEnded &end) {
+        // Only a host that does not exit by itself gets here.
+        return end.code;
+    }
 }

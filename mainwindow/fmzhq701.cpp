@@ -265,6 +265,19 @@ void fmZHQ701::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_layout->apply(size());
+    fitHeaderFonts();
+}
+
+void fmZHQ701::fitHeaderFonts()
+{
+    // The Latin faces standing in for the design's are wider; shrink rather than cut the date.
+    for (QLabel *label : m_lblHead) {
+        QFont f = label->font();
+        const int room = label->contentsRect().width();
+        while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(label->text()) > room)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        label->setFont(f);
+    }
 }
 
 void fmZHQ701::Form_Load()
@@ -300,6 +313,7 @@ void fmZHQ701::InitForm()
         m_tabPage->setCurrentPage(PageSetup);
         const QDate today = QDate::currentDate();
         m_lblHead[2]->setText(QStringLiteral("營業日:") + DBDateDisp(today));
+        fitHeaderFonts();
         m_txtOPDate->setText(DBDateDisp(today.addDays(1)));
         InitMovementSheet();
         InitOrderSheet();

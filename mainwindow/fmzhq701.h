@@ -86,6 +86,7 @@ private:
     void buildHeader();
     void buildPages();
     void buildStatusBand();
+    void fitHeaderFonts();
 
     void Form_Load();
     void InitForm();

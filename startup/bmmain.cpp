@@ -1,6 +1,49 @@
 #include "bmmain.h"
+#include "basadodb.h"
+#include "errlog.h"
+#include "fmzhq701.h"
+#include "initglobal.h"
+#include "processinfo.h"
+#include "singleinstance.h"
+
+#include <QDir>
+
+namespace {
+fmZHQ701 *g_mainWindow = nullptr;
+}
 
 bool Main()
 {
-    return false;
+    bool shown = false;
+    try {
+        // 1. A second copy ends at once, silently. The first keeps the lock for its lifetime.
+        static SingleInstance instance(ProcessInfo::exeName());
+        if (!instance.tryAcquire())
+            return false;
+
+        // 2. The program folder is current.
+        QDir::setCurrent(ProcessInfo::programFolder());
+
+        // 3. Paths and display settings.
+        InitGlobal(QStringLiteral("IDPARAM.INI"));
+
+        // 5. The store database and its dialect; ends the program itself when there is none.
+        InitGCNT();
+
+        // 7. The main window, created but not shown yet.
+        if (!g_mainWindow)
+            g_mainWindow = new fmZHQ701;
+
+        // 10. Shown, not modal; the program lives on in its event handling.
+        g_mainWindow->show();
+        shown = true;
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("sub_Main"), e);
+    }
+    return shown;
+}
+
+fmZHQ701 *MainWindow()
+{
+    return g_mainWindow;
 }
