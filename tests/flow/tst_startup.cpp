@@ -1,0 +1,82 @@
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "bmmain.h"
+#include "dbconnection.h"
+#include "elastic.h"
+#include "fmzhq701.h"
+#include "indextab.h"
+#include "processinfo.h"
+#include "scriptedui.h"
+#include "settingsstore.h"
+#include "station.h"
+#include "zhqerror.h"
+
+// Main from an empty station to its end, and from a configured one to the main window.
+class TestStartupFlow : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_prog;
+
+private slots:
+    void initTestCase()
+    {
+        QDir root(m_dir.path());
+        for (const char *sub : {"run", "config", "station/PROG", "station/DAT", "station/LOG"})
+            QVERIFY(root.mkpath(QString::fromLatin1(sub)));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        m_prog = root.filePath(QStringLiteral("station/PROG"));
+        ProcessInfo::setProgramFolderForTest(m_prog);
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        resetStation();
+    }
+
+    // Runs first: nothing configured yet.
+    void emptyConnectionTextStopsTheProgram()
+    {
+        ScriptedUi ui;
+        QVERIFY_THROWS_EXCEPTION(ProgramEnded, Main());
+
+        QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(ui.boxes[0].text, QStringLiteral("未設定連線字串!\r\n請系統管理人員檢查主選單系統設定"));
+        QCOMPARE(ui.boxes[0].icon, MsgIcon::Critical);
+        QCOMPARE(ui.boxes[0].buttons, MsgButtons::Ok);
+        QVERIFY(ui.endCode != -1);
+        QVERIFY(!MainWindow());
+        // The steps before the connection ran.
+        QCOMPARE(QDir::currentPath(), QFileInfo(m_prog).canonicalFilePath());
+        QCOMPARE(st().IniFile, m_prog + QStringLiteral("/../DAT/IDPARAM.INI"));
+    }
+
+    void configuredStationShowsMainWindow()
+    {
+        const QString db = m_dir.filePath(QStringLiteral("station/DAT/store.db"));
+        QFile(db).open(QIODevice::WriteOnly);
+        SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"), QStringLiteral("ZM"));
+        SettingsStore::save(QStringLiteral("ID_KIT"), QStringLiteral("ADOCntStr"), QStringLiteral("ZM"),
+                            QStringLiteral("Provider=SQLite;Data Source=") + db);
+        resetStation();
+        ScriptedUi ui;
+
+        QVERIFY(Main());
+        QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(ui.endCode, -1);
+        fmZHQ701 *w = MainWindow();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isLoaded());
+        QCOMPARE(st().APID, QStringLiteral("ZM"));
+        QVERIFY(st().StoreConn && st().StoreConn->isOpen());
+        QCOMPARE(w->lblStatus()->toolTip(), db);
+        QCOMPARE(w->tabPage()->currentPage(), 0);
+        QCOMPARE(w->elaMsg()->caption(), QStringLiteral("V.1.0.0"));
+    }
+};
+
+QTEST_MAIN(TestStartupFlow)
+#include "tst_startup.moc"
