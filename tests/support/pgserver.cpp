@@ -1,5 +1,6 @@
 #include "pgserver.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -117,8 +118,28 @@ bool PgServer::init()
     m_port = freePort();
     if (!start())
         return false;
+    startWatchdog();
     return psql(QStringLiteral("CREATE USER %1 PASSWORD %2").arg(user(), sqlQuoted(password())))
         && psql(QStringLiteral("CREATE DATABASE %1 OWNER %2").arg(database(), user()));
+}
+
+// A test program that crashes runs no destructors: a small watcher stops the cluster and
+// removes its folder once this process is gone.
+void PgServer::startWatchdog()
+{
+    const QString pgCtl = (m_asRoot ? u"runuser -u postgres -- "_qs : QString()) + m_bin + u"/pg_ctl"_qs;
+    const QString script = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 2; done; cd /tmp; "
+                                          "if [ -f '%2/postmaster.pid' ]; then %3 -D '%2' -m immediate -w stop; fi; "
+                                          "rm -rf '%4'")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(m_data, pgCtl, m_dir.path());
+    QProcess watcher;
+    watcher.setProgram(u"/bin/sh"_qs);
+    watcher.setArguments({u"-c"_qs, script});
+    watcher.setWorkingDirectory(u"/tmp"_qs);
+    watcher.setStandardOutputFile(QProcess::nullDevice());
+    watcher.setStandardErrorFile(QProcess::nullDevice());
+    watcher.startDetached();
 }
 
 bool PgServer::start()

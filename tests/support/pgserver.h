@@ -49,6 +49,7 @@ private:
     bool init();
     bool run(const QString &program, const QStringList &args, bool asOwner, int timeoutMs = 60000);
     bool psql(const QString &sql);
+    void startWatchdog();
 
     QTemporaryDir m_dir;
     QString m_data;
