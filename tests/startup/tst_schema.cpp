@@ -1,0 +1,111 @@
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "basadodb.h"
+#include "dbconnection.h"
+#include "fdmattables.h"
+#include "numval.h"
+#include "pgserver.h"
+#include "recordset.h"
+#include "scriptedui.h"
+#include "station.h"
+
+// The schema files under sql/ build tables the program can write, on each database it runs on,
+// and can be run again on a database that has them.
+class TestSchema : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    static void runFile(DbConnection &conn, const QString &name)
+    {
+        QFile f(QStringLiteral(ZHQ_SOURCE_DIR "/sql/") + name);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
+            if (!line.trimmed().startsWith(QStringLiteral("--")))
+                lines << line;
+        for (const QString &statement : lines.join(u'\n').split(u';'))
+            if (!statement.trimmed().isEmpty())
+                conn.execute(statement);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("run")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    }
+
+    void tablesTakeTheProgramsRows_data()
+    {
+        QTest::addColumn<QString>("dialect");
+        QTest::newRow("SQLite") << "sqlite";
+        QTest::newRow("PostgreSQL") << "postgresql";
+    }
+    void tablesTakeTheProgramsRows()
+    {
+        QFETCH(QString, dialect);
+        resetStation();
+        st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
+        ScriptedUi ui;
+        QString connText;
+        if (dialect == QLatin1String("sqlite")) {
+            const QString db = m_dir.filePath(QStringLiteral("store.db"));
+            QFile(db).open(QIODevice::WriteOnly);
+            connText = QStringLiteral("Provider=SQLite;Data Source=") + db;
+        } else {
+            PgServer *pg = PgServer::require();
+            if (!pg)
+                return;
+            connText = pg->createDatabase(QStringLiteral("schema"));
+        }
+        DbConnection conn;
+        conn.open(connText);
+        for (int pass = 0; pass < 2; ++pass) {
+            runFile(conn, QStringLiteral("store.%1.sql").arg(dialect));
+            runFile(conn, QStringLiteral("menu.%1.sql").arg(dialect));
+        }
+        SetDBType(&conn);
+
+        MatIORecord io;
+        io.OPDate = QStringLiteral("2024/03/05");
+        io.MatIONo = QStringLiteral("20240305");
+        io.MatNo = QStringLiteral("A0101");
+        io.MatName = QStringLiteral("豬里肌肉片");
+        io.InQty = QStringLiteral("12.5");
+        io.ScrapQty = QStringLiteral("-3");
+        io.StoreID = kRowStoreID;
+        QVERIFY(ADD_MATIO(io, conn));
+        QCOMPARE(NumVal(io.RNo), 1.0);
+        QVERIFY(ADD_MATIO(io, conn));
+        QCOMPARE(NumVal(io.RNo), 2.0);
+
+        MatOrderRecord order;
+        order.StoreID = kRowStoreID;
+        order.OrderDate = QStringLiteral("2024/03/05");
+        order.OrderNo = QStringLiteral("20240305");
+        order.MatName = QStringLiteral("白米");
+        order.Qty = QStringLiteral("2");
+        QVERIFY(ADD_MATORDER(order, conn));
+        QCOMPARE(NumVal(order.RNo), 1.0);
+        QVERIFY(ui.boxes.isEmpty());
+
+        Recordset rows = conn.query(QStringLiteral("SELECT InQty, ScrapQty, MatType FROM MATIO WHERE RNo = 2"));
+        QCOMPARE(rows.recordCount(), 1);
+        QCOMPARE(NumVal(rows.value(0)), 12.5);
+        QCOMPARE(NumVal(rows.value(1)), -3.0);
+        QVERIFY(rows.value(2).isNull());
+
+        // Menu rights are found by group, application and program.
+        conn.execute(QStringLiteral("INSERT INTO ID_Right (GrpID, APID, ProgID, RFlag) VALUES ('ADMIN', 'ZM', 'ZHQ701', 'Y')"));
+        QCOMPARE(conn.query(QStringLiteral("SELECT RFlag FROM ID_Right WHERE GrpID = 'ADMIN' AND APID = 'ZM' AND ProgID = 'ZHQ701'"))
+                     .recordCount(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
