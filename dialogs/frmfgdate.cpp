@@ -98,6 +98,9 @@ frmFgDate::frmFgDate(QWidget *parent)
     m_cmdExit->setGeometry(TwipsRect(6150, 60, 885, 525));
     m_cmdExit->setAutoDefault(false);
     m_cmdExit->setFocusPolicy(Qt::NoFocus);
+    QFont exitFont(QStringLiteral("新細明體"));
+    exitFont.setPointSize(12);
+    m_cmdExit->setFont(exitFont);
     connect(m_cmdExit, &QPushButton::clicked, this, &QDialog::reject);
 
     m_fgCal = new Sheet(this);

@@ -151,8 +151,14 @@ bool frmSure::SHOWMSG(const QString &pvMsg, const QString &pvTitle, const QStrin
         QString shown = pvMsg;
         shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         m_elaMsg->setText(shown);
-        if (pRST)
+        if (pRST) {
             PickRST(*pRST);
+        } else {
+            // The reused window must not show the list of an earlier call.
+            m_fgList->setFixedCols(0);
+            m_fgList->setRows(0);
+            m_fgList->setCols(0);
+        }
         const bool listShown = m_fgList->rows() >= 1 && m_fgList->cols() > 1;
         m_elaList->setVisible(listShown);
         m_ela1->setVisible(!pvMsg.trimmed().isEmpty());

@@ -115,6 +115,16 @@ void TestSure::recordsOnTheirSide()
     QVERIFY(seen.msgVisible);
     // An empty title stays empty.
     QCOMPARE(seen.title, QString());
+
+    // The next call without records shows no list of this one, and may be short.
+    ModalDriver next([&](QWidget *w) {
+        seen = look(box);
+        QTest::keyClick(keyTarget(w), Qt::Key_Return);
+    });
+    QVERIFY(box.SHOWMSG(QStringLiteral("完成"), QString(), QStringLiteral("N"), nullptr, QStringLiteral("確定"),
+                        QStringLiteral("取消"), true));
+    QVERIFY(!seen.listVisible);
+    QCOMPARE(seen.height, 4200);
 }
 
 void TestSure::emptyMessageWithList()
