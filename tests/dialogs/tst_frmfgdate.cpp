@@ -26,6 +26,7 @@ private slots:
     void cancelKeepsEarlierPick();
     void secondCallOpensOnLastShownMonth();
     void unreadableDateDrawsToday();
+    void invalidDrawIsReported();
 };
 
 namespace {
@@ -198,6 +199,19 @@ void TestFgDate::unreadableDateDrawsToday()
     QVERIFY(!cal.PickDate(QVariant(QStringLiteral("不是日期"))));
     QCOMPARE(cal.shownDate(), QDate::currentDate());
     QVERIFY(scripted.boxes.isEmpty());
+}
+
+void TestFgDate::invalidDrawIsReported()
+{
+    frmFgDate cal;
+    cal.DoCalendar(QDate(2024, 3, 5));
+    ScriptedUi scripted;
+    cal.DoCalendar(QDate());
+    QCOMPARE(scripted.boxes.size(), 1);
+    QVERIFY(scripted.boxes[0].text.contains(QStringLiteral("DoCalendar")));
+    // The month drawn before stays.
+    QCOMPARE(cal.calendar()->tag().toString(), QStringLiteral("2024/03"));
+    QCOMPARE(cal.shownDate(), QDate(2024, 3, 5));
 }
 
 QTEST_MAIN(TestFgDate)
