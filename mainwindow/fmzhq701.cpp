@@ -4,10 +4,12 @@
 #include "elastic.h"
 #include "errlog.h"
 #include "indextab.h"
+#include "movementreport.h"
 #include "initglobal.h"
 #include "processinfo.h"
 #include "settingsstore.h"
 #include "sheet.h"
+#include "sheettextfile.h"
 #include "sqltext.h"
 #include "station.h"
 #include "uihost.h"
@@ -76,6 +78,7 @@ fmZHQ701::fmZHQ701(QWidget *parent)
     connect(m_tabPage, &IndexTab::switched, this, &fmZHQ701::tabPage_Switch);
     connect(m_elaMsg, &ElasticPanel::clicked, this, [this] { m_elaMsg->setCaption(QString()); });
     connect(m_cmdExit, &QPushButton::clicked, this, &fmZHQ701::cmdExit_Click);
+    connectMovementOutputs();
 
     // Opened maximised; without a window manager the maximised state alone does not size it.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -371,4 +374,34 @@ void fmZHQ701::closeEvent(QCloseEvent *event)
         cmdExit_Click();
     // The window closes only by ending the program.
     event->ignore();
+}
+
+void fmZHQ701::connectMovementOutputs()
+{
+    connect(m_cmdPrint, &QPushButton::clicked, this, &fmZHQ701::cmdPrint_Click);
+    connect(m_chkSkipIdleMat, &QCheckBox::clicked, this, &fmZHQ701::chkSkipIdleMat_Click);
+    connect(m_cmdSaveFGEdit, &QPushButton::clicked, this, &fmZHQ701::cmdSaveFGEdit_Click);
+}
+
+void fmZHQ701::cmdPrint_Click()
+{
+    // The report reports its own failures and then opens no window.
+    PrintMovementReport(m_txtOPDate->text(), m_txtMatType->text(), m_rowStoreID, m_chkSkipIdleMat->isChecked(),
+                        this);
+}
+
+void fmZHQ701::chkSkipIdleMat_Click()
+{
+    try {
+        SettingsStore::save(QStringLiteral("ZM3"), ProcessInfo::exeName(), QStringLiteral("chkSkipIdleMat"),
+                            m_chkSkipIdleMat->isChecked() ? QStringLiteral("Y") : QString());
+    } catch (const std::exception &) {
+        // A setting that cannot be kept only means the box starts unticked next time.
+    }
+}
+
+void fmZHQ701::cmdSaveFGEdit_Click()
+{
+    SaveSheetTextFile(m_fgEdit, m_txtOPDate->text(), QStringLiteral("出入庫記錄_"), QStringLiteral("出入庫記錄_"),
+                      QStringLiteral("cmdSaveFGEdit_Click"), m_elaMsg);
 }

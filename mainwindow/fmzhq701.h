@@ -77,6 +77,11 @@ public slots:
     // Asks "確定要離開嗎?" and ends the program on Yes.
     void cmdExit_Click();
 
+    // Movement page outputs: the report, its remembered option and the CSV copy.
+    void cmdPrint_Click();
+    void chkSkipIdleMat_Click();
+    void cmdSaveFGEdit_Click();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -96,6 +101,8 @@ private:
     void InitMovementSheet();
     void InitOrderSheet();
     void InitSendFileDir();
+
+    void connectMovementOutputs();
 
     std::unique_ptr<DesignLayout> m_layout;
     bool m_loaded = false;

@@ -1,0 +1,100 @@
+#include "movementreport.h"
+#include "dbconnection.h"
+#include "errlog.h"
+#include "frmprint.h"
+#include "numval.h"
+#include "printdoc.h"
+#include "recordset.h"
+#include "sqltext.h"
+#include "station.h"
+#include "zhqerror.h"
+
+#include <QStringList>
+
+namespace {
+const QString kFormat = QStringLiteral("<1500#<2400#>800#>800#>800#>800#<2100;");
+const QString kHeading = QStringLiteral("編號#  品 名#入庫#轉入#轉出#損耗#  備註說明;");
+constexpr int kYellow = 0x0000FFFF;
+
+// A name or note holding the table's separators would split the row; print look-alikes.
+QString cellText(const QVariant &value)
+{
+    QString text = value.toString();
+    text.replace(u'#', u'＃');
+    text.replace(u';', u'；');
+    return text;
+}
+}
+
+QString MovementReportSQL(const QString &opDate, const QString &matType, const QString &rowStoreID)
+{
+    const QString category = matType.trimmed();
+    QString sql = QStringLiteral(" SELECT  *  ") + QStringLiteral(" FROM MATIO ") + QStringLiteral(" Where OPDate = ")
+                  + QuotDate(opDate) + QStringLiteral("    And storeID = ") + QuotStr(rowStoreID);
+    if (!category.isEmpty()) {
+        // MATIO.MatType is never filled by the save; the material master decides the category.
+        sql += QStringLiteral("  AND RNo in (") + QStringLiteral("   select mo.RNo ")
+               + QStringLiteral("   from matio mo left join matlist ml ")
+               + QStringLiteral("    on mo.matname = ml.matname and mo.matno = ml.matno ")
+               + QStringLiteral("   where mo.opdate = ") + QuotDate(opDate) + QStringLiteral("   And mo.StoreID = ")
+               + QuotStr(rowStoreID) + QStringLiteral("   and ml.mattype = ") + QuotStr(category)
+               + QStringLiteral(" ) ");
+    }
+    sql += QStringLiteral("  Order By RNo ");
+    return sql;
+}
+
+QString MovementReportRow(const Recordset &rst, bool skipIdleMat)
+{
+    const double qty[4] = {NumVal(rst.value(QStringLiteral("InQty"))), NumVal(rst.value(QStringLiteral("SInQty"))),
+                           NumVal(rst.value(QStringLiteral("SOutQty"))),
+                           NumVal(rst.value(QStringLiteral("ScrapQty")))};
+    if (skipIdleMat && qty[0] == 0 && qty[1] == 0 && qty[2] == 0 && qty[3] == 0)
+        return QString();
+    QStringList cells{cellText(rst.value(QStringLiteral("MatNo"))), cellText(rst.value(QStringLiteral("MatName")))};
+    for (double q : qty)
+        cells << NumText(q);
+    cells << cellText(rst.value(QStringLiteral("Remark")));
+    return cells.join(u'#') + u';';
+}
+
+void BuildMovementReport(PrintDoc &doc, DbConnection &conn, const QString &opDate, const QString &matType,
+                         const QString &rowStoreID, bool skipIdleMat)
+{
+    Recordset rst = conn.query(MovementReportSQL(opDate, matType, rowStoreID));
+
+    doc.StartDoc();
+    doc.setCurrentY(doc.CurrentY() + 200);
+    doc.setTextAlign(PrintDoc::AlignLeft);
+    doc.Paragraph(QStringLiteral("  異動日期: ") + opDate);
+    doc.setCurrentY(doc.CurrentY() + 200);
+    doc.setTextAlign(PrintDoc::AlignCenter);
+    doc.AddTable(kFormat, QString(), kHeading, PrintDoc::NoShade, kYellow);
+    for (rst.moveFirst(); !rst.eof(); rst.moveNext()) {
+        const QString row = MovementReportRow(rst, skipIdleMat);
+        if (!row.isEmpty())
+            doc.AddTable(kFormat, kHeading, row, kYellow, PrintDoc::NoShade, true);
+    }
+    doc.EndDoc();
+}
+
+frmPrint *PrintMovementReport(const QString &dateText, const QString &matType, const QString &rowStoreID,
+                              bool skipIdleMat, QWidget *parent)
+{
+    frmPrint *w = nullptr;
+    try {
+        const QString opDate = DBDateSave(dateText);
+        w = new frmPrint(parent);
+        w->fvHeader = QStringLiteral("出入庫記錄表");
+        w->fvProgID = QStringLiteral("ZHQ701");
+        if (!st().StoreConn)
+            throw ZhqError(3704, QStringLiteral("沒有資料庫連線。"));
+        BuildMovementReport(*w->vsp, *st().StoreConn, opDate, matType, rowStoreID, skipIdleMat);
+        w->show();
+        return w;
+    } catch (const std::exception &e) {
+        delete w;
+        ErrReport(QStringLiteral("fmZM0215_cmdPrint_Click"), e);
+    }
+    return nullptr;
+}
