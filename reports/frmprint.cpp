@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
@@ -210,9 +209,10 @@ void frmPrint::vsp_EndDoc()
     try {
         const int n = vsp->PageCount();
         const QDateTime now = QDateTime::currentDateTime();
-        const QLocale locale = QLocale::system();
-        const QString printed = QStringLiteral("列印時間: ") + locale.toString(now.date(), QLocale::ShortFormat)
-                                + u' ' + now.time().toString(QStringLiteral("HH:mm:ss"));
+        // The stores' Windows shows its general date as year/month/day; Linux locales here are
+        // often "C", which would print an English month name.
+        const QString printed = QStringLiteral("列印時間: ")
+                                + now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         const QSizeF logo = PictureTwips(imgLogo);
         for (int page = 1; page <= n; ++page) {
             vsp->StartOverlay(page);

@@ -117,7 +117,7 @@ void TstFrmPrint::emptyReportHasOneDecoratedPage()
     QVERIFY(t.contains(QStringLiteral("出入庫記錄表")));
     QVERIFY(t.contains(QStringLiteral("程式編號:ZHQ701")));
     QVERIFY(t.contains(QStringLiteral("頁次:1/1")));
-    QVERIFY2(!t.filter(QRegularExpression(QStringLiteral("^列印時間: .+ \\d\\d:\\d\\d:\\d\\d$"))).isEmpty(), qPrintable(t.join("|")));
+    QVERIFY2(!t.filter(QRegularExpression(QStringLiteral("^列印時間: \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"))).isEmpty(), qPrintable(t.join("|")));
     QCOMPARE(w.lblPage->text(), QStringLiteral("第 1 / 1 頁"));
     QVERIFY(m_ui->boxes.isEmpty());
 
