@@ -224,6 +224,11 @@ void Sheet::addItem(const QString &rowText)
     m_model->appendRow(rowText.split(QLatin1Char('\t')));
 }
 
+void Sheet::addItems(const QList<QStringList> &rows)
+{
+    m_model->appendRows(rows);
+}
+
 QString Sheet::textMatrix(int row, int col) const
 {
     return m_model->cell(row, col);

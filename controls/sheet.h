@@ -61,6 +61,8 @@ public:
     // Contents.
     // Values separated by tabs, one per column; surplus values dropped, missing ones empty.
     void addItem(const QString &rowText);
+    // Many rows at once, one list of cell texts per row (cells may hold tabs).
+    void addItems(const QList<QStringList> &rows);
     QString textMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString &text);
     // The current cell's text.

@@ -169,6 +169,22 @@ void SheetModel::appendRow(const QStringList &values)
     endInsertRows();
 }
 
+void SheetModel::appendRows(const QList<QStringList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int viewRow = this->rows() - headerRows();
+    beginInsertRows({}, viewRow, viewRow + int(rows.size()) - 1);
+    m_cells.reserve(m_cells.size() + rows.size());
+    for (const QStringList &values : rows) {
+        QStringList row = values.mid(0, m_cols);
+        while (row.size() < m_cols)
+            row.append(QString());
+        m_cells.append(std::move(row));
+    }
+    endInsertRows();
+}
+
 QString SheetModel::cell(int row, int col) const
 {
     if (row < 0 || row >= rows() || col < 0 || col >= m_cols)

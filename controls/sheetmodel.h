@@ -32,6 +32,8 @@ public:
     void setFixedRows(int fixedRows);
     void setFixedCols(int fixedCols);
     void appendRow(const QStringList &values);
+    // Many rows in one insertion, so the view lays out once.
+    void appendRows(const QList<QStringList> &rows);
 
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString &text);
