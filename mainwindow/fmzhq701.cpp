@@ -5,6 +5,7 @@
 #include "errlog.h"
 #include "indextab.h"
 #include "movementreport.h"
+#include "movementsheet.h"
 #include "initglobal.h"
 #include "processinfo.h"
 #include "settingsstore.h"
@@ -79,6 +80,7 @@ fmZHQ701::fmZHQ701(QWidget *parent)
     connect(m_elaMsg, &ElasticPanel::clicked, this, [this] { m_elaMsg->setCaption(QString()); });
     connect(m_cmdExit, &QPushButton::clicked, this, &fmZHQ701::cmdExit_Click);
     connectMovementOutputs();
+    m_movement = new MovementSheet(this);
 
     // Opened maximised; without a window manager the maximised state alone does not size it.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -329,9 +331,9 @@ void fmZHQ701::InitForm()
     }
 }
 
-// Hook: the movement sheet's columns, widths and look.
 void fmZHQ701::InitMovementSheet()
 {
+    m_movement->InitSheet();
 }
 
 // Hook: the order sheet's columns, widths and look.

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class MovementSheet;
 class Sheet;
 
 // The program's main window: header band, the four pages of the tab control and the status
@@ -72,6 +73,9 @@ public:
     QPushButton *cmdImportSendFile() const { return m_cmdImportSendFile; }
 
     QMenu *pupFGMenu() const { return m_pupFGMenu; }
+
+    // The movement entry: choosers, load, editing and save of fgEdit.
+    MovementSheet *movement() const { return m_movement; }
 
 public slots:
     // Asks "確定要離開嗎?" and ends the program on Yes.
@@ -145,4 +149,5 @@ private:
     QPushButton *m_cmdExit = nullptr;
 
     QMenu *m_pupFGMenu = nullptr;
+    MovementSheet *m_movement = nullptr;
 };
