@@ -1,0 +1,301 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <iconv.h>
+
+#include "basadodb.h"
+#include "dbconnection.h"
+#include "elastic.h"
+#include "fmzhq701.h"
+#include "frmprint.h"
+#include "printdoc.h"
+#include "processinfo.h"
+#include "scriptedui.h"
+#include "settingsstore.h"
+#include "sheet.h"
+#include "sheettextfile.h"
+#include "sqltext.h"
+#include "station.h"
+
+namespace {
+const QString kFormat = QStringLiteral("物料編號|物料名稱|單位|入庫量|轉入|轉出|損耗|備註|異動日期");
+const QString kHeaderLine = QStringLiteral("物料編號,物料名稱,單位,入庫量,轉入,轉出,損耗,備註,異動日期\r\n");
+
+// Big5 through glibc, apart from the program's own code page routines.
+QByteArray big5(const QString &text)
+{
+    iconv_t cd = iconv_open("BIG5", "UTF-8");
+    if (cd == iconv_t(-1))
+        return QByteArrayLiteral("<no iconv>");
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 16, '\0');
+    char *src = in.data();
+    char *dst = out.data();
+    size_t inLeft = size_t(in.size()), outLeft = size_t(out.size());
+    const size_t r = iconv(cd, &src, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    if (r == size_t(-1))
+        return QByteArrayLiteral("<not Big5>");
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<missing>");
+}
+
+void setUpMovementSheet(Sheet &sheet)
+{
+    sheet.setCols(9);
+    sheet.setRows(1);
+    sheet.setFixedRows(1);
+    sheet.setFixedCols(3);
+    sheet.setFormatString(kFormat);
+}
+}
+
+// The sheet's CSV copy, and the movement page's print, tick box and text-file buttons.
+class TstSheetTextFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase() { resetStation(); }
+
+    void headerOnlySheet();
+    void cellsReadBackInBig5();
+    void secondPressReplacesTheFile();
+    void fileNameAndMessage_data();
+    void fileNameAndMessage();
+    void missingDatFolder();
+
+    void saveButtonWritesTheMovementSheet();
+    void tickBoxRememberedAcrossStarts();
+    void printButtonBuildsTheReport();
+    void printButtonWithoutDatabase();
+
+private:
+    QString datFile(const QString &name) const { return m_dir.filePath(QStringLiteral("DAT/") + name); }
+    QString save(Sheet &sheet, const QString &date)
+    {
+        return SaveSheetTextFile(&sheet, date, QStringLiteral("出入庫記錄_"), QStringLiteral("出入庫記錄_"),
+                                 QStringLiteral("cmdSaveFGEdit_Click"), &m_panel);
+    }
+
+    QTemporaryDir m_dir;
+    ElasticPanel m_panel;
+    std::unique_ptr<ScriptedUi> m_ui;
+};
+
+void TstSheetTextFile::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QDir root(m_dir.path());
+    root.mkpath(QStringLiteral("run"));
+    QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+    root.mkpath(QStringLiteral("PROG"));
+    ProcessInfo::setProgramFolderForTest(root.filePath(QStringLiteral("PROG")));
+    ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+}
+
+void TstSheetTextFile::init()
+{
+    resetStation();
+    st().Calendar = QStringLiteral("YYYY/MM/DD");
+    st().DateSep = QStringLiteral("/");
+    st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
+    st().LogFile = m_dir.filePath(QStringLiteral("ZHQ701.LOG"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("DAT"));
+    m_panel.setCaption(QStringLiteral("訊息列"));
+    m_ui = std::make_unique<ScriptedUi>();
+}
+
+void TstSheetTextFile::cleanup()
+{
+    m_ui.reset();
+    QDir(m_dir.filePath(QStringLiteral("DAT"))).removeRecursively();
+}
+
+void TstSheetTextFile::headerOnlySheet()
+{
+    Sheet sheet;
+    setUpMovementSheet(sheet);
+    const QString path = save(sheet, QStringLiteral("2024/03/05"));
+    QCOMPARE(QFileInfo(path).canonicalFilePath(), QFileInfo(datFile(QStringLiteral("出入庫記錄_20240305.CSV"))).canonicalFilePath());
+    QCOMPARE(readFile(path), big5(kHeaderLine));
+    QCOMPARE(sheet.fixedRows(), 1);
+    QCOMPARE(sheet.textMatrix(0, 1), QStringLiteral("物料名稱"));
+    QVERIFY(m_ui->boxes.isEmpty());
+}
+
+void TstSheetTextFile::cellsReadBackInBig5()
+{
+    Sheet sheet;
+    setUpMovementSheet(sheet);
+    sheet.addItem(QStringLiteral("A01\t牛肉,特級\t公斤\t12\t\t\t\t說\"明\"\t2024/03/05 09:30\t"));
+    sheet.addItem(QStringLiteral("A02\t雞肉\t包\t-1.5\t2\t0\t3\t第一行\n第二行\t\t"));
+    const QString path = save(sheet, QStringLiteral("2024/03/05"));
+    const QString expected = kHeaderLine
+                             + QStringLiteral("A01,\"牛肉,特級\",公斤,12,,,,\"說\"\"明\"\"\",2024/03/05 09:30\r\n"
+                                              "A02,雞肉,包,-1.5,2,0,3,\"第一行\n第二行\",\r\n");
+    QCOMPARE(readFile(path), big5(expected));
+    QCOMPARE(sheet.fixedRows(), 1);
+}
+
+void TstSheetTextFile::secondPressReplacesTheFile()
+{
+    Sheet sheet;
+    setUpMovementSheet(sheet);
+    sheet.addItem(QStringLiteral("A01\t牛肉\t公斤\t12\t\t\t\t很長很長的備註\t"));
+    sheet.addItem(QStringLiteral("A02\t雞肉\t包\t1\t\t\t\t\t"));
+    QVERIFY(!save(sheet, QString()).isEmpty());
+    sheet.setRows(2);
+    sheet.setTextMatrix(1, 7, QString());
+    const QString path = save(sheet, QString());
+    QCOMPARE(readFile(path), big5(kHeaderLine + QStringLiteral("A01,牛肉,公斤,12,,,,,\r\n")));
+    QCOMPARE(QDir(m_dir.filePath(QStringLiteral("DAT"))).entryList(QDir::Files).size(), 1);
+}
+
+void TstSheetTextFile::fileNameAndMessage_data()
+{
+    QTest::addColumn<QString>("dateBox");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("storage form") << "2024/03/05" << "20240305";
+    QTest::newRow("typed loosely") << "2024-03-05" << "20240305";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("no date") << "2024/13/45" << "";
+}
+
+void TstSheetTextFile::fileNameAndMessage()
+{
+    QFETCH(QString, dateBox);
+    QFETCH(QString, date);
+    Sheet sheet;
+    setUpMovementSheet(sheet);
+    save(sheet, dateBox);
+    QCOMPARE(QDir(m_dir.filePath(QStringLiteral("DAT"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("出入庫記錄_") + date + QStringLiteral(".CSV")});
+    QCOMPARE(m_panel.caption(), QStringLiteral("存入DAT目錄下出入庫記錄_") + date + QStringLiteral(".csv - EXCEL資料檔"));
+    QCOMPARE(m_ui->beeps, 2);
+}
+
+void TstSheetTextFile::missingDatFolder()
+{
+    QDir(m_dir.filePath(QStringLiteral("DAT"))).removeRecursively();
+    Sheet sheet;
+    setUpMovementSheet(sheet);
+    sheet.addItem(QStringLiteral("A01\t牛肉\t公斤\t12\t\t\t\t\t"));
+    QCOMPARE(save(sheet, QStringLiteral("2024/03/05")), QString());
+    QCOMPARE(m_ui->boxes.size(), 1);
+    QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("(cmdSaveFGEdit_Click)")), qPrintable(m_ui->boxes[0].text));
+    QCOMPARE(m_panel.caption(), QStringLiteral("訊息列"));
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("DAT"))));
+    QCOMPARE(sheet.fixedRows(), 1);
+    QCOMPARE(sheet.rows(), 2);
+    QCOMPARE(sheet.textMatrix(1, 1), QStringLiteral("牛肉"));
+}
+
+void TstSheetTextFile::saveButtonWritesTheMovementSheet()
+{
+    fmZHQ701 w;
+    w.ensureLoaded();
+    Sheet *sheet = w.fgEdit();
+    setUpMovementSheet(*sheet);
+    sheet->addItem(QStringLiteral("A01\t牛肉\t公斤\t12\t\t\t\t\t"));
+    w.txtOPDate()->setText(QStringLiteral("2024/03/05"));
+    w.cmdSaveFGEdit()->click();
+    QCOMPARE(readFile(datFile(QStringLiteral("出入庫記錄_20240305.CSV"))),
+             big5(kHeaderLine + QStringLiteral("A01,牛肉,公斤,12,,,,,\r\n")));
+    QCOMPARE(w.elaMsg()->caption(), QStringLiteral("存入DAT目錄下出入庫記錄_20240305.csv - EXCEL資料檔"));
+    QCOMPARE(sheet->fixedRows(), 1);
+}
+
+void TstSheetTextFile::tickBoxRememberedAcrossStarts()
+{
+    SettingsStore::blank(QStringLiteral("ZM3"), QStringLiteral("ZHQ701"), QStringLiteral("chkSkipIdleMat"));
+    {
+        fmZHQ701 w;
+        w.ensureLoaded();
+        QVERIFY(!w.chkSkipIdleMat()->isChecked());
+        w.chkSkipIdleMat()->click();
+        QCOMPARE(SettingsStore::get(QStringLiteral("ZM3"), QStringLiteral("ZHQ701"), QStringLiteral("chkSkipIdleMat")),
+                 QStringLiteral("Y"));
+    }
+    {
+        fmZHQ701 w;
+        w.ensureLoaded();
+        QVERIFY(w.chkSkipIdleMat()->isChecked());
+        w.chkSkipIdleMat()->click();
+        QCOMPARE(SettingsStore::get(QStringLiteral("ZM3"), QStringLiteral("ZHQ701"), QStringLiteral("chkSkipIdleMat")),
+                 QString());
+    }
+    fmZHQ701 w;
+    w.ensureLoaded();
+    QVERIFY(!w.chkSkipIdleMat()->isChecked());
+    QVERIFY(m_ui->boxes.isEmpty());
+}
+
+void TstSheetTextFile::printButtonBuildsTheReport()
+{
+    const QString db = m_dir.filePath(QStringLiteral("store.db"));
+    QFile::remove(db);
+    QFile(db).open(QIODevice::WriteOnly);
+    st().StoreConn = std::make_unique<DbConnection>();
+    DbConnection &conn = *st().StoreConn;
+    conn.open(QStringLiteral("Provider=SQLite;Data Source=") + db);
+    SetDBType(&conn);
+    conn.execute(QStringLiteral("CREATE TABLE MATLIST (MatNo TEXT, MatName TEXT, MatType TEXT)"));
+    conn.execute(QStringLiteral("CREATE TABLE MATIO (RNo INTEGER PRIMARY KEY AUTOINCREMENT, OPDate DATETIME, MatNo TEXT,"
+                                " MatName TEXT, MatType TEXT, InQty NUMERIC, SInQty NUMERIC, SOutQty NUMERIC,"
+                                " ScrapQty NUMERIC, Remark TEXT, StoreID TEXT)"));
+    conn.execute(QStringLiteral("INSERT INTO MATLIST VALUES ('M01', '牛肉', '肉類'), ('M02', '雞肉', '肉類'), ('V01', '青菜', '蔬菜')"));
+    const QString day = QuotDate(QStringLiteral("2024/03/05"));
+    conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, StoreID) VALUES"
+                                " (%1, 'M01', '牛肉', 3, 0, 0, 0, 'ZHQ'), (%1, 'M02', '雞肉', 0, 0, 0, 0, 'ZHQ'),"
+                                " (%1, 'V01', '青菜', 5, 0, 0, 0, 'ZHQ')").arg(day));
+
+    fmZHQ701 w;
+    w.ensureLoaded();
+    w.txtOPDate()->setText(QStringLiteral("2024/03/05"));
+    w.txtMatType()->setText(QStringLiteral(" 肉類 "));
+    w.chkSkipIdleMat()->setChecked(true);
+    w.cmdPrint()->click();
+    frmPrint *report = w.findChild<frmPrint *>();
+    QVERIFY(report);
+    QVERIFY(report->isVisible());
+    const QStringList texts = report->vsp->PageTexts(1);
+    QVERIFY(texts.contains(QStringLiteral("  異動日期: 2024/03/05")));
+    QVERIFY(texts.contains(QStringLiteral("牛肉")));
+    QVERIFY2(!texts.contains(QStringLiteral("雞肉")), "idle row printed with the box ticked");
+    QVERIFY2(!texts.contains(QStringLiteral("青菜")), "row of another category printed");
+    QVERIFY(m_ui->boxes.isEmpty());
+}
+
+void TstSheetTextFile::printButtonWithoutDatabase()
+{
+    const QString db = m_dir.filePath(QStringLiteral("empty.db"));
+    QFile(db).open(QIODevice::WriteOnly);
+    st().StoreConn = std::make_unique<DbConnection>();
+    st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);
+    SetDBType(st().StoreConn.get());
+    fmZHQ701 w;
+    w.ensureLoaded();
+    w.cmdPrint()->click();
+    QCOMPARE(m_ui->boxes.size(), 1);
+    QVERIFY(m_ui->boxes[0].text.contains(QStringLiteral("(fmZM0215_cmdPrint_Click)")));
+    QVERIFY(!w.findChild<frmPrint *>());
+}
+
+QTEST_MAIN(TstSheetTextFile)
+#include "tst_sheettextfile.moc"

@@ -1,0 +1,344 @@
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+
+#include "basadodb.h"
+#include "dbconnection.h"
+#include "fdmattables.h"
+#include "fonts.h"
+#include "frmprint.h"
+#include "movementreport.h"
+#include "pgserver.h"
+#include "printdoc.h"
+#include "scriptedui.h"
+#include "sqltext.h"
+#include "station.h"
+
+namespace {
+const QString kDate = QStringLiteral("2024/03/05");
+const QString kHeadRow = QStringLiteral("編號|  品 名|入庫|轉入|轉出|損耗|  備註說明");
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A page's texts as lines: table rows as their seven cells joined by "|" (empty cells kept,
+// columns found from the heading row), any other text as itself.
+QStringList pageLines(const PrintDoc &doc, int page = 1)
+{
+    std::map<qreal, std::vector<const PrintDocItem *>> byY;
+    for (const PrintDocItem &item : doc.PageItems(page))
+        if (item.kind == PrintDocItem::Text)
+            byY[item.rect.y()].push_back(&item);
+    QList<qreal> columns;
+    for (const auto &[y, items] : byY)
+        if (items.size() == 7 && items.front()->text == QStringLiteral("編號")) {
+            for (const PrintDocItem *item : items)
+                columns << item->rect.x();
+            break;
+        }
+    QStringList lines;
+    for (const auto &[y, items] : byY) {
+        QStringList cells(7);
+        bool inTable = true;
+        for (const PrintDocItem *item : items) {
+            const qsizetype c = columns.indexOf(item->rect.x());
+            if (c < 0)
+                inTable = false;
+            else
+                cells[c] = item->text;
+        }
+        if (inTable)
+            lines << cells.join(u'|');
+        else
+            for (const PrintDocItem *item : items)
+                lines << item->text;
+    }
+    return lines;
+}
+
+bool hasYellowRowAt(const PrintDoc &doc, const QString &firstCell, int page = 1)
+{
+    for (const PrintDocItem &text : doc.PageItems(page))
+        if (text.kind == PrintDocItem::Text && text.text == firstCell)
+            for (const PrintDocItem &fill : doc.PageItems(page))
+                if (fill.kind == PrintDocItem::Fill && fill.rgb == 0xFFFF00 && fill.rect.contains(text.rect.center()))
+                    return true;
+    return false;
+}
+}
+
+class TstMovementReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase() { resetStation(); }
+
+    void noRowsGiveDateLineAndYellowHeading();
+    void rowsAndSkipRule_data();
+    void rowsAndSkipRule();
+    void numbersInThePdf();
+    void categoryListsWhatACategorySaveWrote_data();
+    void categoryListsWhatACategorySaveWrote();
+    void databaseErrorShowsBoxAndNoWindow();
+
+private:
+    void openStore(const QString &backend = QStringLiteral("sqlite"));
+    void runFile(const QString &name);
+    void addMaterial(const QString &no, const QString &name, const QString &type);
+    int save(const QString &no, const QString &name, const QVariant &in, const QVariant &scrap = 0,
+             const QString &remark = QString(), const QString &date = kDate, const QString &store = kRowStoreID);
+
+    QTemporaryDir m_dir;
+    int m_serial = 0;
+    std::unique_ptr<ScriptedUi> m_ui;
+};
+
+void TstMovementReport::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QDir(m_dir.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("run")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    InstallFontSubstitutes();
+}
+
+void TstMovementReport::init()
+{
+    resetStation();
+    st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
+    st().LogFile = m_dir.filePath(QStringLiteral("ZHQ701.LOG"));
+    st().CustName = QStringLiteral("測試門市");
+    st().Calendar = QStringLiteral("YYYY/MM/DD");
+    st().DateSep = QStringLiteral("/");
+    m_ui = std::make_unique<ScriptedUi>();
+}
+
+void TstMovementReport::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<frmPrint *>(w))
+            delete w;
+    m_ui.reset();
+}
+
+void TstMovementReport::runFile(const QString &name)
+{
+    QFile f(QStringLiteral(ZHQ_SOURCE_DIR "/sql/") + name);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
+        if (!line.trimmed().startsWith(QStringLiteral("--")))
+            lines << line;
+    for (const QString &statement : lines.join(u'\n').split(u';'))
+        if (!statement.trimmed().isEmpty())
+            st().StoreConn->execute(statement);
+}
+
+void TstMovementReport::openStore(const QString &backend)
+{
+    st().StoreConn = std::make_unique<DbConnection>();
+    if (backend == QLatin1String("pg")) {
+        PgServer *pg = PgServer::require();
+        QVERIFY(pg);
+        st().StoreConn->open(pg->createDatabase(QStringLiteral("h9_%1").arg(++m_serial)));
+        runFile(QStringLiteral("store.postgresql.sql"));
+    } else {
+        const QString db = m_dir.filePath(QStringLiteral("store%1.db").arg(++m_serial));
+        QFile(db).open(QIODevice::WriteOnly);
+        st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);
+        runFile(QStringLiteral("store.sqlite.sql"));
+    }
+    SetDBType(st().StoreConn.get());
+}
+
+void TstMovementReport::addMaterial(const QString &no, const QString &name, const QString &type)
+{
+    st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ('%1', '%2', '包', '%3')")
+                                .arg(no, name, type));
+}
+
+// One row as the movement save writes it.
+int TstMovementReport::save(const QString &no, const QString &name, const QVariant &in, const QVariant &scrap,
+                            const QString &remark, const QString &date, const QString &store)
+{
+    MatIORecord r;
+    r.OPDate = date;
+    r.MatIONo = QString(date).remove(u'/');
+    r.MatNo = no;
+    r.MatName = name;
+    r.InQty = in;
+    r.SInQty = 0;
+    r.SOutQty = 0;
+    r.ScrapQty = scrap;
+    r.Remark = remark;
+    r.StoreID = store;
+    if (!ADD_MATIO(r, *st().StoreConn))
+        return -1;
+    return r.RNo.toInt();
+}
+
+void TstMovementReport::noRowsGiveDateLineAndYellowHeading()
+{
+    openStore();
+    save(QStringLiteral("A01"), QStringLiteral("牛肉"), 5, 0, {}, QStringLiteral("2024/03/04"));   // another day
+
+    frmPrint *w = PrintMovementReport(QStringLiteral("2024-03-05"), QString(), kRowStoreID, false);
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->fvHeader, QStringLiteral("出入庫記錄表"));
+    QCOMPARE(w->fvProgID, QStringLiteral("ZHQ701"));
+    QCOMPARE(w->vsp->PageCount(), 1);
+    QCOMPARE(pageLines(*w->vsp), (QStringList{QStringLiteral("  異動日期: 2024/03/05"), kHeadRow}));
+    QVERIFY(hasYellowRowAt(*w->vsp, QStringLiteral("編號")));
+    QVERIFY(w->vsp->PageTexts(1).contains(QStringLiteral("頁次:1/1")));
+    // The body in the preview's font.
+    for (const PrintDocItem &item : w->vsp->PageItems(1))
+        if (item.kind == PrintDocItem::Text) {
+            QCOMPARE(w->vsp->ItemFont(item.font).family(), QStringLiteral("標楷體"));
+            QCOMPARE(w->vsp->ItemFont(item.font).pixelSize(), 200);   // twips: 10 points
+        }
+
+    const QString pdf = m_dir.filePath(QStringLiteral("empty.pdf"));
+    w->vsp->WritePdf(pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("異動日期: 2024/03/05")), qPrintable(text));
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("編號\\s+品 名\\s+入庫\\s+轉入\\s+轉出\\s+損耗\\s+備註說明"))),
+             qPrintable(text));
+    QVERIFY(m_ui->boxes.isEmpty());
+}
+
+void TstMovementReport::rowsAndSkipRule_data()
+{
+    QTest::addColumn<bool>("skip");
+    QTest::addColumn<QStringList>("rows");
+    const QString zero = QStringLiteral("A01|牛肉|0|0|0|0|只有備註");
+    const QString scrap = QStringLiteral("A02|雞肉|0|0|0|1.5|");
+    const QString odd = QStringLiteral("A03|醬油|2.5|0|0|0|");
+    const QString nulls = QStringLiteral("A04||0|0|0|0|");
+    const QString seps = QStringLiteral("A05|鹽＃1|3|0|0|0|冷藏；退貨");
+    QTest::newRow("all rows") << false << QStringList{kHeadRow, zero, scrap, odd, nulls, seps};
+    QTest::newRow("ticked: no idle rows") << true << QStringList{kHeadRow, scrap, odd, seps};
+}
+
+void TstMovementReport::rowsAndSkipRule()
+{
+    QFETCH(bool, skip);
+    QFETCH(QStringList, rows);
+    openStore();
+    QVERIFY(save(QStringLiteral("A01"), QStringLiteral("牛肉"), 0, 0, QStringLiteral("只有備註")) > 0);
+    QVERIFY(save(QStringLiteral("A02"), QStringLiteral("雞肉"), QString(), 1.5) > 0);
+    DbConnection &conn = *st().StoreConn;
+    conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, StoreID)"
+                                " VALUES (%1, 'A03', '醬油', 2.50, 0, 0, 0, 'ZHQ')").arg(QuotDate(kDate)));
+    conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatNo, StoreID) VALUES (%1, 'A04', 'ZHQ')").arg(QuotDate(kDate)));
+    QVERIFY(save(QStringLiteral("A05"), QStringLiteral("鹽#1"), 3, 0, QStringLiteral("冷藏;退貨")) > 0);
+    save(QStringLiteral("A06"), QStringLiteral("別店"), 9, 0, {}, kDate, QStringLiteral("ZZZ"));
+
+    PrintDoc doc;
+    BuildMovementReport(doc, conn, kDate, QString(), kRowStoreID, skip);
+    QCOMPARE(doc.PageCount(), 1);
+    QCOMPARE(pageLines(doc).mid(1), rows);
+    QCOMPARE(pageLines(doc).value(0), QStringLiteral("  異動日期: 2024/03/05"));
+    // Only the heading row is shaded.
+    QVERIFY(hasYellowRowAt(doc, QStringLiteral("編號")));
+    QVERIFY(!hasYellowRowAt(doc, QStringLiteral("A03")));
+}
+
+void TstMovementReport::numbersInThePdf()
+{
+    openStore();
+    st().StoreConn->execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, Remark, StoreID)"
+                                           " VALUES (%1, 'C03', '醬油', 2.50, NULL, 1200, -3, '冷藏', 'ZHQ')")
+                                .arg(QuotDate(kDate)));
+    frmPrint *w = PrintMovementReport(kDate, QString(), kRowStoreID, true);
+    QVERIFY(w);
+    const QString pdf = m_dir.filePath(QStringLiteral("numbers.pdf"));
+    w->vsp->WritePdf(pdf);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("C03\\s+醬油\\s+2\\.5\\s+0\\s+1200\\s+-3\\s+冷藏"))),
+             qPrintable(text));
+}
+
+void TstMovementReport::categoryListsWhatACategorySaveWrote_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("SQLite") << QStringLiteral("sqlite");
+    QTest::newRow("PostgreSQL") << QStringLiteral("pg");
+}
+
+void TstMovementReport::categoryListsWhatACategorySaveWrote()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("pg") && !PgServer::require())
+        return;
+    openStore(backend);
+    DbConnection &conn = *st().StoreConn;
+    addMaterial(QStringLiteral("M01"), QStringLiteral("牛肉"), QStringLiteral("肉類"));
+    addMaterial(QStringLiteral("M02"), QStringLiteral("雞肉"), QStringLiteral("肉類"));
+    addMaterial(QStringLiteral("V01"), QStringLiteral("青菜"), QStringLiteral("蔬菜"));
+
+    // An earlier save of all categories, then a save of category 肉類 that replaces its rows
+    // with the save's own delete.
+    save(QStringLiteral("V01"), QStringLiteral("青菜"), 4);
+    save(QStringLiteral("M01"), QStringLiteral("牛肉"), 1);
+    save(QStringLiteral("X01"), QStringLiteral("牛肉"), 6);   // a name of the category under another number
+    conn.execute(QStringLiteral("DELETE FROM MATIO  WHERE OPDate = %1   And StoreID = 'ZHQ'  AND Rno in (   select mo.RNo "
+                                "   from matio mo left join matlist ml     on mo.matname = ml.matname and mo.matno = ml.matno "
+                                "   where opdate = %1   And mo.StoreID = 'ZHQ'   and ml.mattype = '肉類' ) ")
+                     .arg(QuotDate(kDate)));
+    const int beef = save(QStringLiteral("M01"), QStringLiteral("牛肉"), 2);
+    const int chicken = save(QStringLiteral("M02"), QStringLiteral("雞肉"), 0, 0.5);
+    QVERIFY(beef > 0 && chicken > beef);
+    // Neither another store mark, another day nor a category column filled by another program counts.
+    save(QStringLiteral("M02"), QStringLiteral("雞肉"), 7, 0, {}, kDate, QStringLiteral("ZZZ"));
+    save(QStringLiteral("M02"), QStringLiteral("雞肉"), 8, 0, {}, QStringLiteral("2024/03/06"));
+    conn.execute(QStringLiteral("UPDATE MATIO SET MatType = '肉類' WHERE MatNo = 'V01'"));
+
+    PrintDoc doc;
+    BuildMovementReport(doc, conn, kDate, QStringLiteral("  肉類 "), kRowStoreID, false);
+    QCOMPARE(pageLines(doc).mid(1),
+             (QStringList{kHeadRow, QStringLiteral("M01|牛肉|2|0|0|0|"), QStringLiteral("M02|雞肉|0|0|0|0.5|")}));
+
+    PrintDoc other;
+    BuildMovementReport(other, conn, kDate, QStringLiteral("蔬菜"), kRowStoreID, false);
+    QCOMPARE(pageLines(other).mid(1), (QStringList{kHeadRow, QStringLiteral("V01|青菜|4|0|0|0|")}));
+
+    PrintDoc none;
+    BuildMovementReport(none, conn, kDate, QStringLiteral("乾貨"), kRowStoreID, false);
+    QCOMPARE(pageLines(none).mid(1), QStringList{kHeadRow});
+}
+
+void TstMovementReport::databaseErrorShowsBoxAndNoWindow()
+{
+    // A store database without the movement table.
+    const QString db = m_dir.filePath(QStringLiteral("bare.db"));
+    QFile(db).open(QIODevice::WriteOnly);
+    st().StoreConn = std::make_unique<DbConnection>();
+    st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);
+    SetDBType(st().StoreConn.get());
+
+    QCOMPARE(PrintMovementReport(kDate, QString(), kRowStoreID, false), nullptr);
+    QCOMPARE(m_ui->boxes.size(), 1);
+    QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("(fmZM0215_cmdPrint_Click)")), qPrintable(m_ui->boxes[0].text));
+    QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("MATIO"), Qt::CaseInsensitive), qPrintable(m_ui->boxes[0].text));
+    QApplication::processEvents();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<frmPrint *>(w));
+}
+
+QTEST_MAIN(TstMovementReport)
+#include "tst_movementreport.moc"
