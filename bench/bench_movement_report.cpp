@@ -1,0 +1,137 @@
+// The movement report of 5,000 rows, read from an SQLite store file, built in its preview
+// window and written as PDF, against the floor of painting the same texts at the same places
+// straight onto a PDF printer. Prints the ratio.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "basadodb.h"
+#include "dbconnection.h"
+#include "fdmattables.h"
+#include "fonts.h"
+#include "frmprint.h"
+#include "movementreport.h"
+#include "printdoc.h"
+#include "scriptedui.h"
+#include "sqltext.h"
+#include "station.h"
+
+namespace {
+constexpr int kRows = 5000;
+constexpr int kRuns = 3;
+const QString kDate = QStringLiteral("2024/03/05");
+
+void fillStore(DbConnection &conn)
+{
+    conn.execute(QStringLiteral("CREATE TABLE MATIO (RNo INTEGER PRIMARY KEY AUTOINCREMENT, OPDate DATETIME, MatIONo TEXT,"
+                                " MatNo TEXT, MatName TEXT, MatType TEXT, InQty NUMERIC, SInQty NUMERIC, SOutQty NUMERIC,"
+                                " ScrapQty NUMERIC, Remark TEXT, StoreID TEXT, FileDate DATETIME)"));
+    conn.beginTransaction();
+    const QString day = QuotDate(kDate);
+    for (int i = 1; i <= kRows; ++i)
+        conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty,"
+                                    " Remark, StoreID) VALUES (%1, '20240305', 'A%2', '牛肉麵%3號', %4, 0, 2.5, 0, '冷藏', 'ZHQ')")
+                         .arg(day)
+                         .arg(i, 5, 10, QLatin1Char('0'))
+                         .arg(i % 97)
+                         .arg(i % 13));
+    conn.commit();
+}
+
+struct Placed
+{
+    int page;
+    QFont font;
+    QRectF rect;
+    int flags;
+    QString text;
+};
+
+void paintFloor(const std::vector<Placed> &texts, const PrintDoc &doc, const QString &path)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(QSizeF(doc.PageWidth() / 20.0, doc.PageHeight() / 20.0), QPageSize::Point));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    printer.setFullPage(true);
+    QPainter p(&printer);
+    p.scale(printer.logicalDpiX() / 1440.0, printer.logicalDpiY() / 1440.0);
+    int page = 1;
+    for (const Placed &t : texts) {
+        while (t.page > page) {
+            printer.newPage();
+            ++page;
+        }
+        if (p.font() != t.font)
+            p.setFont(t.font);
+        p.drawText(t.rect, t.flags, t.text);
+    }
+    while (page++ < doc.PageCount())
+        printer.newPage();
+}
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InstallFontSubstitutes();
+    QTemporaryDir tmp;
+    ScriptedUi ui;
+    st().Calendar = QStringLiteral("YYYY/MM/DD");
+    st().DateSep = QStringLiteral("/");
+    st().ErrFile = tmp.filePath(QStringLiteral("ZHQ701.ERR"));
+    st().CustName = QStringLiteral("測試門市");
+
+    const QString db = tmp.filePath(QStringLiteral("store.db"));
+    QFile(db).open(QIODevice::WriteOnly);
+    st().StoreConn = std::make_unique<DbConnection>();
+    st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);
+    SetDBType(st().StoreConn.get());
+    fillStore(*st().StoreConn);
+
+    double reportMs = 1e300, floorMs = 1e300;
+    int pages = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        frmPrint *w = PrintMovementReport(kDate, QString(), kRowStoreID, true);
+        if (!w) {
+            std::fprintf(stderr, "movement_report: the report failed: %s\n",
+                         qPrintable(ui.boxes.value(0).text));
+            return 1;
+        }
+        w->vsp->WritePdf(tmp.filePath(QStringLiteral("report.pdf")));
+        reportMs = std::min(reportMs, timer.nsecsElapsed() / 1e6);
+        const PrintDoc &doc = *w->vsp;
+        pages = doc.PageCount();
+
+        std::vector<Placed> texts;
+        for (int page = 1; page <= doc.PageCount(); ++page)
+            for (const auto *list : {&doc.PageItems(page), &doc.OverlayItems(page)})
+                for (const PrintDocItem &item : *list)
+                    if (item.kind == PrintDocItem::Text)
+                        texts.push_back({page, doc.ItemFont(item.font), item.rect, item.flags, item.text});
+
+        timer.restart();
+        paintFloor(texts, doc, tmp.filePath(QStringLiteral("floor.pdf")));
+        floorMs = std::min(floorMs, timer.nsecsElapsed() / 1e6);
+        delete w;
+    }
+    std::printf("movement_report: %d rows from SQLite, %d pages\n", kRows, pages);
+    std::printf("  report, queried, built and written: %8.1f ms\n", reportMs);
+    std::printf("  floor, texts painted straight:      %8.1f ms\n", floorMs);
+    std::printf("  ratio: %.2fx (target <= 1.5x)\n", reportMs / floorMs);
+    resetStation();
+    return 0;
+}
