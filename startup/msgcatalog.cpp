@@ -35,10 +35,12 @@ struct Catalogue
     bool isOpen() const { return inMemory || (conn && conn->isOpen()); }
 };
 
+// Never destroyed, as the station state: the program ends by exit(), and a connection
+// closed after Qt SQL's registry has gone crashes the exit.
 Catalogue &catalogue()
 {
-    static Catalogue c;
-    return c;
+    static Catalogue *c = new Catalogue;
+    return *c;
 }
 
 bool isSqliteFile(const QString &path)

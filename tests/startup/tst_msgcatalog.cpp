@@ -1,11 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
 #include <optional>
 
 #include "mdbreader.h"
@@ -260,6 +262,27 @@ private slots:
         QCOMPARE(ui.boxes.size(), 0);
         QCOMPARE(errLog().count("(IDMSG)"), 1);
         QCOMPARE(errLog().count("(LocalMsg)"), 1);
+    }
+
+    // The program ends by exit() with the catalogue open; the exit must stay clean although
+    // Qt SQL's own state goes down with the process too. Run in a child copy of this test.
+    void exitWithCatalogueOpen()
+    {
+        if (qEnvironmentVariableIsSet("ZHQ_CATALOGUE_EXIT_CHILD")) {
+            makeSqliteCatalogue(m_prog + "/IDMSG.MDB");
+            ScriptedUi ui;
+            if (!InitMsgDB())
+                std::exit(3);
+            std::exit(IDMSG("ProgStopRun") == QStringLiteral("程式停止執行") ? 0 : 4);
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZHQ_CATALOGUE_EXIT_CHILD", "1");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("exitWithCatalogueOpen")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
     }
 
     // The Access path feeds the lookups with what MdbReader reads; a table that is not a
