@@ -1,0 +1,701 @@
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "basadodb.h"
+#include "dbconnection.h"
+#include "elastic.h"
+#include "fmzhq701.h"
+#include "indextab.h"
+#include "movementdata.h"
+#include "movementsheet.h"
+#include "pgserver.h"
+#include "processinfo.h"
+#include "recordset.h"
+#include "scriptedui.h"
+#include "sheet.h"
+#include "station.h"
+
+// The movement sheet of the main window: load, editing and save, on SQLite and PostgreSQL.
+class TestMovement : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    int m_dbSerial = 0;
+
+    static const QString &kDate()
+    {
+        static const QString d = QStringLiteral("2024/03/05");
+        return d;
+    }
+
+    static void runFile(DbConnection &conn, const QString &name)
+    {
+        QFile f(QStringLiteral(ZHQ_SOURCE_DIR "/sql/") + name);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
+            if (!line.trimmed().startsWith(QStringLiteral("--")))
+                lines << line;
+        for (const QString &statement : lines.join(u'\n').split(u';'))
+            if (!statement.trimmed().isEmpty())
+                conn.execute(statement);
+    }
+
+    // A fresh store database of the dialect with the tables, open as the store connection.
+    bool openStore(const QString &dialect)
+    {
+        QString connText;
+        const QString name = QStringLiteral("mv%1").arg(++m_dbSerial);
+        if (dialect == QLatin1String("sqlite")) {
+            const QString db = m_dir.filePath(name + QStringLiteral(".db"));
+            QFile(db).open(QIODevice::WriteOnly);
+            connText = QStringLiteral("Provider=SQLite;Data Source=") + db;
+        } else {
+            PgServer *pg = PgServer::require();
+            if (!pg)
+                return false;
+            connText = pg->createDatabase(name);
+        }
+        st().StoreConn = std::make_unique<DbConnection>();
+        st().StoreConn->open(connText);
+        SetDBType();
+        runFile(*st().StoreConn, QStringLiteral("store.%1.sql").arg(dialect));
+        return !QTest::currentTestFailed();
+    }
+
+    static DbConnection &db() { return *st().StoreConn; }
+
+    static void material(const QString &no, const QString &name, const QVariant &type, const QString &remark = {},
+                         const QString &unit = QStringLiteral("包"))
+    {
+        db().execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, Remark) VALUES ('%1', '%2', '%3', %4, '%5')")
+                         .arg(no, name, unit, type.isNull() ? QStringLiteral("NULL") : u'\'' + type.toString() + u'\'', remark));
+    }
+
+    // A movement row; quantities are SQL texts (NULL allowed).
+    static void movement(const QString &no, const QString &name, const QString &qty, const QString &remark = {},
+                         const QString &date = kDate(), const QString &store = QStringLiteral("ZHQ"),
+                         const QString &fileDate = QStringLiteral("2024/03/05 10:07:00"))
+    {
+        db().execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, "
+                                    "Remark, StoreID, FileDate) VALUES ('%1 00:00:00', '20240305', '%2', '%3', %4, '%5', '%6', '%7')")
+                         .arg(date, no, name, qty, remark, store, fileDate));
+    }
+
+    // MatName, quantities and remark of the date's rows, by RNo.
+    static QStringList storedRows(const QString &date = kDate())
+    {
+        const Recordset rs = db().query(QStringLiteral("SELECT MatName, InQty, SInQty, SOutQty, ScrapQty, Remark, StoreID, "
+                                                       "MatIONo, FileDate, MatType FROM MATIO WHERE OPDate = '%1 00:00:00' ORDER BY RNo")
+                                            .arg(date));
+        QStringList out;
+        for (const QVariantList &r : rs.rows()) {
+            QStringList cells;
+            for (int i = 0; i < 6; ++i)
+                cells << (i >= 1 && i <= 4 ? QString::number(r[i].toDouble()) : r[i].toString());
+            if (r[6].toString() != QLatin1String("ZHQ"))
+                cells << r[6].toString();
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+
+    static std::unique_ptr<fmZHQ701> window(const QString &date = kDate(), const QString &type = QString())
+    {
+        auto w = std::make_unique<fmZHQ701>();
+        w->show();
+        w->txtOPDate()->setText(date);
+        w->txtMatType()->setText(type);
+        return w;
+    }
+
+    static QStringList sheetRow(Sheet *fg, int row)
+    {
+        QStringList cells;
+        for (int c = 0; c < fg->cols(); ++c)
+            cells << fg->textMatrix(row, c);
+        return cells;
+    }
+
+    static void clickCell(Sheet *fg, int row, int col)
+    {
+        const QRect r = fg->visualRect(fg->model()->index(row - 1, col));
+        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    // Types text into a cell through its editor and presses Enter; the editor, when it stays open.
+    static QLineEdit *typeInto(Sheet *fg, int row, int col, const QString &text)
+    {
+        fg->setCurrentCell(row, col);
+        fg->setFocus();
+        QTest::keyClick(fg, Qt::Key_F2);
+        auto *editor = fg->viewport()->findChild<QLineEdit *>();
+        if (!editor || !fg->isEditing())
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return fg->isEditing() ? editor : nullptr;
+    }
+
+    // The demo-like day: materials of three categories, PM, one without category, and rows.
+    static void seedDay()
+    {
+        material(QStringLiteral("A01"), QStringLiteral("里肌肉"), QStringLiteral("肉類"), QStringLiteral("冷藏"));
+        material(QStringLiteral("A02"), QStringLiteral("雞腿"), QStringLiteral("肉類"), QStringLiteral("主檔備註"));
+        material(QStringLiteral("A03"), QStringLiteral("雞翅"), QVariant());
+        material(QStringLiteral("B01"), QStringLiteral("高麗菜"), QStringLiteral("蔬菜"));
+        material(QStringLiteral("P01"), QStringLiteral("紙杯"), QStringLiteral("PM"));
+        movement(QStringLiteral("A01"), QStringLiteral("里肌肉"), QStringLiteral("12.5, NULL, 0, -3"), QStringLiteral("到貨"));
+        // Another store mark and another day are not the sheet's.
+        movement(QStringLiteral("A02"), QStringLiteral("雞腿"), QStringLiteral("7, 0, 0, 0"), QString(), kDate(), QStringLiteral("ZM"));
+        movement(QStringLiteral("A02"), QStringLiteral("雞腿"), QStringLiteral("8, 0, 0, 0"), QString(), QStringLiteral("2024/03/06"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir root(m_dir.path());
+        root.mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        root.mkpath(QStringLiteral("PROG"));
+        ProcessInfo::setProgramFolderForTest(root.filePath(QStringLiteral("PROG")));
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        SetConnectRetryWaitForTest([](int) {});
+    }
+
+    void init()
+    {
+        resetStation();
+        st().Calendar = QStringLiteral("YYYY/MM/DD");
+        st().DateSep = QStringLiteral("/");
+        st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
+        st().LogFile = m_dir.filePath(QStringLiteral("ZHQ701.LOG"));
+    }
+
+    void cleanupTestCase()
+    {
+        resetStation();
+        SetConnectRetryWaitForTest({});
+    }
+
+    void setUpSheet()
+    {
+        ScriptedUi ui;
+        auto w = window();
+        Sheet *fg = w->fgEdit();
+        QCOMPARE(fg->rows(), 1);
+        QCOMPARE(fg->cols(), 9);
+        QCOMPARE(fg->fixedCols(), 3);
+        QCOMPARE(fg->fixedRows(), 1);
+        QCOMPARE(sheetRow(fg, 0).join(u'|'), QStringLiteral("物料編號|物料名稱|單位|入庫量|轉入|轉出|損耗|備註|異動日期"));
+        for (int c = 0; c < 9; ++c)
+            QCOMPARE(fg->cellAlignment(0, c), Sheet::Align::Centre);
+        // Widths go through whole pixels.
+        QVERIFY(qAbs(fg->colWidthTwips(1) - 1800) <= 15);
+        QVERIFY(qAbs(fg->colWidthTwips(3) - 900) <= 15);
+        QVERIFY(qAbs(fg->colWidthTwips(6) - 850) <= 15);
+        QVERIFY(qAbs(fg->colWidthTwips(7) - 1800) <= 15);
+        QVERIFY(!fg->isEditable());
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QString>("dialect");
+        QTest::newRow("SQLite") << "sqlite";
+        QTest::newRow("PostgreSQL") << "postgresql";
+    }
+    void load()
+    {
+        QFETCH(QString, dialect);
+        ScriptedUi ui;
+        if (!openStore(dialect))
+            return;
+        seedDay();
+        // Two materials of one name share the name's first row (the lower RNo).
+        material(QStringLiteral("C01"), QStringLiteral("蛋"), QStringLiteral("雜貨"), QStringLiteral("主檔一"));
+        material(QStringLiteral("C02"), QStringLiteral("蛋"), QStringLiteral("雜貨"), QStringLiteral("主檔二"));
+        movement(QStringLiteral("C01"), QStringLiteral("蛋"), QStringLiteral("1, 0, 0, 0"), QStringLiteral("先"));
+        movement(QStringLiteral("C02"), QStringLiteral("蛋"), QStringLiteral("2, 0, 0, 0"), QStringLiteral("後"));
+        // A name with outer blanks is looked up trimmed; a note may hold a tab.
+        material(QStringLiteral("C03"), QStringLiteral(" 鹽 "), QStringLiteral("雜貨"));
+        movement(QStringLiteral("C03"), QStringLiteral("鹽"), QStringLiteral("3, 0, 0, 0"), QStringLiteral("袋\t裝"));
+
+        auto w = window();
+        w->fgEdit()->setBackColor(MovementSheet::savedColor());
+        QTest::mouseClick(w->cmdEXEC(), Qt::LeftButton);
+
+        Sheet *fg = w->fgEdit();
+        QCOMPARE(ui.boxes.size(), 0);
+        QStringList rows;
+        for (int r = 1; r < fg->rows(); ++r)
+            rows << sheetRow(fg, r).join(u'|');
+        QCOMPARE(rows, (QStringList{
+                           QStringLiteral("A01|里肌肉|包|12.5|0|0|-3|到貨|2024/03/05 10:07"),
+                           QStringLiteral("A02|雞腿|包|||||主檔備註|"),
+                           QStringLiteral("B01|高麗菜|包||||||"),
+                           QStringLiteral("C01|蛋|包|1|0|0|0|先|2024/03/05 10:07"),
+                           QStringLiteral("C02|蛋|包|1|0|0|0|先|2024/03/05 10:07"),
+                           QStringLiteral("C03| 鹽 |包|3|0|0|0|袋\t裝|2024/03/05 10:07"),
+                       }));
+        QVERIFY(fg->isEditable());
+        QCOMPARE(fg->backColor(), MovementSheet::loadedColor());
+        QCOMPARE(fg->backColor(), QColor(255, 255, 128));
+        QVERIFY(w->tabPage()->isPageAvailable(fmZHQ701::PageMovement));
+        QCOMPARE(w->tabPage()->currentPage(), int(fmZHQ701::PageMovement));
+        QVERIFY(!w->cmdEXEC()->isHidden());
+        QVERIFY(!ui.waitCursor);
+    }
+
+    void loadRefused_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("message");
+        const QString noMaterial = QStringLiteral("沒有設定物料主檔(MATLIST)\r\n無法作業!");
+        QTest::newRow("empty date") << "" << "" << "請指定檢查日期";
+        QTest::newRow("no such date") << "2024/02/30" << "" << "請指定檢查日期";
+        QTest::newRow("unknown category") << "2024/03/05" << "海鮮" << noMaterial;
+        QTest::newRow("only PM") << "2024/03/05" << "PM" << noMaterial;
+    }
+    void loadRefused()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, type);
+        QFETCH(QString, message);
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window(date, type);
+        Sheet *fg = w->fgEdit();
+        fg->addItem(QStringLiteral("X\tY"));
+
+        w->movement()->cmdEXEC_Click();
+
+        QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(ui.boxes[0].text, message);
+        QCOMPARE(ui.boxes[0].icon, MsgIcon::Exclamation);
+        // The sheet keeps what it had and page 1 stays closed.
+        QCOMPARE(fg->rows(), 2);
+        QCOMPARE(fg->textMatrix(1, 0), QStringLiteral("X"));
+        QVERIFY(!w->tabPage()->isPageAvailable(fmZHQ701::PageMovement));
+        QVERIFY(!w->cmdEXEC()->isHidden());
+        QVERIFY(!ui.waitCursor);
+    }
+
+    void loadDatabaseFailure()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        db().execute(QStringLiteral("DROP TABLE MATIO"));
+        auto w = window();
+        bool hiddenDuringLoad = false;
+        ui.onProcessEvents = [&] { hiddenDuringLoad = w->cmdEXEC()->isHidden() && ui.waitCursor; };
+
+        w->movement()->cmdEXEC_Click();
+
+        QVERIFY(hiddenDuringLoad);
+        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY2(ui.boxes[0].text.contains(QStringLiteral("fmZM0215_cmdEXEC_Click")), qPrintable(ui.boxes[0].text));
+        QVERIFY(!w->tabPage()->isPageAvailable(fmZHQ701::PageMovement));
+        QVERIFY(!w->cmdEXEC()->isHidden());
+        QVERIFY(!ui.waitCursor);
+    }
+
+    void choosers()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window(kDate(), QStringLiteral("蔬菜"));
+
+        ui.dateAnswers = {QStringLiteral("2024/04/01"), std::nullopt};
+        QTest::mouseDClick(w->txtOPDate(), Qt::LeftButton);
+        QCOMPARE(w->txtOPDate()->text(), QStringLiteral("2024/04/01"));
+        QTest::mouseDClick(w->txtOPDate(), Qt::LeftButton);
+        QCOMPARE(w->txtOPDate()->text(), QStringLiteral("2024/04/01"));
+
+        ui.pickAnswers = {QStringLiteral("肉類"), std::nullopt};
+        QTest::mouseDClick(w->txtMatType(), Qt::LeftButton);
+        QCOMPARE(w->txtMatType()->text(), QStringLiteral("肉類"));
+        // Cancelling empties the box, so the next load lists every category but PM.
+        QTest::mouseDClick(w->txtMatType(), Qt::LeftButton);
+        QCOMPARE(w->txtMatType()->text(), QString());
+        w->txtOPDate()->setText(kDate());
+        w->movement()->cmdEXEC_Click();
+        QCOMPARE(w->fgEdit()->rows(), 4);
+
+        // A failed category query leaves the box as it was.
+        w->txtMatType()->setText(QStringLiteral("蔬菜"));
+        db().execute(QStringLiteral("DROP TABLE MATLIST"));
+        ui.pickAnswers = {QStringLiteral("肉類")};
+        w->movement()->txtMatType_DblClick();
+        QCOMPARE(w->txtMatType()->text(), QStringLiteral("蔬菜"));
+        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY(ui.boxes[0].text.contains(QStringLiteral("fmZM0217_txtMatType_DblClick")));
+    }
+
+    void keypad_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("answer");  // "<cancel>" leaves the keypad
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("received") << 3 << "12" << "輸入入庫數量" << "12";
+        QTest::newRow("in, no digits") << 4 << "" << "輸入轉入數量" << "0";
+        QTest::newRow("out, normalised") << 5 << "1.50" << "輸入轉出數量" << "1.5";
+        QTest::newRow("scrap, negative") << 6 << "-3" << "輸入損耗數量" << "-3";
+        QTest::newRow("cancelled") << 3 << "<cancel>" << "輸入入庫數量" << "12.5";
+    }
+    void keypad()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, answer);
+        QFETCH(QString, head);
+        QFETCH(QString, cell);
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        fg->setTextMatrix(1, 3, QStringLiteral("12.5"));
+
+        ui.keypadAnswers = {answer == QLatin1String("<cancel>") ? std::nullopt : std::optional<QString>(answer)};
+        clickCell(fg, 1, col);
+        QCOMPARE(ui.keypadHeads, QStringList{head});
+        QCOMPARE(fg->textMatrix(1, col), cell);
+    }
+
+    void clicksThatOpenNothing()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        Sheet *fg = w->fgEdit();
+        // No data rows yet.
+        w->tabPage()->setPageAvailable(fmZHQ701::PageMovement, true);
+        w->tabPage()->setCurrentPage(fmZHQ701::PageMovement);
+        QTest::mouseClick(fg->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(fg->horizontalHeader()->sectionViewportPosition(3) + 5, 5));
+        w->movement()->cmdEXEC_Click();
+        clickCell(fg, 1, 3);
+        QCOMPARE(ui.keypadHeads.size(), 1);
+        ui.keypadHeads.clear();
+
+        // The header of a quantity column, a fixed column, the note and the change time.
+        QTest::mouseClick(fg->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(fg->horizontalHeader()->sectionViewportPosition(4) + 5, 5));
+        clickCell(fg, 2, 1);
+        clickCell(fg, 2, 7);
+        clickCell(fg, 2, 8);
+        QCOMPARE(ui.keypadHeads, QStringList());
+    }
+
+    void typing_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("number") << 3 << "7.25" << true;
+        QTest::newRow("blanks around a number stay") << 4 << " 12 " << true;
+        QTest::newRow("signed") << 6 << "-2" << true;
+        QTest::newRow("emptied") << 5 << "" << true;
+        QTest::newRow("letters") << 3 << "abc" << false;
+        QTest::newRow("number then letters") << 3 << "12kg" << false;
+        QTest::newRow("grouping comma") << 3 << "1,000" << false;
+        QTest::newRow("note takes any text") << 7 << "abc, 1/2 box" << true;
+    }
+    void typing()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        w->elaMsg()->setCaption(QStringLiteral("舊訊息"));
+
+        QLineEdit *open = typeInto(fg, 1, col, typed);
+        if (accepted) {
+            QVERIFY(!open);
+            QCOMPARE(fg->textMatrix(1, col), typed);
+            QCOMPARE(w->elaMsg()->caption(), QString());
+            QCOMPARE(ui.beeps, 0);
+        } else {
+            QVERIFY(open);
+            QCOMPARE(w->elaMsg()->caption(), QStringLiteral("請輸入正確數字.."));
+            QCOMPARE(ui.beeps, 2);
+            QCOMPARE(fg->textMatrix(1, col), QStringLiteral("12.5"));
+            // Escape gives up the entry.
+            QTest::keyClick(open, Qt::Key_Escape);
+            QVERIFY(!fg->isEditing());
+            QCOMPARE(fg->textMatrix(1, col), QStringLiteral("12.5"));
+        }
+    }
+
+    void changeTimeColumnRefused()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        QVERIFY(!typeInto(fg, 1, 8, QStringLiteral("x")));
+        QVERIFY(!fg->isEditing());
+        QCOMPARE(fg->textMatrix(1, 8), QStringLiteral("2024/03/05 10:07"));
+        QCOMPARE(w->elaMsg()->caption(), QStringLiteral("無法修改本欄位"));
+        QCOMPARE(ui.beeps, 0);
+    }
+
+    void enterMovesRight()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        fg->setCurrentCell(1, 3);
+        fg->setFocus();
+        QTest::keyClick(fg, Qt::Key_Return);
+        QCOMPARE(fg->col(), 4);
+        // After a typed entry too.
+        QVERIFY(!typeInto(fg, 1, 4, QStringLiteral("5")));
+        QCOMPARE(fg->row(), 1);
+        QCOMPARE(fg->col(), 5);
+    }
+
+    void scrollButtons()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        for (int i = 0; i < 80; ++i)
+            material(QStringLiteral("M%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("料%1").arg(i), QStringLiteral("雜貨"));
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        fg->setCurrentCell(1, 3);
+        QCOMPARE(fg->topRow(), 1);
+        QTest::mouseClick(w->cmdUP(), Qt::LeftButton);
+        QCOMPARE(fg->topRow(), 1);
+        QTest::mouseClick(w->cmdDown(), Qt::LeftButton);
+        QTest::mouseClick(w->cmdDown(), Qt::LeftButton);
+        QCOMPARE(fg->topRow(), 3);
+        QTest::mouseClick(w->cmdUP(), Qt::LeftButton);
+        QCOMPARE(fg->topRow(), 2);
+        QCOMPARE(fg->row(), 1);
+        // At the end the view stays.
+        fg->setTopRow(fg->rows() - 1);
+        const int bottom = fg->topRow();
+        QTest::mouseClick(w->cmdDown(), Qt::LeftButton);
+        QCOMPARE(fg->topRow(), bottom);
+        QVERIFY(ui.boxes.isEmpty());
+    }
+
+    void save_data()
+    {
+        load_data();
+    }
+    void save()
+    {
+        QFETCH(QString, dialect);
+        ScriptedUi ui;
+        if (!openStore(dialect))
+            return;
+        seedDay();
+        // A PM row of the date goes too when the whole day is saved.
+        movement(QStringLiteral("P01"), QStringLiteral("紙杯"), QStringLiteral("4, 0, 0, 0"));
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        QCOMPARE(fg->rows(), 4);
+        // A01: 0 in three columns and a value in one; A02: all zero with a note; B01: blanks and a sign.
+        for (int c = 3; c <= 6; ++c)
+            fg->setTextMatrix(1, c, QStringLiteral("0"));
+        fg->setTextMatrix(1, 5, QStringLiteral("2.5"));
+        fg->setTextMatrix(1, 7, QStringLiteral("O'Neil 的貨"));
+        fg->setTextMatrix(2, 3, QStringLiteral("0"));
+        fg->setTextMatrix(2, 7, QStringLiteral("只有備註"));
+        fg->setTextMatrix(3, 3, QStringLiteral(" 12 "));
+        fg->setTextMatrix(3, 6, QStringLiteral("-1.25"));
+
+        QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
+
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QCOMPARE(storedRows(), (QStringList{QStringLiteral("雞腿|7|0|0|0||ZM"),
+                                            QStringLiteral("里肌肉|0|0|2.5|0|O'Neil 的貨"),
+                                            QStringLiteral("高麗菜|12|0|0|-1.25|")}));
+        QCOMPARE(storedRows(QStringLiteral("2024/03/06")).size(), 1);
+        const Recordset rs = db().query(QStringLiteral("SELECT MatIONo, MatNo, FileDate, MatType FROM MATIO "
+                                                       "WHERE StoreID = 'ZHQ' AND OPDate = '2024/03/05 00:00:00' ORDER BY RNo"));
+        QCOMPARE(rs.recordCount(), 2);
+        for (const QVariantList &r : rs.rows()) {
+            QCOMPARE(r[0].toString(), QStringLiteral("20240305"));
+            QVERIFY(!r[2].isNull());
+            QVERIFY(r[3].isNull());
+        }
+        QVERIFY(!fg->isEditable());
+        QCOMPARE(fg->backColor(), QColor(0xE0, 0xE0, 0xE0));
+        QVERIFY(w->cmdAddNew()->isEnabled());
+
+        // Grey refuses typing, the keypad still works, and a second save leaves one row each.
+        fg->setCurrentCell(2, 4);
+        fg->setFocus();
+        QTest::keyClick(fg, Qt::Key_5);
+        QVERIFY(!fg->isEditing());
+        QCOMPARE(fg->textMatrix(2, 4), QString());
+        ui.keypadAnswers = {QStringLiteral("3")};
+        clickCell(fg, 2, 4);
+        QCOMPARE(fg->textMatrix(2, 4), QStringLiteral("3"));
+        w->movement()->cmdAddNew_Click();
+        QCOMPARE(storedRows(), (QStringList{QStringLiteral("雞腿|7|0|0|0||ZM"),
+                                            QStringLiteral("里肌肉|0|0|2.5|0|O'Neil 的貨"),
+                                            QStringLiteral("雞腿|0|3|0|0|只有備註"),
+                                            QStringLiteral("高麗菜|12|0|0|-1.25|")}));
+
+        // Reloading shows what was stored, yellow and editable again.
+        w->tabPage()->setCurrentPage(fmZHQ701::PageSetup);
+        w->movement()->cmdEXEC_Click();
+        QVERIFY(fg->isEditable());
+        QCOMPARE(fg->backColor(), MovementSheet::loadedColor());
+        QCOMPARE(sheetRow(fg, 1).mid(0, 8).join(u'|'), QStringLiteral("A01|里肌肉|包|0|0|2.5|0|O'Neil 的貨"));
+        QCOMPARE(sheetRow(fg, 3).mid(3, 4).join(u'|'), QStringLiteral("12|0|0|-1.25"));
+        QVERIFY(!fg->textMatrix(3, 8).isEmpty());
+    }
+
+    void saveCategory_data()
+    {
+        load_data();
+    }
+    void saveCategory()
+    {
+        QFETCH(QString, dialect);
+        ScriptedUi ui;
+        if (!openStore(dialect))
+            return;
+        seedDay();
+        movement(QStringLiteral("A02"), QStringLiteral("雞腿"), QStringLiteral("5, 0, 0, 0"));
+        movement(QStringLiteral("B01"), QStringLiteral("高麗菜"), QStringLiteral("6, 0, 0, 0"));
+        // Name of a meat, number of none: no material of the category has both, so it stays.
+        movement(QStringLiteral("Z99"), QStringLiteral("里肌肉"), QStringLiteral("9, 0, 0, 0"));
+        auto w = window(kDate(), QStringLiteral(" 肉類 "));
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        QCOMPARE(fg->rows(), 3);
+        fg->setTextMatrix(1, 3, QStringLiteral("20"));
+        fg->setTextMatrix(2, 3, QString());
+
+        w->movement()->cmdAddNew_Click();
+
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QCOMPARE(storedRows(), (QStringList{QStringLiteral("雞腿|7|0|0|0||ZM"),
+                                            QStringLiteral("高麗菜|6|0|0|0|"),
+                                            QStringLiteral("里肌肉|9|0|0|0|"),
+                                            QStringLiteral("里肌肉|20|0|0|-3|到貨")}));
+    }
+
+    void saveRefused_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty date") << "" << true << "請輸入本次出入庫日期";
+        QTest::newRow("invalid date") << "2024/13/01" << true << "請輸入本次出入庫日期";
+        QTest::newRow("no rows") << "2024/03/05" << false << "沒有資料..";
+    }
+    void saveRefused()
+    {
+        QFETCH(QString, date);
+        QFETCH(bool, loaded);
+        QFETCH(QString, message);
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        if (loaded)
+            w->movement()->cmdEXEC_Click();
+        w->txtOPDate()->setText(date);
+
+        w->movement()->cmdAddNew_Click();
+
+        QCOMPARE(w->elaMsg()->caption(), message);
+        QCOMPARE(ui.beeps, 2);
+        QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(storedRows().size(), 2);
+        QVERIFY(w->cmdAddNew()->isEnabled());
+    }
+
+    void saveFailureKeepsRows_data()
+    {
+        QTest::addColumn<QString>("dialect");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("SQLite trigger") << "sqlite" << "trigger";
+        QTest::newRow("PostgreSQL check") << "postgresql" << "check";
+        QTest::newRow("PostgreSQL backend ended") << "postgresql" << "terminate";
+    }
+    void saveFailureKeepsRows()
+    {
+        QFETCH(QString, dialect);
+        QFETCH(QString, how);
+        ScriptedUi ui;
+        if (!openStore(dialect))
+            return;
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        const QStringList before = storedRows();
+        fg->setTextMatrix(1, 3, QStringLiteral("1"));
+        fg->setTextMatrix(2, 3, QStringLiteral("2"));
+        fg->setTextMatrix(3, 3, QStringLiteral("3"));
+
+        std::unique_ptr<DbConnection> other;
+        if (how == QLatin1String("trigger")) {
+            db().execute(QStringLiteral("CREATE TRIGGER no_cabbage BEFORE INSERT ON MATIO WHEN NEW.MatName = '高麗菜' "
+                                        "BEGIN SELECT RAISE(ABORT, 'cabbage refused'); END"));
+        } else if (how == QLatin1String("check")) {
+            db().execute(QStringLiteral("ALTER TABLE MATIO ADD CONSTRAINT no_cabbage CHECK (MatName <> '高麗菜')"));
+        } else {
+            // The server loses the session after the inserts, before the commit.
+            other = std::make_unique<DbConnection>();
+            other->open(st().StoreConn->connectionString());
+            const int pid = db().query(QStringLiteral("SELECT pg_backend_pid()")).rows()[0][0].toInt();
+            int calls = 0;
+            ui.onProcessEvents = [&, pid] {
+                if (++calls == 2)
+                    other->query(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
+            };
+        }
+
+        w->movement()->cmdAddNew_Click();
+
+        QVERIFY(ui.boxes.size() >= 2);
+        QCOMPARE(ui.boxes.last().text, QStringLiteral("無法存檔"));
+        QCOMPARE(ui.boxes.last().icon, MsgIcon::Critical);
+        QVERIFY(fg->isEditable());
+        QCOMPARE(fg->backColor(), MovementSheet::loadedColor());
+        QVERIFY(w->cmdAddNew()->isEnabled());
+        if (how == QLatin1String("terminate")) {
+            ui.onProcessEvents = nullptr;
+            st().StoreConn = std::move(other);
+        }
+        QCOMPARE(storedRows(), before);
+    }
+};
+
+QTEST_MAIN(TestMovement)
+#include "tst_movement.moc"
