@@ -189,13 +189,14 @@ def seed_catalogue(path):
     db.close()
 
 
-def write_png(path, width=240, height=80):
-    """A plain two-colour logo, written without any imaging library."""
+def write_png(path, width=48, height=48):
+    """A plain two-colour logo, written without any imaging library. Small: the report draws it
+    at its own size from (800, 500) twips, above the date line."""
     rows = []
     for y in range(height):
         row = bytearray([0])
         for x in range(width):
-            band = (x // 20 + y // 20) % 2 == 0
+            band = (x // 8 + y // 8) % 2 == 0
             row += bytes((200, 60, 40) if band else (250, 190, 60))
         rows.append(bytes(row))
     raw = zlib.compress(b"".join(rows))
