@@ -1,10 +1,15 @@
 #include "bmmain.h"
 #include "basadodb.h"
 #include "errlog.h"
+#include "fdzm3.h"
 #include "fmzhq701.h"
 #include "initglobal.h"
+#include "msgcatalog.h"
 #include "processinfo.h"
+#include "setright.h"
 #include "singleinstance.h"
+#include "station.h"
+#include "uihost.h"
 
 #include <QDir>
 
@@ -27,12 +32,26 @@ bool Main()
         // 3. Paths and display settings.
         InitGlobal(QStringLiteral("IDPARAM.INI"));
 
+        // 4. The message catalogue; start-up goes on without it.
+        InitMsgDB();
+
         // 5. The store database and its dialect; ends the program itself when there is none.
         InitGCNT();
+
+        // 6. The point-of-sale parameters and schema checks.
+        InitZM3();
 
         // 7. The main window, created but not shown yet.
         if (!g_mainWindow)
             g_mainWindow = new fmZHQ701;
+
+        // 8. Sign-on and rights; the window is touched only once every check has passed.
+        if (!SetRight(ProcessInfo::exeName(), st().MsgBuf, g_mainWindow)) {
+            // 9. Refused: the reason, then the catalogue's last line, and the end.
+            st().MsgBuf = st().MsgBuf + QStringLiteral("\r\n") + LocalMsg(QStringLiteral("ProgStopRun"));
+            ui().messageBox(st().MsgBuf, MsgIcon::Critical, MsgButtons::Ok);
+            ui().endProgram(0);
+        }
 
         // 10. Shown, not modal; the program lives on in its event handling.
         g_mainWindow->show();

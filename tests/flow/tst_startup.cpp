@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,10 +43,13 @@ private slots:
         ScriptedUi ui;
         QVERIFY_THROWS_EXCEPTION(ProgramEnded, Main());
 
-        QCOMPARE(ui.boxes.size(), 1);
-        QCOMPARE(ui.boxes[0].text, QStringLiteral("未設定連線字串!\r\n請系統管理人員檢查主選單系統設定"));
-        QCOMPARE(ui.boxes[0].icon, MsgIcon::Critical);
-        QCOMPARE(ui.boxes[0].buttons, MsgButtons::Ok);
+        // The missing catalogue is told and start-up goes on to the connection.
+        QCOMPARE(ui.boxes.size(), 2);
+        QVERIFY2(ui.boxes[0].text.startsWith(QStringLiteral("Error Open MSGDB")), qPrintable(ui.boxes[0].text));
+        QCOMPARE(ui.boxes[0].icon, MsgIcon::Information);
+        QCOMPARE(ui.boxes[1].text, QStringLiteral("未設定連線字串!\r\n請系統管理人員檢查主選單系統設定"));
+        QCOMPARE(ui.boxes[1].icon, MsgIcon::Critical);
+        QCOMPARE(ui.boxes[1].buttons, MsgButtons::Ok);
         QVERIFY(ui.endCode != -1);
         QVERIFY(!MainWindow());
         // The steps before the connection ran.
@@ -55,22 +59,32 @@ private slots:
 
     void configuredStationShowsMainWindow()
     {
-        const QString db = m_dir.filePath(QStringLiteral("station/DAT/store.db"));
-        QFile(db).open(QIODevice::WriteOnly);
-        SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"), QStringLiteral("ZM"));
-        SettingsStore::save(QStringLiteral("ID_KIT"), QStringLiteral("ADOCntStr"), QStringLiteral("ZM"),
-                            QStringLiteral("Provider=SQLite;Data Source=") + db);
+        // The demo station: store, menu and catalogue databases, settings, and the menu's hand-over.
+        const QString station = m_dir.filePath(QStringLiteral("station"));
+        for (const char *step : {"setup-station", "handover"}) {
+            QStringList args{QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + QString::fromLatin1(step), station};
+            if (QByteArray(step) == "setup-station")
+                args << QCoreApplication::applicationFilePath();
+            QProcess p;
+            p.start(QStringLiteral("bash"), args);
+            QVERIFY(p.waitForFinished(60000));
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        }
+        qputenv("XDG_CONFIG_HOME", (station + QStringLiteral("/config")).toUtf8());
+        const QString db = station + QStringLiteral("/DAT/ZM35STORE.db");
         resetStation();
         ScriptedUi ui;
 
         QVERIFY(Main());
-        QVERIFY(ui.boxes.isEmpty());
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         QCOMPARE(ui.endCode, -1);
         fmZHQ701 *w = MainWindow();
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QVERIFY(w->isLoaded());
         QCOMPARE(st().APID, QStringLiteral("ZM"));
+        QCOMPARE(st().UserID, QStringLiteral("DEMO"));
+        QCOMPARE(st().StoreID, QStringLiteral("TP001"));
         QVERIFY(st().StoreConn && st().StoreConn->isOpen());
         QCOMPARE(w->lblStatus()->toolTip(), db);
         QCOMPARE(w->tabPage()->currentPage(), 0);

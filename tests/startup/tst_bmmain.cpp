@@ -28,6 +28,11 @@ private:
 
     void start(QProcess &p, const QString &screenshot = QString()) const
     {
+        // The menu leaves its sign-on values before every start; the program blanks them.
+        QProcess handover;
+        handover.start(QStringLiteral("bash"), {QStringLiteral(ZHQ_SOURCE_DIR "/demo/handover"), m_station});
+        QVERIFY(handover.waitForFinished(60000));
+        QVERIFY2(handover.exitCode() == 0, handover.readAllStandardError().constData());
         p.setProcessEnvironment(environment(screenshot));
         p.setProgram(m_station + QStringLiteral("/PROG/ZHQ701"));
         p.start();
