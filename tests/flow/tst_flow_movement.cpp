@@ -1,0 +1,135 @@
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "bmmain.h"
+#include "dbconnection.h"
+#include "fmzhq701.h"
+#include "indextab.h"
+#include "processinfo.h"
+#include "recordset.h"
+#include "scriptedui.h"
+#include "settingsstore.h"
+#include "sheet.h"
+#include "station.h"
+#include "zhqerror.h"
+
+// From Main on a demo station to a saved movement sheet and its reload.
+class TestFlowMovement : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_station;
+
+    void demo(const char *step)
+    {
+        QStringList args{QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + QString::fromLatin1(step), m_station};
+        if (QByteArray(step) == "setup-station")
+            args << QCoreApplication::applicationFilePath();
+        QProcess p;
+        p.start(QStringLiteral("bash"), args);
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+
+    static void clickCell(Sheet *fg, int row, int col)
+    {
+        fg->scrollTo(fg->model()->index(row - 1, col));
+        const QRect r = fg->visualRect(fg->model()->index(row - 1, col));
+        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir root(m_dir.path());
+        root.mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
+        m_station = root.filePath(QStringLiteral("station"));
+        demo("setup-station");
+        qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
+        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+    }
+
+    void cleanupTestCase()
+    {
+        resetStation();
+    }
+
+    // Runs first: the window is created but never shown nor set up.
+    void refusedUserSeesTheReasonAndTheEnd()
+    {
+        demo("handover");
+        SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID"), QStringLiteral("NOBODY"));
+        resetStation();
+        ScriptedUi ui;
+
+        QVERIFY_THROWS_EXCEPTION(ProgramEnded, Main());
+
+        QVERIFY(!ui.boxes.isEmpty());
+        QCOMPARE(ui.boxes.last().text, QStringLiteral("找不到使用者資料!\r\n程式停止執行!"));
+        QCOMPARE(ui.boxes.last().icon, MsgIcon::Critical);
+        QCOMPARE(ui.boxes.last().title, QString());
+        QVERIFY(ui.endCode != -1);
+        QVERIFY(MainWindow());
+        QVERIFY(!MainWindow()->isVisible());
+        QVERIFY(!MainWindow()->isLoaded());
+    }
+
+    void mainToSavedSheetAndReload()
+    {
+        demo("handover");
+        resetStation();
+        ScriptedUi ui;
+        QVERIFY(Main());
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        fmZHQ701 *w = MainWindow();
+        QVERIFY(w && w->isVisible());
+
+        // The demo's movements are yesterday's.
+        const QDate day = QDate::currentDate().addDays(-1);
+        w->txtOPDate()->setText(day.toString(QStringLiteral("yyyy/MM/dd")));
+        QTest::mouseClick(w->cmdEXEC(), Qt::LeftButton);
+        QCOMPARE(w->tabPage()->currentPage(), int(fmZHQ701::PageMovement));
+        Sheet *fg = w->fgEdit();
+        QCOMPARE(fg->rows(), 1 + 37);
+        const int pork = fg->findRow(QStringLiteral("A0101"), 1, 0);
+        QCOMPARE(fg->textMatrix(pork, 3), QStringLiteral("10"));
+        QCOMPARE(fg->textMatrix(pork, 6), QStringLiteral("0.5"));
+        const int greens = fg->findRow(QStringLiteral("B0102"), 1, 0);
+        QCOMPARE(fg->textMatrix(greens, 3), QString());
+
+        ui.keypadAnswers = {QStringLiteral("4.5")};
+        clickCell(fg, greens, 3);
+        QCOMPARE(ui.keypadHeads, QStringList{QStringLiteral("輸入入庫數量")});
+        QCOMPARE(fg->textMatrix(greens, 3), QStringLiteral("4.5"));
+        QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QVERIFY(!fg->isEditable());
+
+        const Recordset rs = st().StoreConn->query(
+            QStringLiteral("SELECT MatNo, InQty FROM MATIO WHERE StoreID = 'ZHQ' AND OPDate = '%1 00:00:00' ORDER BY MatNo")
+                .arg(day.toString(QStringLiteral("yyyy/MM/dd"))));
+        QStringList stored;
+        for (const QVariantList &r : rs.rows())
+            stored << r[0].toString() + u'=' + QString::number(r[1].toDouble());
+        QCOMPARE(stored, (QStringList{QStringLiteral("A0101=10"), QStringLiteral("A0102=12"), QStringLiteral("B0101=20"),
+                                      QStringLiteral("B0102=4.5"), QStringLiteral("C0101=2"), QStringLiteral("D0106=1")}));
+
+        // Back to page 0 closes page 1; the reload shows the saved entry.
+        w->tabPage()->setCurrentPage(fmZHQ701::PageSetup);
+        QVERIFY(!w->tabPage()->isPageAvailable(fmZHQ701::PageMovement));
+        QTest::mouseClick(w->cmdEXEC(), Qt::LeftButton);
+        QVERIFY(fg->isEditable());
+        QCOMPARE(fg->textMatrix(greens, 3), QStringLiteral("4.5"));
+        QVERIFY(!fg->textMatrix(greens, 8).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFlowMovement)
+#include "tst_flow_movement.moc"
