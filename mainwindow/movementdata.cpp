@@ -94,6 +94,9 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
     const Recordset rs = conn.query(MovementRowsSql(opDate, matType, rowStoreID));
     QList<QStringList> rows;
     rows.reserve(rs.recordCount());
+    // The rows of one save share their change time: each run of equal values is formatted once.
+    QVariant lastTime;
+    QString lastTimeText;
     for (const QVariantList &r : rs.rows()) {
         QStringList cells;
         cells.reserve(ColCount);
@@ -103,7 +106,11 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
         } else {
             for (int i = 5; i <= 8; ++i)
                 cells << NumText(NumVal(r[i]));
-            cells << text(r[9]) << changeTime(r[10]);
+            if (r[10].isNull() || r[10] != lastTime) {
+                lastTime = r[10];
+                lastTimeText = changeTime(lastTime);
+            }
+            cells << text(r[9]) << lastTimeText;
         }
         rows.append(std::move(cells));
     }

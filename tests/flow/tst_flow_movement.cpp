@@ -1,14 +1,18 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "bmmain.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
+#include "fonts.h"
 #include "indextab.h"
 #include "processinfo.h"
+#include "qtuihost.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
@@ -128,6 +132,63 @@ private slots:
         QVERIFY(fg->isEditable());
         QCOMPARE(fg->textMatrix(greens, 3), QStringLiteral("4.5"));
         QVERIFY(!fg->textMatrix(greens, 8).isEmpty());
+    }
+
+    // Pictures of a walk through the entry as a person sees it, with the real dialogs: with
+    // ZHQ_SHOTS_DIR set (under xvfb-run, run alone), the loaded sheet, the keypad over it and
+    // the saved sheet are grabbed to PNG files there.
+    void demoWalkShots()
+    {
+        const QString shots = qEnvironmentVariable("ZHQ_SHOTS_DIR");
+        if (shots.isEmpty())
+            QSKIP("ZHQ_SHOTS_DIR is not set: no screenshots wanted");
+        QDir().mkpath(shots);
+        InstallFontSubstitutes();
+        demo("handover");
+        resetStation();
+        QtUiHost host;
+        setUiHost(&host);
+        QVERIFY(Main());
+        fmZHQ701 *w = MainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto screen = [](const QString &file) {
+            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(file, "PNG"));
+        };
+
+        w->txtOPDate()->setText(QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd")));
+        QTest::mouseClick(w->cmdEXEC(), Qt::LeftButton);
+        QTest::qWait(300);
+        screen(shots + QStringLiteral("/h8-loaded.png"));
+
+        // The keypad: grabbed over the window, then 7 and 5 typed and confirmed.
+        Sheet *fg = w->fgEdit();
+        const int greens = fg->findRow(QStringLiteral("B0102"), 1, 0);
+        bool keypadSeen = false;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, [&] {
+            QWidget *k = QApplication::activeModalWidget();
+            if (!k || !k->isVisible() || keypadSeen)
+                return;
+            keypadSeen = true;
+            QTest::qWait(300);
+            QTest::keyClicks(k->focusWidget() ? k->focusWidget() : k, QStringLiteral("75"));
+            QTest::qWait(200);
+            screen(shots + QStringLiteral("/h8-keypad.png"));
+            QTest::keyClick(k->focusWidget() ? k->focusWidget() : k, Qt::Key_Return);
+        });
+        driver.start();
+        fg->scrollTo(fg->model()->index(greens - 1, 3));
+        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, fg->visualRect(fg->model()->index(greens - 1, 3)).center());
+        driver.stop();
+        QVERIFY(keypadSeen);
+        QCOMPARE(fg->textMatrix(greens, 3), QStringLiteral("75"));
+
+        QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
+        QTest::qWait(300);
+        QVERIFY(!fg->isEditable());
+        screen(shots + QStringLiteral("/h8-saved.png"));
+        setUiHost(nullptr);
     }
 };
 

@@ -1,0 +1,186 @@
+// The movement sheet's load and save for 2,000 materials, on an SQLite file and on PostgreSQL
+// over loopback, against their floors measured in the same run:
+//   load: one query that returns the same cells;
+//   save: the same rows inserted with one prepared statement in one transaction.
+// Prints the ratios (medians of several runs) and the statements each sends. Not a test.
+#include "basadodb.h"
+#include "dbconnection.h"
+#include "fmzhq701.h"
+#include "movementdata.h"
+#include "movementsheet.h"
+#include "pgserver.h"
+#include "processinfo.h"
+#include "recordset.h"
+#include "scriptedui.h"
+#include "sheet.h"
+#include "station.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kMaterials = 2000;
+constexpr int kRuns = 7;
+const QString kDay = QStringLiteral("2024/03/05");
+
+void runFile(DbConnection &conn, const QString &name)
+{
+    // The schema files beside this source's folder.
+    QFile f(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../sql/")) + name);
+    f.open(QIODevice::ReadOnly);
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
+        if (!line.trimmed().startsWith(QStringLiteral("--")))
+            lines << line;
+    for (const QString &statement : lines.join(u'\n').split(u';'))
+        if (!statement.trimmed().isEmpty())
+            conn.execute(statement);
+}
+
+// Every material of five categories, each with a movement row of the day.
+void seed(DbConnection &conn)
+{
+    conn.beginTransaction();
+    for (int i = 0; i < kMaterials; ++i) {
+        const QString no = QStringLiteral("M%1").arg(i, 5, 10, QChar(u'0'));
+        const QString name = QStringLiteral("物料%1").arg(i);
+        conn.execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, Remark) VALUES ('%1', '%2', '包', '類%3', '主檔')")
+                         .arg(no, name)
+                         .arg(i % 5));
+        conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, Remark, "
+                                    "StoreID, FileDate) VALUES ('%1 00:00:00', '20240305', '%2', '%3', %4, 0, 1, 0.5, '備註', 'ZHQ', "
+                                    "'2024/03/05 10:00:00')")
+                         .arg(kDay, no, name)
+                         .arg(i % 17));
+    }
+    conn.commit();
+}
+
+double medianMs(QList<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2] / 1e6;
+}
+
+qint64 timed(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed();
+}
+
+void bench(const QString &label, const QString &connText, const QString &schema)
+{
+    resetStation();
+    st().Calendar = QStringLiteral("YYYY/MM/DD");
+    st().DateSep = QStringLiteral("/");
+    st().StoreConn = std::make_unique<DbConnection>();
+    DbConnection &conn = *st().StoreConn;
+    conn.open(connText);
+    SetDBType();
+    runFile(conn, schema);
+    seed(conn);
+
+    ScriptedUi ui;
+    fmZHQ701 w;
+    w.show();
+    w.txtOPDate()->setText(kDay);
+    Sheet *fg = w.fgEdit();
+
+    const QString floorLoadSql = QStringLiteral(
+        "SELECT ml.MatNo, ml.MatName, ml.MatUnit, mo.InQty, mo.SInQty, mo.SOutQty, mo.ScrapQty, "
+        "COALESCE(mo.Remark, ml.Remark), mo.FileDate FROM MATLIST ml LEFT JOIN MATIO mo ON mo.MatName = ml.MatName "
+        "AND mo.OPDate = '2024/03/05 00:00:00' AND mo.StoreID = 'ZHQ' WHERE ml.MatType <> 'PM' ORDER BY ml.MatNo");
+    const QString floorInsertSql = QStringLiteral(
+        "INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, Remark, StoreID, FileDate) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)").arg(st().DBNowFunc);
+
+    QList<qint64> load, floorLoad, save, floorSave, query, rows;
+    int loadedRows = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        floorLoad << timed([&] { loadedRows = conn.query(floorLoadSql).recordCount(); });
+        load << timed([&] { w.movement()->cmdEXEC_Click(); });
+        if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+            query << timed([&] { conn.query(MovementRowsSql(QStringLiteral("2024/03/05"), QString())); });
+            rows << timed([&] { ReadMovementRows(conn, QStringLiteral("2024/03/05"), QString()); });
+        }
+
+        for (int r = 1; r < fg->rows(); ++r)
+            fg->setTextMatrix(r, 3, QString::number(r % 23 + 1));
+        save << timed([&] { w.movement()->cmdAddNew_Click(); });
+
+        // The floor writes the same rows after the save's own delete, outside the timing.
+        conn.execute(QStringLiteral("DELETE FROM MATIO WHERE OPDate = '2024/03/05 00:00:00' AND StoreID = 'ZHQ'"));
+        floorSave << timed([&] {
+            QSqlDatabase db = conn.database();
+            db.transaction();
+            QSqlQuery q(db);
+            q.prepare(floorInsertSql);
+            for (int r = 1; r < fg->rows(); ++r) {
+                q.addBindValue(QStringLiteral("2024/03/05 00:00:00"));
+                q.addBindValue(QStringLiteral("20240305"));
+                q.addBindValue(fg->textMatrix(r, 0));
+                q.addBindValue(fg->textMatrix(r, 1));
+                for (int c = 3; c <= 6; ++c)
+                    q.addBindValue(fg->textMatrix(r, c).toDouble());
+                q.addBindValue(fg->textMatrix(r, 7));
+                q.addBindValue(QStringLiteral("ZHQ"));
+                if (!q.exec())
+                    std::fprintf(stderr, "floor insert: %s\n", qPrintable(q.lastError().text()));
+            }
+            db.commit();
+        });
+    }
+    if (!ui.boxes.isEmpty())
+        std::fprintf(stderr, "%s: unexpected box: %s\n", qPrintable(label), qPrintable(ui.boxes.first().text));
+
+    QStringList loadTrace, saveTrace;
+    conn.setTrace(&loadTrace);
+    w.movement()->cmdEXEC_Click();
+    conn.setTrace(&saveTrace);
+    w.movement()->cmdAddNew_Click();
+    conn.setTrace(nullptr);
+
+    std::printf("%-10s %d materials (%d rows read by the floor)\n", qPrintable(label), kMaterials, loadedRows);
+    std::printf("  load  %8.1f ms  floor %8.1f ms  ratio %.2f  statements %lld\n", medianMs(load), medianMs(floorLoad),
+                medianMs(load) / medianMs(floorLoad), qint64(loadTrace.size()));
+    std::printf("  save  %8.1f ms  floor %8.1f ms  ratio %.2f  statements %lld (plus begin and commit)\n",
+                medianMs(save), medianMs(floorSave), medianMs(save) / medianMs(floorSave), qint64(saveTrace.size()));
+    if (!query.isEmpty())
+        std::printf("  parts: query %.1f ms, rows read and formatted %.1f ms\n", medianMs(query), medianMs(rows));
+    resetStation();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    ProcessInfo::setProgramFolderForTest(dir.path());
+    ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+
+    const QString file = dir.filePath(QStringLiteral("store.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    bench(QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=") + file, QStringLiteral("store.sqlite.sql"));
+
+    if (PgServer *pg = PgServer::require())
+        bench(QStringLiteral("PostgreSQL"), pg->createDatabase(QStringLiteral("benchmv")), QStringLiteral("store.postgresql.sql"));
+    else
+        std::printf("PostgreSQL: server not available\n");
+    return 0;
+}
