@@ -125,7 +125,7 @@ void tst_DbConnection::openErrors_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("inText");
-    const QString mdb = QStringLiteral(ZHQ_SHARED_DIR "/fixtures/access/Monitor.mdb");
+    const QString mdb = QStringLiteral(ZHQ_FIXTURES_DIR "/access/Monitor.mdb");
     QTest::newRow("Oracle") << u"Provider=MSDAORA;Data Source=orcl;User ID=u;Password=Sekr1t"_qs << 3706 << u"Oracle"_qs;
     QTest::newRow("unknown provider") << u"Provider=Foo.Bar;Password=Sekr1t"_qs << 3706 << u"Foo.Bar"_qs;
     QTest::newRow("SQLite file missing") << u"Provider=SQLite;Data Source=/nonexistent/x.db;Password=Sekr1t"_qs << -2147467259

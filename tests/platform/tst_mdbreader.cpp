@@ -11,7 +11,7 @@ class TstMdbReader : public QObject
 {
     Q_OBJECT
 
-    const QString monitor = QStringLiteral(ZHQ_SHARED_DIR "/fixtures/access/Monitor.mdb");
+    const QString monitor = QStringLiteral(ZHQ_FIXTURES_DIR "/access/Monitor.mdb");
 
 private slots:
     void readsRealAccessTable()

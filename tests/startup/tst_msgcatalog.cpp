@@ -227,7 +227,7 @@ private slots:
         QFETCH(QString, kind);
         const QString path = m_prog + "/IDMSG.MDB";
         if (kind == "access") {
-            QVERIFY(QFile::copy(ZHQ_SHARED_DIR "/fixtures/access/Monitor.mdb", path));
+            QVERIFY(QFile::copy(ZHQ_FIXTURES_DIR "/access/Monitor.mdb", path));
         } else if (kind == "sqlite") {
             makeSqliteCatalogue(path, false);
         } else {
@@ -290,7 +290,7 @@ private slots:
     void accessRowsFromRealFile()
     {
         MdbReader reader;
-        reader.open(ZHQ_SHARED_DIR "/fixtures/access/Monitor.mdb");
+        reader.open(ZHQ_FIXTURES_DIR "/access/Monitor.mdb");
         const Recordset rows = reader.readTable("Monitor_Authenticate");
         QVERIFY_THROWS_EXCEPTION(std::exception, LoadMsgTable(rows));
 
