@@ -3,6 +3,7 @@
 //   load: one query that returns the same cells;
 //   save: the same rows inserted with one prepared statement in one transaction.
 // Prints the ratios (medians of several runs) and the statements each sends. Not a test.
+// BENCH_PARTS=1 also prints the parts of the load and back-to-back (steady) timings.
 #include "basadodb.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
@@ -32,7 +33,7 @@
 namespace {
 
 constexpr int kMaterials = 2000;
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 const QString kDay = QStringLiteral("2024/03/05");
 
 void runFile(DbConnection &conn, const QString &name)
@@ -108,14 +109,26 @@ void bench(const QString &label, const QString &connText, const QString &schema)
         "INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, Remark, StoreID, FileDate) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, %1)").arg(st().DBNowFunc);
 
-    QList<qint64> load, floorLoad, save, floorSave, query, rows;
+    QList<qint64> load, floorLoad, save, floorSave, query, rows, fill;
     int loadedRows = 0;
     for (int run = 0; run < kRuns; ++run) {
-        floorLoad << timed([&] { loadedRows = conn.query(floorLoadSql).recordCount(); });
-        load << timed([&] { w.movement()->cmdEXEC_Click(); });
+        // Alternate which goes first after the writes of the previous run.
+        if (run % 2) {
+            floorLoad << timed([&] { loadedRows = conn.query(floorLoadSql).recordCount(); });
+            load << timed([&] { w.movement()->cmdEXEC_Click(); });
+        } else {
+            load << timed([&] { w.movement()->cmdEXEC_Click(); });
+            floorLoad << timed([&] { loadedRows = conn.query(floorLoadSql).recordCount(); });
+        }
         if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
             query << timed([&] { conn.query(MovementRowsSql(QStringLiteral("2024/03/05"), QString())); });
-            rows << timed([&] { ReadMovementRows(conn, QStringLiteral("2024/03/05"), QString()); });
+            QList<QStringList> cells;
+            rows << timed([&] { cells = ReadMovementRows(conn, QStringLiteral("2024/03/05"), QString()); });
+            fg->setCurrentCell(fg->rows() - 1, 3);
+            fill << timed([&] {
+                fg->setRows(1);
+                fg->addItems(cells);
+            });
         }
 
         for (int r = 1; r < fg->rows(); ++r)
@@ -147,6 +160,15 @@ void bench(const QString &label, const QString &connText, const QString &schema)
     if (!ui.boxes.isEmpty())
         std::fprintf(stderr, "%s: unexpected box: %s\n", qPrintable(label), qPrintable(ui.boxes.first().text));
 
+    if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+        QList<qint64> a, b, c;
+        for (int i = 0; i < 15; ++i) {
+            a << timed([&] { conn.query(floorLoadSql); });
+            b << timed([&] { w.movement()->cmdEXEC_Click(); });
+            c << timed([&] { conn.query(MovementRowsSql(QStringLiteral("2024/03/05"), QString())); });
+        }
+        std::printf("  steady: floor %.1f ms, load %.1f ms, query %.1f ms\n", medianMs(a), medianMs(b), medianMs(c));
+    }
     QStringList loadTrace, saveTrace;
     conn.setTrace(&loadTrace);
     w.movement()->cmdEXEC_Click();
@@ -160,7 +182,8 @@ void bench(const QString &label, const QString &connText, const QString &schema)
     std::printf("  save  %8.1f ms  floor %8.1f ms  ratio %.2f  statements %lld (plus begin and commit)\n",
                 medianMs(save), medianMs(floorSave), medianMs(save) / medianMs(floorSave), qint64(saveTrace.size()));
     if (!query.isEmpty())
-        std::printf("  parts: query %.1f ms, rows read and formatted %.1f ms\n", medianMs(query), medianMs(rows));
+        std::printf("  parts: query %.1f ms, rows read and formatted %.1f ms, sheet filled %.1f ms\n", medianMs(query),
+                    medianMs(rows), medianMs(fill));
     resetStation();
 }
 

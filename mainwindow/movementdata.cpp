@@ -71,17 +71,28 @@ QString insertValues(const MatIORecord &rec, const QString &dateLiteral)
 QString MovementRowsSql(const QString &opDate, const QString &matType, const QString &rowStoreID)
 {
     // The first row of each name is picked in the database, so names compare there exactly as
-    // a lookup "MatName = <literal>" would (collation, trailing blanks, letter case).
-    QString sql = QStringLiteral("SELECT ml.MatNo, ml.MatName, ml.MatUnit, ml.Remark, ")
-        + QStringLiteral(" mo.RNo AS IORNo, mo.InQty, mo.SInQty, mo.SOutQty, mo.ScrapQty, ")
-        + QStringLiteral(" mo.Remark AS IORemark, mo.FileDate ")
-        + QStringLiteral(" FROM MATLIST ml ")
-        + QStringLiteral(" LEFT JOIN ( SELECT MatName, MIN(RNo) AS FirstRNo FROM MATIO ")
-        + QStringLiteral("  WHERE OPDate = ") + QuotDate(opDate) + QStringLiteral("  And StoreID = ")
-        + QuotStr(rowStoreID) + QStringLiteral("  GROUP BY MatName ) f ")
-        + QStringLiteral("  ON f.MatName = LTRIM(RTRIM(COALESCE(ml.MatName, ''))) ")
-        + QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = f.FirstRNo ")
-        + QStringLiteral(" WHERE ml.MatType <> ") + QuotStr(QStringLiteral("PM"));
+    // a lookup "MatName = <literal>" would (collation, trailing blanks, letter case). A
+    // material without a row gives NULL quantities; a row gives its quantities, NULL as 0.
+    auto qty = [](const char *column) {
+        return QStringLiteral(" CASE WHEN mo.RNo IS NULL THEN NULL ELSE COALESCE(mo.%1, 0) END, ")
+            .arg(QLatin1String(column));
+    };
+    const QString name = QStringLiteral("LTRIM(RTRIM(COALESCE(ml.MatName, '')))");
+    const QString day = QStringLiteral(" OPDate = ") + QuotDate(opDate) + QStringLiteral("  And StoreID = ")
+        + QuotStr(rowStoreID);
+    QString sql = QStringLiteral("SELECT ml.MatNo, ml.MatName, ml.MatUnit, ") + qty("InQty") + qty("SInQty")
+        + qty("SOutQty") + qty("ScrapQty")
+        + QStringLiteral(" CASE WHEN mo.RNo IS NULL THEN ml.Remark ELSE mo.Remark END, mo.FileDate ")
+        + QStringLiteral(" FROM MATLIST ml ");
+    // The same rows either way; each engine plans one of the two forms well.
+    if (st().DBType == u"SQLITE")
+        sql += QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = ( SELECT MIN(RNo) FROM MATIO WHERE ") + day
+            + QStringLiteral("  AND MatName = ") + name + QStringLiteral(" ) ");
+    else
+        sql += QStringLiteral(" LEFT JOIN ( SELECT MatName, MIN(RNo) AS FirstRNo FROM MATIO WHERE ") + day
+            + QStringLiteral("  GROUP BY MatName ) f ON f.MatName = ") + name
+            + QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = f.FirstRNo ");
+    sql += QStringLiteral(" WHERE ml.MatType <> ") + QuotStr(QStringLiteral("PM"));
     if (!matType.isEmpty())
         sql += QStringLiteral("  AND ml.MatType = ") + QuotStr(matType);
     sql += QStringLiteral(" ORDER BY ml.MatNo ");
@@ -101,17 +112,15 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
         QStringList cells;
         cells.reserve(ColCount);
         cells << text(r[0]) << text(r[1]) << text(r[2]);
-        if (r[4].isNull()) {
-            cells << QString() << QString() << QString() << QString() << text(r[3]) << QString();
-        } else {
-            for (int i = 5; i <= 8; ++i)
-                cells << NumText(NumVal(r[i]));
-            if (r[10].isNull() || r[10] != lastTime) {
-                lastTime = r[10];
-                lastTimeText = changeTime(lastTime);
-            }
-            cells << text(r[9]) << lastTimeText;
+        const bool moved = !r[3].isNull();
+        for (int i = 3; i <= 6; ++i)
+            cells << (moved ? NumText(NumVal(r[i])) : QString());
+        cells << text(r[7]);
+        if (r[8].isNull() || r[8] != lastTime) {
+            lastTime = r[8];
+            lastTimeText = changeTime(lastTime);
         }
+        cells << lastTimeText;
         rows.append(std::move(cells));
     }
     return rows;
