@@ -205,7 +205,8 @@ void MovementSheet::fgEdit_BeforeEdit(int /*row*/, int col, bool *cancel)
 void MovementSheet::fgEdit_ValidateEdit(int /*row*/, int col, bool *cancel)
 {
     try {
-        const QString typed = m_window->fgEdit()->editText().trimmed();
+        // Only the blanks the save skips: any other space before the digits would save as 0.
+        const QString typed = trimBlanks(m_window->fgEdit()->editText());
         if (typed.isEmpty() || !isQuantityCol(col))
             return;
         static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));

@@ -138,7 +138,11 @@ private:
             return nullptr;
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_Backspace);
-        QTest::keyClicks(editor, text);
+        // Key events carry ASCII only; other characters come as an input method would put them.
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+            QTest::keyClicks(editor, text);
+        else
+            editor->insert(text);
         QTest::keyClick(editor, Qt::Key_Return);
         return fg->isEditing() ? editor : nullptr;
     }
@@ -413,6 +417,9 @@ private slots:
         QTest::newRow("letters") << 3 << "abc" << false;
         QTest::newRow("number then letters") << 3 << "12kg" << false;
         QTest::newRow("grouping comma") << 3 << "1,000" << false;
+        // A space the save does not skip would turn the entry into 0.
+        QTest::newRow("ideographic space before") << 3 << QStringLiteral("\u300012") << false;
+        QTest::newRow("no-break space before") << 3 << QStringLiteral("\u00a012") << false;
         QTest::newRow("note takes any text") << 7 << "abc, 1/2 box" << true;
     }
     void typing()
