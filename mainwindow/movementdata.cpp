@@ -133,7 +133,9 @@ QString MovementDeleteSql(const QString &opDate, const QString &matType, const Q
     if (!matType.isEmpty())
         sql += QStringLiteral("  AND Rno in (") + QStringLiteral("   select mo.RNo ")
             + QStringLiteral("   from matio mo left join matlist ml ")
-            + QStringLiteral("    on mo.matname = ml.matname and mo.matno = ml.matno ")
+            // The rows were written with their name and number trimmed of blanks (QuotStr),
+            // the material master may keep blanks around them.
+            + QStringLiteral("    on mo.matname = LTRIM(RTRIM(ml.matname)) and mo.matno = LTRIM(RTRIM(ml.matno)) ")
             + QStringLiteral("   where opdate = ") + QuotDate(opDate) + QStringLiteral("   And mo.StoreID = ")
             + QuotStr(rowStoreID) + QStringLiteral("   and ml.mattype = ") + QuotStr(matType)
             + QStringLiteral(" ) ");

@@ -35,7 +35,7 @@ QString MovementReportSQL(const QString &opDate, const QString &matType, const Q
         // MATIO.MatType is never filled by the save; the material master decides the category.
         sql += QStringLiteral("  AND RNo in (") + QStringLiteral("   select mo.RNo ")
                + QStringLiteral("   from matio mo left join matlist ml ")
-               + QStringLiteral("    on mo.matname = ml.matname and mo.matno = ml.matno ")
+               + QStringLiteral("    on mo.matname = LTRIM(RTRIM(ml.matname)) and mo.matno = LTRIM(RTRIM(ml.matno)) ")
                + QStringLiteral("   where mo.opdate = ") + QuotDate(opDate) + QStringLiteral("   And mo.StoreID = ")
                + QuotStr(rowStoreID) + QStringLiteral("   and ml.mattype = ") + QuotStr(category)
                + QStringLiteral(" ) ");

@@ -615,6 +615,34 @@ private slots:
                                             QStringLiteral("里肌肉|20|0|0|-3|到貨")}));
     }
 
+    // Names and numbers with outer blanks in the material master are written trimmed; a
+    // second category save must still replace the first one's rows.
+    void saveCategoryTwice_data()
+    {
+        load_data();
+    }
+    void saveCategoryTwice()
+    {
+        QFETCH(QString, dialect);
+        ScriptedUi ui;
+        if (!openStore(dialect))
+            return;
+        material(QStringLiteral(" C01 "), QStringLiteral(" 鹽 "), QStringLiteral("雜貨"));
+        auto w = window(kDate(), QStringLiteral("雜貨"));
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        QCOMPARE(fg->rows(), 2);
+        fg->setTextMatrix(1, 3, QStringLiteral("3"));
+        w->movement()->cmdAddNew_Click();
+        fg->setTextMatrix(1, 3, QStringLiteral("5"));
+        w->movement()->cmdAddNew_Click();
+
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QCOMPARE(storedRows(), QStringList{QStringLiteral("鹽|5|0|0|0|")});
+        w->movement()->cmdEXEC_Click();
+        QCOMPARE(fg->textMatrix(1, 3), QStringLiteral("5"));
+    }
+
     void saveRefused_data()
     {
         QTest::addColumn<QString>("date");

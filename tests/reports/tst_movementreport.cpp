@@ -290,6 +290,8 @@ void TstMovementReport::categoryListsWhatACategorySaveWrote()
     addMaterial(QStringLiteral("M01"), QStringLiteral("牛肉"), QStringLiteral("肉類"));
     addMaterial(QStringLiteral("M02"), QStringLiteral("雞肉"), QStringLiteral("肉類"));
     addMaterial(QStringLiteral("V01"), QStringLiteral("青菜"), QStringLiteral("蔬菜"));
+    // The master may keep blanks around a name or number; the save writes them trimmed.
+    addMaterial(QStringLiteral(" M03 "), QStringLiteral(" 豬肉 "), QStringLiteral("肉類"));
 
     // An earlier save of all categories, then a save of category 肉類 that replaces its rows
     // with the save's own delete.
@@ -297,12 +299,14 @@ void TstMovementReport::categoryListsWhatACategorySaveWrote()
     save(QStringLiteral("M01"), QStringLiteral("牛肉"), 1);
     save(QStringLiteral("X01"), QStringLiteral("牛肉"), 6);   // a name of the category under another number
     conn.execute(QStringLiteral("DELETE FROM MATIO  WHERE OPDate = %1   And StoreID = 'ZHQ'  AND Rno in (   select mo.RNo "
-                                "   from matio mo left join matlist ml     on mo.matname = ml.matname and mo.matno = ml.matno "
+                                "   from matio mo left join matlist ml "
+                                "    on mo.matname = LTRIM(RTRIM(ml.matname)) and mo.matno = LTRIM(RTRIM(ml.matno)) "
                                 "   where opdate = %1   And mo.StoreID = 'ZHQ'   and ml.mattype = '肉類' ) ")
                      .arg(QuotDate(kDate)));
     const int beef = save(QStringLiteral("M01"), QStringLiteral("牛肉"), 2);
     const int chicken = save(QStringLiteral("M02"), QStringLiteral("雞肉"), 0, 0.5);
     QVERIFY(beef > 0 && chicken > beef);
+    save(QStringLiteral(" M03 "), QStringLiteral(" 豬肉 "), 3);
     // Neither another store mark, another day nor a category column filled by another program counts.
     save(QStringLiteral("M02"), QStringLiteral("雞肉"), 7, 0, {}, kDate, QStringLiteral("ZZZ"));
     save(QStringLiteral("M02"), QStringLiteral("雞肉"), 8, 0, {}, QStringLiteral("2024/03/06"));
@@ -311,7 +315,8 @@ void TstMovementReport::categoryListsWhatACategorySaveWrote()
     PrintDoc doc;
     BuildMovementReport(doc, conn, kDate, QStringLiteral("  肉類 "), kRowStoreID, false);
     QCOMPARE(pageLines(doc).mid(1),
-             (QStringList{kHeadRow, QStringLiteral("M01|牛肉|2|0|0|0|"), QStringLiteral("M02|雞肉|0|0|0|0.5|")}));
+             (QStringList{kHeadRow, QStringLiteral("M01|牛肉|2|0|0|0|"), QStringLiteral("M02|雞肉|0|0|0|0.5|"),
+                          QStringLiteral("M03|豬肉|3|0|0|0|")}));
 
     PrintDoc other;
     BuildMovementReport(other, conn, kDate, QStringLiteral("蔬菜"), kRowStoreID, false);
