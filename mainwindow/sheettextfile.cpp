@@ -1,9 +1,13 @@
 #include "sheettextfile.h"
+#include "codepage.h"
 #include "dispelamsg.h"
 #include "errlog.h"
 #include "processinfo.h"
 #include "sheet.h"
 #include "sqltext.h"
+#include "zhqerror.h"
+
+#include <QSaveFile>
 
 namespace {
 QString datePart(const QString &dateText)
@@ -11,6 +15,21 @@ QString datePart(const QString &dateText)
     QString date = DBDateSave(dateText);
     date.remove(u'/');
     return date;
+}
+
+// The legacy code page when it holds every character; otherwise UTF-8 with a byte-order
+// mark, which spreadsheets open as such, so that no name or note turns into '?'.
+void writeCsv(const Sheet &sheet, const QString &path)
+{
+    const QString text = sheet.csvText();
+    QByteArray bytes;
+    if (CodePage::canEncode(text))
+        bytes = CodePage::toLegacy(text);
+    else
+        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ZhqError(75, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
 }
 }
 
@@ -28,7 +47,7 @@ QString SaveSheetTextFile(Sheet *sheet, const QString &dateText, const QString &
         const QString path = SheetTextFilePath(dateText, filePrefix);
         sheet->setFixedRows(0);
         try {
-            sheet->saveCsv(path);
+            writeCsv(*sheet, path);
         } catch (const std::exception &) {
             sheet->setFixedRows(1);
             throw;

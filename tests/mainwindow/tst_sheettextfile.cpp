@@ -73,6 +73,7 @@ private slots:
 
     void headerOnlySheet();
     void cellsReadBackInBig5();
+    void textBig5CannotHoldStaysWhole();
     void secondPressReplacesTheFile();
     void fileNameAndMessage_data();
     void fileNameAndMessage();
@@ -150,6 +151,20 @@ void TstSheetTextFile::cellsReadBackInBig5()
                              + QStringLiteral("A01,\"牛肉,特級\",公斤,12,,,,\"說\"\"明\"\"\",2024/03/05 09:30\r\n"
                                               "A02,雞肉,包,-1.5,2,0,3,\"第一行\n第二行\",\r\n");
     QCOMPARE(readFile(path), big5(expected));
+    QCOMPARE(sheet.fixedRows(), 1);
+}
+
+void TstSheetTextFile::textBig5CannotHoldStaysWhole()
+{
+    Sheet sheet;
+    setUpMovementSheet(sheet);
+    // 菓 and 堃 are not in Big5: the whole file goes as UTF-8 with a byte-order mark.
+    sheet.addItem(QStringLiteral("A01\t水菓\t盒\t2\t\t\t\t堃哥訂,急\t\t"));
+    const QString path = save(sheet, QStringLiteral("2024/03/05"));
+    const QByteArray bytes = readFile(path);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(bytes.mid(3)),
+             kHeaderLine + QStringLiteral("A01,水菓,盒,2,,,,\"堃哥訂,急\",\r\n"));
     QCOMPARE(sheet.fixedRows(), 1);
 }
 
