@@ -65,18 +65,46 @@ private slots:
         resetStation();
     }
 
-    // Runs first: the window is created but never shown nor set up.
+    // Runs first: the window is created but never shown nor set up. The refusal's last line
+    // comes from the catalogue: its text, the id itself when the row is missing, nothing when
+    // the catalogue could not be opened (and then the reason is empty too).
+    void refusedUserSeesTheReasonAndTheEnd_data()
+    {
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("catalogue texts") << "full" << "找不到使用者資料!\r\n程式停止執行!";
+        QTest::newRow("id missing from the catalogue") << "no ProgStopRun" << "找不到使用者資料!\r\nProgStopRun";
+        QTest::newRow("no catalogue") << "missing" << "\r\n";
+    }
     void refusedUserSeesTheReasonAndTheEnd()
     {
+        QFETCH(QString, catalogue);
+        QFETCH(QString, message);
         demo("handover");
         SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID"), QStringLiteral("NOBODY"));
+        const QString file = m_station + QStringLiteral("/PROG/IDMSG.MDB");
+        const QString kept = m_dir.filePath(QStringLiteral("IDMSG.kept"));
+        QFile::remove(kept);
+        QVERIFY(QFile::copy(file, kept));
+        if (catalogue == QLatin1String("missing")) {
+            QVERIFY(QFile::remove(file));
+        } else if (catalogue == QLatin1String("no ProgStopRun")) {
+            DbConnection cat;
+            cat.open(QStringLiteral("Provider=SQLite;Data Source=") + file);
+            cat.execute(QStringLiteral("DELETE FROM Msg WHERE MsgID = 'ProgStopRun'"));
+        }
         resetStation();
         ScriptedUi ui;
 
         QVERIFY_THROWS_EXCEPTION(ProgramEnded, Main());
+        resetStation();
+        QFile::remove(file);
+        QVERIFY(QFile::copy(kept, file));
 
         QVERIFY(!ui.boxes.isEmpty());
-        QCOMPARE(ui.boxes.last().text, QStringLiteral("找不到使用者資料!\r\n程式停止執行!"));
+        if (catalogue == QLatin1String("missing"))
+            QVERIFY2(ui.boxes.first().text.startsWith(QStringLiteral("Error Open MSGDB")), qPrintable(ui.boxes.first().text));
+        QCOMPARE(ui.boxes.last().text, message);
         QCOMPARE(ui.boxes.last().icon, MsgIcon::Critical);
         QCOMPARE(ui.boxes.last().title, QString());
         QVERIFY(ui.endCode != -1);

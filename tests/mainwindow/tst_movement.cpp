@@ -678,14 +678,17 @@ private slots:
     {
         QTest::addColumn<QString>("dialect");
         QTest::addColumn<QString>("how");
-        QTest::newRow("SQLite trigger") << "sqlite" << "trigger";
-        QTest::newRow("PostgreSQL check") << "postgresql" << "check";
-        QTest::newRow("PostgreSQL backend ended") << "postgresql" << "terminate";
+        QTest::addColumn<QString>("location");
+        QTest::newRow("SQLite trigger") << "sqlite" << "trigger" << "ADD_MATIO";
+        QTest::newRow("SQLite delete refused") << "sqlite" << "delete trigger" << "SaveMATIO";
+        QTest::newRow("PostgreSQL check") << "postgresql" << "check" << "ADD_MATIO";
+        QTest::newRow("PostgreSQL backend ended") << "postgresql" << "terminate" << "";
     }
     void saveFailureKeepsRows()
     {
         QFETCH(QString, dialect);
         QFETCH(QString, how);
+        QFETCH(QString, location);
         ScriptedUi ui;
         if (!openStore(dialect))
             return;
@@ -702,6 +705,9 @@ private slots:
         if (how == QLatin1String("trigger")) {
             db().execute(QStringLiteral("CREATE TRIGGER no_cabbage BEFORE INSERT ON MATIO WHEN NEW.MatName = '高麗菜' "
                                         "BEGIN SELECT RAISE(ABORT, 'cabbage refused'); END"));
+        } else if (how == QLatin1String("delete trigger")) {
+            db().execute(QStringLiteral("CREATE TRIGGER keep_day BEFORE DELETE ON MATIO "
+                                        "BEGIN SELECT RAISE(ABORT, 'day kept'); END"));
         } else if (how == QLatin1String("check")) {
             db().execute(QStringLiteral("ALTER TABLE MATIO ADD CONSTRAINT no_cabbage CHECK (MatName <> '高麗菜')"));
         } else {
@@ -721,6 +727,9 @@ private slots:
         QVERIFY(ui.boxes.size() >= 2);
         QCOMPARE(ui.boxes.last().text, QStringLiteral("無法存檔"));
         QCOMPARE(ui.boxes.last().icon, MsgIcon::Critical);
+        if (!location.isEmpty())
+            QVERIFY2(ui.boxes[ui.boxes.size() - 2].text.contains(u'(' + location + u')'),
+                     qPrintable(ui.boxes[ui.boxes.size() - 2].text));
         QVERIFY(fg->isEditable());
         QCOMPARE(fg->backColor(), MovementSheet::loadedColor());
         QVERIFY(w->cmdAddNew()->isEnabled());
