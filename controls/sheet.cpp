@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <cmath>
 
 namespace {
 Qt::Alignment toQt(Sheet::Align align)
@@ -75,6 +76,7 @@ Sheet::Sheet(QWidget *parent)
     setWordWrap(false);
     connect(m_model, &QAbstractItemModel::modelReset, this, &Sheet::syncHeader);
     syncHeader();
+    m_baseColPixels = horizontalHeader()->defaultSectionSize();
 }
 
 Sheet::~Sheet() = default;
@@ -82,6 +84,55 @@ Sheet::~Sheet() = default;
 int Sheet::headerRows() const
 {
     return m_model->headerRows();
+}
+
+int Sheet::pixelsX(double twips) const
+{
+    return int(std::lround(twips * PixelsPerTwipX() * m_scaleX));
+}
+
+int Sheet::pixelsY(double twips) const
+{
+    return int(std::lround(twips * PixelsPerTwipY() * m_scaleY));
+}
+
+double Sheet::designColTwips(int col) const
+{
+    const int px = columnWidth(col);
+    const auto set = m_colTwips.constFind(col);
+    if (set != m_colTwips.constEnd() && px == pixelsX(*set))
+        return *set;
+    return px / (PixelsPerTwipX() * m_scaleX);
+}
+
+void Sheet::applyRowHeight(int row, int twips)
+{
+    if (row < headerRows())
+        horizontalHeader()->setFixedHeight(pixelsY(twips));
+    else
+        setRowHeight(row - headerRows(), pixelsY(twips));
+}
+
+void Sheet::setScale(double scaleX, double scaleY)
+{
+    if (!(scaleX > 0) || !(scaleY > 0))
+        return;
+    QList<double> widths;
+    widths.reserve(cols());
+    for (int c = 0; c < cols(); ++c)
+        widths.append(designColTwips(c));
+    m_scaleX = scaleX;
+    m_scaleY = scaleY;
+
+    // The default sizes resize every section at once; then the columns and rows of their own.
+    QHeaderView *across = horizontalHeader();
+    across->setDefaultSectionSize(qMax(1, int(std::lround(m_baseColPixels * scaleX))));
+    for (int c = 0; c < cols(); ++c)
+        setColumnWidth(c, pixelsX(widths[c]));
+    verticalHeader()->setDefaultSectionSize(qMax(pixelsY(defaultRowTwips), QFontMetrics(font()).height() + 4));
+    for (auto it = m_rowTwips.constBegin(); it != m_rowTwips.constEnd(); ++it)
+        if (it.key() < rows())
+            applyRowHeight(it.key(), it.value());
 }
 
 QModelIndex Sheet::indexOf(int row, int col) const
@@ -102,6 +153,7 @@ int Sheet::rows() const
 void Sheet::setRows(int rows)
 {
     m_model->setRows(rows);
+    m_rowTwips.removeIf([rows](QHash<int, int>::iterator it) { return it.key() >= rows; });
 }
 
 int Sheet::cols() const
@@ -112,6 +164,7 @@ int Sheet::cols() const
 void Sheet::setCols(int cols)
 {
     m_model->setCols(cols);
+    m_colTwips.removeIf([cols](QHash<int, int>::iterator it) { return it.key() >= cols; });
 }
 
 int Sheet::fixedRows() const
@@ -158,32 +211,36 @@ void Sheet::setFormatString(const QString &format)
 
 int Sheet::colWidthTwips(int col) const
 {
-    return PixelsToTwipsX(columnWidth(col));
+    if (col < 0 || col >= cols())
+        return 0;
+    return int(std::lround(designColTwips(col)));
 }
 
 void Sheet::setColWidthTwips(int col, int twips)
 {
-    if (col >= 0 && col < cols())
-        setColumnWidth(col, TwipsToPixelsX(twips));
+    if (col < 0 || col >= cols() || twips < 0)
+        return;
+    m_colTwips.insert(col, twips);
+    setColumnWidth(col, pixelsX(twips));
 }
 
 int Sheet::rowHeightTwips(int row) const
 {
     if (row < 0 || row >= rows())
         return 0;
-    if (row < headerRows())
-        return PixelsToTwipsY(horizontalHeader()->height());
-    return PixelsToTwipsY(rowHeight(row - headerRows()));
+    const int px = row < headerRows() ? horizontalHeader()->height() : rowHeight(row - headerRows());
+    const auto set = m_rowTwips.constFind(row);
+    if (set != m_rowTwips.constEnd() && px == pixelsY(*set))
+        return *set;
+    return int(std::lround(px / (PixelsPerTwipY() * m_scaleY)));
 }
 
 void Sheet::setRowHeightTwips(int row, int twips)
 {
-    if (row < 0 || row >= rows())
+    if (row < 0 || row >= rows() || twips < 0)
         return;
-    if (row < headerRows())
-        horizontalHeader()->setFixedHeight(TwipsToPixelsY(twips));
-    else
-        setRowHeight(row - headerRows(), TwipsToPixelsY(twips));
+    m_rowTwips.insert(row, twips);
+    applyRowHeight(row, twips);
 }
 
 void Sheet::setColAlignment(int col, Align align)
@@ -392,12 +449,12 @@ QColor Sheet::cellBackColor(int row, int col) const
 
 int Sheet::widthTwips() const
 {
-    return PixelsToTwipsX(width());
+    return int(std::lround(width() / (PixelsPerTwipX() * m_scaleX)));
 }
 
 int Sheet::heightTwips() const
 {
-    return PixelsToTwipsY(height());
+    return int(std::lround(height() / (PixelsPerTwipY() * m_scaleY)));
 }
 
 void Sheet::setRedraw(bool redraw)

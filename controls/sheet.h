@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QString>
@@ -43,7 +44,8 @@ public:
     // Sets the column count to the number of headers.
     void setFormatString(const QString &format);
 
-    // Columns and rows; sizes in twips.
+    // Columns and rows; sizes in twips at the design size. A width or height set in twips
+    // reads back as set, whatever the zoom.
     int colWidthTwips(int col) const;
     void setColWidthTwips(int col, int twips);
     int rowHeightTwips(int row) const;
@@ -104,6 +106,13 @@ public:
     void setTag(const QVariant &tag) { m_tag = tag; }
     int widthTwips() const;
     int heightTwips() const;
+    // Zoom against the design size, set by a window that scales its controls with its own
+    // size. Column widths and row heights follow it (widths the user dragged in proportion);
+    // rows without a height of their own get defaultRowTwips, but never less than the font.
+    double scaleX() const { return m_scaleX; }
+    double scaleY() const { return m_scaleY; }
+    void setScale(double scaleX, double scaleY);
+    static constexpr int defaultRowTwips = 300;
     // Off while filling many rows: no repaints until it is turned on again.
     void setRedraw(bool redraw);
 
@@ -139,6 +148,11 @@ protected slots:
 
 private:
     int headerRows() const;
+    int pixelsX(double twips) const;
+    int pixelsY(double twips) const;
+    // Design width of a column: as set in twips, unless it was resized since.
+    double designColTwips(int col) const;
+    void applyRowHeight(int row, int twips);
     QModelIndex indexOf(int row, int col) const;
     void trackMouse(const QPoint &viewportPos);
     void syncHeader();
@@ -147,6 +161,11 @@ private:
     bool handleKeyAscii(int &ascii);
 
     SheetModel *m_model;
+    double m_scaleX = 1.0;
+    double m_scaleY = 1.0;
+    int m_baseColPixels = 0;     // the view's default column width at zoom 1
+    QHash<int, int> m_colTwips;  // widths set in twips, by column
+    QHash<int, int> m_rowTwips;  // heights set in twips, by sheet row
     QVariant m_tag;
     int m_mouseRow = -1;
     int m_mouseCol = -1;

@@ -43,6 +43,16 @@ QRect TwipsRect(int left, int top, int width, int height)
     return QRect(TwipsToPixelsX(left), TwipsToPixelsY(top), TwipsToPixelsX(width), TwipsToPixelsY(height));
 }
 
+double PixelsPerTwipX()
+{
+    return dpiX() / 1440.0;
+}
+
+double PixelsPerTwipY()
+{
+    return dpiY() / 1440.0;
+}
+
 QColor WinColor(quint32 bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));

@@ -9,6 +9,9 @@ int TwipsToPixelsY(int twips);
 int PixelsToTwipsX(int pixels);
 int PixelsToTwipsY(int pixels);
 QRect TwipsRect(int left, int top, int width, int height);
+// Pixels per twip on the primary screen, for conversions that carry a zoom factor.
+double PixelsPerTwipX();
+double PixelsPerTwipY();
 
 // A Windows colour value &H00BBGGRR& as a QColor.
 QColor WinColor(quint32 bgr);

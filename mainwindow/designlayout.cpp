@@ -1,4 +1,5 @@
 #include "designlayout.h"
+#include "twips.h"
 
 #include <QFont>
 #include <QWidget>
@@ -20,6 +21,16 @@ QRect DesignLayout::designRect(const QWidget *widget) const
         if (e.widget == widget)
             return e.twips;
     return {};
+}
+
+double DesignLayout::zoomX() const
+{
+    return m_sx > 0 ? m_sx / PixelsPerTwipX() : 1.0;
+}
+
+double DesignLayout::zoomY() const
+{
+    return m_sy > 0 ? m_sy / PixelsPerTwipY() : 1.0;
 }
 
 void DesignLayout::apply(QSize clientPixels)

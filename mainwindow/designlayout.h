@@ -19,8 +19,12 @@ public:
     // Re-places every widget for a client of this many pixels.
     void apply(QSize clientPixels);
 
+    // Pixels per twip of the last apply.
     double scaleX() const { return m_sx; }
     double scaleY() const { return m_sy; }
+    // The same against the screen's own pixels per twip: 1 at the design size.
+    double zoomX() const;
+    double zoomY() const;
     QRect designRect(const QWidget *widget) const;
 
 private:

@@ -88,7 +88,7 @@ fmZHQ701::fmZHQ701(QWidget *parent)
     else
         resize(kDesignWidth / 15, kDesignHeight / 15);
     setWindowState(Qt::WindowMaximized);
-    m_layout->apply(size());
+    relayout();
 }
 
 fmZHQ701::~fmZHQ701() = default;
@@ -269,7 +269,15 @@ void fmZHQ701::showEvent(QShowEvent *event)
 void fmZHQ701::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    relayout();
+}
+
+void fmZHQ701::relayout()
+{
     m_layout->apply(size());
+    // The sheets' columns and rows are sized in twips by their set-up; they zoom with the fonts.
+    for (Sheet *sheet : {m_fgEdit, m_fgOrder})
+        sheet->setScale(m_layout->zoomX(), m_layout->zoomY());
     fitHeaderFonts();
 }
 

@@ -96,6 +96,8 @@ private:
     void buildPages();
     void buildStatusBand();
     void fitHeaderFonts();
+    // Places the controls for the window's size and zooms the sheets with them.
+    void relayout();
 
     void Form_Load();
     void InitForm();

@@ -78,8 +78,9 @@ void MovementSheet::InitSheet()
     fg->setFixedCols(3);
     fg->setFormatString(QStringLiteral("物料編號|物料名稱|單位|入庫量|轉入|轉出|損耗|備註|異動日期"));
     fg->setCellAlignment(0, 0, 0, fg->cols() - 1, Sheet::Align::Centre);
-    // Number, unit and change time: wide enough for their headers, "公斤" and "2024/03/05 10:00".
-    const int widths[9] = {1400, 1800, 900, 900, 900, 900, 850, 1800, 3000};
+    // Number, unit and change time at the design size: wide enough for their headers, "公斤"
+    // and "2024/03/05 10:00", with a little room for wider faces. The window zooms them.
+    const int widths[9] = {1050, 1800, 650, 900, 900, 900, 850, 1800, 2000};
     for (int c = 0; c < 9; ++c)
         fg->setColWidthTwips(c, widths[c]);
 }

@@ -24,6 +24,7 @@ private slots:
     void findRow();
     void shape();
     void cursorAndTopRow();
+    void zoomKeepsTwipsAndScalesPixels();
     void clickSelectsBodyCellsOnly();
     void beforeEditRefuses();
     void validateEditKeepsEditorOpen();
@@ -223,6 +224,39 @@ void TestSheet::cursorAndTopRow()
     f.sheet.setTopRow(1000);
     QVERIFY(f.sheet.topRow() < 41 && f.sheet.topRow() > 10);
     QCOMPARE(f.sheet.row(), 5);
+}
+
+void TestSheet::zoomKeepsTwipsAndScalesPixels()
+{
+    Fixture f(4);
+    const double ppt = f.sheet.logicalDpiX() / 1440.0;
+    const double pptY = f.sheet.logicalDpiY() / 1440.0;
+    f.sheet.setColWidthTwips(1, 1800);
+    f.sheet.setRowHeightTwips(2, 600);
+    f.sheet.setColumnWidth(2, 50);   // as the user drags it
+
+    for (const double zoom : {1.76, 2.5, 1.0}) {
+        f.sheet.setScale(zoom, zoom * 1.1);
+        QCOMPARE(f.sheet.colWidthTwips(1), 1800);
+        QCOMPARE(f.sheet.columnWidth(1), qRound(1800 * ppt * zoom));
+        QVERIFY(qAbs(f.sheet.columnWidth(2) - 50 * zoom) <= 1.0);
+        QCOMPARE(f.sheet.rowHeightTwips(2), 600);
+        QCOMPARE(f.sheet.rowHeight(1), qRound(600 * pptY * zoom * 1.1));
+        // Other rows take the default height, tall enough for the font.
+        const int rowPx = f.sheet.rowHeight(2);
+        QVERIFY(rowPx >= qRound(Sheet::defaultRowTwips * pptY * zoom * 1.1));
+        QVERIFY(rowPx > f.sheet.fontMetrics().height());
+        QVERIFY(qAbs(f.sheet.widthTwips() - f.sheet.width() / (ppt * zoom)) <= 1);
+    }
+    // Rows added later take the zoomed default too.
+    f.sheet.setScale(2.0, 2.0);
+    f.sheet.addItem(QStringLiteral("x"));
+    QCOMPARE(f.sheet.rowHeight(4), f.sheet.rowHeight(3));
+    // A width set while zoomed reads back as set.
+    f.sheet.setColWidthTwips(3, 777);
+    QCOMPARE(f.sheet.colWidthTwips(3), 777);
+    f.sheet.setScale(0, 1);   // refused: nothing changes
+    QCOMPARE(f.sheet.scaleX(), 2.0);
 }
 
 void TestSheet::clickSelectsBodyCellsOnly()

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,10 +10,12 @@
 #include "dbconnection.h"
 #include "elastic.h"
 #include "fmzhq701.h"
+#include "fonts.h"
 #include "indextab.h"
 #include "processinfo.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
+#include "sheet.h"
 #include "station.h"
 #include "zhqerror.h"
 
@@ -41,6 +44,8 @@ private slots:
         m_prog = root.filePath(QStringLiteral("PROG"));
         ProcessInfo::setProgramFolderForTest(m_prog);
         ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        // Text widths are measured with the faces the program runs with.
+        InstallFontSubstitutes();
     }
 
     void init()
@@ -233,6 +238,60 @@ private slots:
             QVERIFY(qAbs(date.y() - 1290 * sy) <= 1);
             QVERIFY(qAbs(w.tabPage()->geometry().width() - 10785 * sx) <= 1);
         }
+    }
+
+    // The movement sheet zooms with the window: its columns keep their share of the sheet,
+    // and at any size the headers and the longest texts of a day fit their columns.
+    void movementSheetZoomsWithWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("design size") << QSize(727, 536);
+        QTest::newRow("1280x1024") << QSize(1280, 1024);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void movementSheetZoomsWithWindow()
+    {
+        QFETCH(QSize, size);
+        ScriptedUi ui;
+        fmZHQ701 w;
+        w.setWindowState(Qt::WindowNoState);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(size);
+        QTRY_COMPARE(w.size(), size);
+        Sheet *fg = w.fgEdit();
+        fg->addItem(QStringLiteral("A0101\t豬里肌肉片\t公斤\t1250.5\t-12.5\t100.25\t12.5\t冷藏保存當日\t2026/12/13 08:46"));
+        fg->addItem(QStringLiteral("W9999\t中筋麵粉\t公升\t8\t0\t0\t0\t\t2026/10/28 23:59"));
+
+        const double zoomX = w.width() / (10905 * fg->logicalDpiX() / 1440.0);
+        const int widths[9] = {0, 1800, 0, 900, 900, 900, 850, 1800, 0};
+        int total = 0;
+        int totalTwips = 0;
+        for (int c = 0; c < 9; ++c) {
+            const int px = fg->columnWidth(c);
+            total += px;
+            totalTwips += fg->colWidthTwips(c);
+            if (widths[c] > 0) {
+                QCOMPARE(fg->colWidthTwips(c), widths[c]);
+                QVERIFY2(qAbs(px - widths[c] * fg->logicalDpiX() / 1440.0 * zoomX) <= 1, qPrintable(QString::number(c)));
+            }
+            int needed = fg->horizontalHeader()->sectionSizeHint(c);
+            for (int r = 0; r < fg->model()->rowCount(); ++r) {
+                QStyleOptionViewItem opt;
+                opt.initFrom(fg);
+                opt.widget = fg;
+                opt.font = fg->font();
+                // One pixel of grid line beside the text, as the view sizes a column.
+                needed = qMax(needed, fg->itemDelegate()->sizeHint(opt, fg->model()->index(r, c)).width() + 1);
+            }
+            QVERIFY2(needed <= px, qPrintable(QStringLiteral("column %1 needs %2 px, has %3").arg(c).arg(needed).arg(px)));
+        }
+        // The columns take the same share of the sheet at every size.
+        const double designShare = totalTwips / 10515.0;
+        QVERIFY2(qAbs(double(total) / fg->width() - designShare) < 0.02, qPrintable(QString::number(total)));
+        const QFontMetrics fm(fg->font());
+        QVERIFY(fg->rowHeight(0) > fm.height());
+        QVERIFY(fg->horizontalHeader()->height() > fm.height());
     }
 };
 
