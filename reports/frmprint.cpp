@@ -8,12 +8,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -93,6 +95,9 @@ void frmPrint::buildWindow()
     // A fixed frame: a close button and nothing to minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
+    // Opened maximised; without a window manager the maximised state alone does not size it.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     QPalette navy = palette();
     navy.setColor(QPalette::Window, QColor(0x00, 0x00, 0x80));   // &H00800000&

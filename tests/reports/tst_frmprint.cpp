@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,6 +82,7 @@ private slots:
     void savePdf();
     void twoReportsTwoWindows();
     void escapeCloses();
+    void opensOverTheAvailableScreen();
 
 private:
     QTemporaryDir m_tmp;
@@ -383,6 +385,29 @@ void TstFrmPrint::escapeCloses()
     const bool fit = v.vspView->fitWholePage();
     QTest::mouseClick(v.vsFrame, Qt::LeftButton, {}, QPoint(v.vsFrame->width() - 5, 5));
     QCOMPARE(v.vspView->fitWholePage(), !fit);
+}
+
+// Maximised, and sized to the screen before it is shown: without a window manager nothing else
+// would. With ZHQ_SHOTS_DIR set (under xvfb-run) the screen is grabbed to preview.png there.
+void TstFrmPrint::opensOverTheAvailableScreen()
+{
+    QPointer<frmPrint> w = new frmPrint;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w->geometry(), screen);
+    QVERIFY(w->windowState() & Qt::WindowMaximized);
+    buildReport(*w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 60);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // A window manager may take a frame and a title bar off it.
+    QVERIFY(w->width() >= screen.width() - 20 && w->height() >= screen.height() - 60);
+
+    const QString shots = qEnvironmentVariable("ZHQ_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QTest::qWait(300);
+        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(shots + QStringLiteral("/preview.png"), "PNG"));
+    }
+    delete w;
 }
 
 QTEST_MAIN(TstFrmPrint)
