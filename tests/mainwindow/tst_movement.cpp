@@ -643,6 +643,51 @@ private slots:
         QCOMPARE(fg->textMatrix(1, 3), QStringLiteral("5"));
     }
 
+    // The buttons take no focus from a click, so an entry still in its editor is finished
+    // by the save itself: a number is saved, anything else stops the save.
+    void saveFinishesOpenEntry_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("number") << "7" << true;
+        QTest::newRow("letters") << "x" << false;
+    }
+    void saveFinishesOpenEntry()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, saved);
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        const QStringList before = storedRows();
+        fg->setCurrentCell(1, 3);
+        fg->setFocus();
+        QTest::keyClick(fg, Qt::Key_F2);
+        auto *editor = fg->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor && fg->isEditing());
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+
+        QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
+
+        if (saved) {
+            QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+            QCOMPARE(fg->textMatrix(1, 3), typed);
+            QCOMPARE(storedRows().value(1), QStringLiteral("里肌肉|7|0|0|-3|到貨"));
+            QVERIFY(!fg->isEditable());
+        } else {
+            QVERIFY(fg->isEditing());
+            QCOMPARE(w->elaMsg()->caption(), QStringLiteral("請輸入正確數字.."));
+            QCOMPARE(storedRows(), before);
+            QVERIFY(fg->isEditable());
+            QCOMPARE(fg->backColor(), MovementSheet::loadedColor());
+        }
+        QVERIFY(w->cmdAddNew()->isEnabled());
+    }
+
     void saveRefused_data()
     {
         QTest::addColumn<QString>("date");
