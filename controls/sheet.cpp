@@ -618,6 +618,17 @@ bool Sheet::edit(const QModelIndex &index, EditTrigger trigger, QEvent *e)
     return true;
 }
 
+bool Sheet::finishEdit()
+{
+    if (!isEditing())
+        return true;
+    if (QWidget *editor = m_editor.data()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    return !isEditing();
+}
+
 void Sheet::commitData(QWidget *editor)
 {
     if (editor && editor == m_editor.data() && m_editIndex.isValid()) {

@@ -96,6 +96,9 @@ public:
     // Text in the open cell editor (empty when none is open).
     QString editText() const;
     bool isEditing() const;
+    // Ends an open cell entry as leaving the cell would: validated, then written. False when the
+    // validation kept the editor open. Buttons that take no focus call it before reading cells.
+    bool finishEdit();
 
     // Look. The sheet colour paints every body cell without a colour of its own.
     QColor backColor() const;

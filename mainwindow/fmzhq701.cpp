@@ -412,6 +412,9 @@ void fmZHQ701::chkSkipIdleMat_Click()
 
 void fmZHQ701::cmdSaveFGEdit_Click()
 {
+    // The button takes no focus, so an entry still open would be missing from the copy.
+    if (!m_fgEdit->finishEdit())
+        return;
     SaveSheetTextFile(m_fgEdit, m_txtOPDate->text(), QStringLiteral("出入庫記錄_"), QStringLiteral("出入庫記錄_"),
                       QStringLiteral("cmdSaveFGEdit_Click"), m_elaMsg);
 }

@@ -41,25 +41,6 @@ QString trimBlanks(const QString &text)
     return text.mid(b, e - b);
 }
 
-// The buttons take no focus from a click, so an entry still open in the sheet is finished
-// here as leaving the cell would: checked, then written. False when the check kept it open.
-bool finishOpenEntry(Sheet *fg)
-{
-    if (!fg->isEditing())
-        return true;
-    const auto editors = fg->viewport()->findChildren<QLineEdit *>();
-    for (QLineEdit *editor : editors) {
-        // Editors already closed wait hidden for deletion.
-        if (editor->isHidden())
-            continue;
-        QMetaObject::invokeMethod(fg, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
-        QMetaObject::invokeMethod(fg, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-        break;
-    }
-    return !fg->isEditing();
-}
-
 DbConnection &storeConn()
 {
     if (!st().StoreConn)
@@ -288,7 +269,7 @@ void MovementSheet::cmdAddNew_Click()
             DispElaMsg(m_window->elaMsg(), QStringLiteral("請輸入本次出入庫日期"));
         } else if (fg->rows() <= 1) {
             DispElaMsg(m_window->elaMsg(), QStringLiteral("沒有資料.."));
-        } else if (finishOpenEntry(fg)) {
+        } else if (fg->finishEdit()) {
             button->setEnabled(false);
             ui().processEvents();
             if (SaveMATIO(fg, opDate, matType, m_window->RowStoreID())) {

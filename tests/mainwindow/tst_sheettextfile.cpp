@@ -80,6 +80,7 @@ private slots:
     void missingDatFolder();
 
     void saveButtonWritesTheMovementSheet();
+    void saveButtonTakesAnOpenEntry();
     void tickBoxRememberedAcrossStarts();
     void printButtonBuildsTheReport();
     void printButtonWithoutDatabase();
@@ -234,6 +235,27 @@ void TstSheetTextFile::saveButtonWritesTheMovementSheet()
              big5(kHeaderLine + QStringLiteral("A01,牛肉,公斤,12,,,,,\r\n")));
     QCOMPARE(w.elaMsg()->caption(), QStringLiteral("存入DAT目錄下出入庫記錄_20240305.csv - EXCEL資料檔"));
     QCOMPARE(sheet->fixedRows(), 1);
+}
+
+void TstSheetTextFile::saveButtonTakesAnOpenEntry()
+{
+    fmZHQ701 w;
+    w.ensureLoaded();
+    Sheet *sheet = w.fgEdit();
+    setUpMovementSheet(*sheet);
+    sheet->addItem(QStringLiteral("A01\t牛肉\t公斤\t12\t\t\t\t\t"));
+    sheet->setEditable(true);
+    w.txtOPDate()->setText(QStringLiteral("2024/03/05"));
+    sheet->setCurrentCell(1, 4);
+    sheet->setFocus();
+    QTest::keyClick(sheet, Qt::Key_F2);
+    auto *editor = sheet->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor && sheet->isEditing());
+    QTest::keyClicks(editor, QStringLiteral("3"));
+    QTest::mouseClick(w.cmdSaveFGEdit(), Qt::LeftButton);
+    QVERIFY(!sheet->isEditing());
+    QCOMPARE(readFile(datFile(QStringLiteral("出入庫記錄_20240305.CSV"))),
+             big5(kHeaderLine + QStringLiteral("A01,牛肉,公斤,12,3,,,,\r\n")));
 }
 
 void TstSheetTextFile::tickBoxRememberedAcrossStarts()
