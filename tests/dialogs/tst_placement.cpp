@@ -1,0 +1,76 @@
+#include "frmnumkey.h"
+#include "modaldriver.h"
+#include "placement.h"
+#include "twips.h"
+
+#include <QScreen>
+#include <QtTest>
+
+// Windows are placed on the whole screen, with 375 twips kept clear at the bottom for a task bar.
+class TestPlacement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void places_data();
+    void places();
+    void keypadOpensAtBottomRight();
+};
+
+namespace {
+QPoint expectedPos(const QRect &screen, const QSize &outer, bool centre)
+{
+    const int taskBar = TwipsToPixelsY(375);
+    if (centre)
+        return {screen.x() + (screen.width() - outer.width()) / 2,
+                screen.y() + (screen.height() - outer.height() - taskBar) / 2};
+    return {screen.x() + screen.width() - outer.width(), screen.y() + screen.height() - outer.height() - taskBar};
+}
+}
+
+void TestPlacement::places_data()
+{
+    QTest::addColumn<bool>("centre");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("centre") << true << QSize(301, 201);
+    QTest::newRow("bottom right") << false << QSize(301, 201);
+}
+
+void TestPlacement::places()
+{
+    QFETCH(bool, centre);
+    QFETCH(QSize, size);
+    QWidget w;
+    w.setFixedSize(size);
+    if (centre)
+        PlaceAtCentre(&w);
+    else
+        PlaceAtBottomRight(&w);
+    const QRect screen = w.screen()->geometry();
+    QCOMPARE(w.pos(), expectedPos(screen, w.frameGeometry().size(), centre));
+}
+
+void TestPlacement::keypadOpensAtBottomRight()
+{
+    frmNumKey keypad;
+    QPoint at;
+    QSize outer;
+    QSize client;
+    ModalDriver driver([&](QWidget *w) {
+        at = w->pos();
+        outer = w->frameGeometry().size();
+        client = w->size();
+        QTest::keyClick(keyTarget(w), Qt::Key_Escape);
+    });
+    QString input;
+    QVERIFY(!keypad.ShowInput2(input, QStringLiteral("輸入入庫數量")));
+    QCOMPARE(driver.fired, 1);
+    // Placed before its first show, when the window frame is not known yet: off by the frame at most.
+    const QPoint expected = expectedPos(keypad.screen()->geometry(), outer, false);
+    QVERIFY2(qAbs(at.x() - expected.x()) <= outer.width() - client.width()
+                 && qAbs(at.y() - expected.y()) <= outer.height() - client.height(),
+             qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
+}
+
+QTEST_MAIN(TestPlacement)
+#include "tst_placement.moc"
