@@ -23,6 +23,7 @@ private slots:
     void findRow_data();
     void findRow();
     void shape();
+    void alignmentAndFit();
     void cursorAndTopRow();
     void zoomKeepsTwipsAndScalesPixels();
     void clickSelectsBodyCellsOnly();
@@ -202,6 +203,38 @@ void TestSheet::shape()
     QCOMPARE(sheet.tag().toString(), QStringLiteral("2004/05"));
     sheet.setColWidthTwips(0, 1440);
     QVERIFY(qAbs(sheet.colWidthTwips(0) - 1440) <= 15);
+}
+
+void TestSheet::alignmentAndFit()
+{
+    Fixture f;
+    Sheet &s = f.sheet;
+    // A column's data cells and its header cell are aligned apart.
+    s.setColAlignment(2, Sheet::Align::Right);
+    QCOMPARE(s.cellAlignment(1, 2), Sheet::Align::Right);
+    QCOMPARE(s.cellAlignment(0, 2), Sheet::Align::Left);
+    s.setFixedAlignment(2, Sheet::Align::Centre);
+    QCOMPARE(s.cellAlignment(0, 2), Sheet::Align::Centre);
+    QCOMPARE(s.cellAlignment(3, 2), Sheet::Align::Right);
+
+    // A block given in either order overrides its cells only.
+    s.setCellAlignment(2, 3, 1, 1, Sheet::Align::Centre);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 3; ++c)
+            QCOMPARE(s.cellAlignment(r, c), Sheet::Align::Centre);
+    QCOMPARE(s.cellAlignment(3, 2), Sheet::Align::Right);
+    QCOMPARE(s.cellAlignment(3, 1), Sheet::Align::Left);
+    // What the view draws: always vertically centred.
+    const auto drawn = s.model()->data(s.model()->index(2, 2), Qt::TextAlignmentRole).value<Qt::Alignment>();
+    QCOMPARE(drawn, Qt::AlignRight | Qt::AlignVCenter);
+
+    // Fitting widens a column to its longest text and leaves the others alone.
+    s.setColWidthTwips(1, 720);
+    s.setColWidthTwips(2, 720);
+    s.setTextMatrix(2, 1, QStringLiteral("一段相當長的物料名稱文字"));
+    s.autoSize(1, 1);
+    QVERIFY(s.columnWidth(1) >= s.fontMetrics().horizontalAdvance(s.textMatrix(2, 1)));
+    QVERIFY(qAbs(s.colWidthTwips(2) - 720) <= 15);
 }
 
 void TestSheet::cursorAndTopRow()
