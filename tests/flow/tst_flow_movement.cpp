@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "basadodb.h"
 #include "bmmain.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
@@ -160,6 +161,31 @@ private slots:
         QVERIFY(fg->isEditable());
         QCOMPARE(fg->textMatrix(greens, 3), QStringLiteral("4.5"));
         QVERIFY(!fg->textMatrix(greens, 8).isEmpty());
+    }
+
+    // Started again without a new sign-on in the menu: the first start blanked the hand-over
+    // values, so the menu database cannot be opened; the user sees two boxes, then the end.
+    void secondStartWithoutMenuEndsAfterTwoBoxes()
+    {
+        demo("handover");
+        resetStation();
+        {
+            ScriptedUi first;
+            QVERIFY(Main());
+            QVERIFY(first.boxes.isEmpty());
+        }
+        resetStation();
+        SetConnectRetryWaitForTest([](int) {});
+        ScriptedUi ui;
+        QVERIFY_THROWS_EXCEPTION(ProgramEnded, Main());
+        SetConnectRetryWaitForTest({});
+        QCOMPARE(ui.boxes.size(), 2);
+        const QString menuFail = QStringLiteral("無法連接主選單資料庫!\r\n");
+        QCOMPARE(ui.boxes[0].text, menuFail);
+        QCOMPARE(ui.boxes[0].icon, MsgIcon::Critical);
+        QCOMPARE(ui.boxes[1].text, menuFail + QStringLiteral("\r\n程式停止執行!"));
+        QCOMPARE(ui.boxes[1].icon, MsgIcon::Critical);
+        QVERIFY(ui.endCode != -1);
     }
 
     // Pictures of a walk through the entry as a person sees it, with the real dialogs: with
