@@ -539,9 +539,14 @@ private slots:
         fg->setTextMatrix(2, 7, QStringLiteral("只有備註"));
         fg->setTextMatrix(3, 3, QStringLiteral(" 12 "));
         fg->setTextMatrix(3, 6, QStringLiteral("-1.25"));
+        // The button is off while the save runs, so a second press cannot start another.
+        int repaintsWhileOff = 0;
+        ui.onProcessEvents = [&] { repaintsWhileOff += !w->cmdAddNew()->isEnabled(); };
 
         QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
 
+        ui.onProcessEvents = nullptr;
+        QVERIFY(repaintsWhileOff > 0);
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         QCOMPARE(storedRows(), (QStringList{QStringLiteral("雞腿|7|0|0|0||ZM"),
                                             QStringLiteral("里肌肉|0|0|2.5|0|O'Neil 的貨"),
