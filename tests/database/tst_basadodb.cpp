@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QTcpServer>
+#include <QSqlDatabase>
 
 #include "basadodb.h"
 #include "codepage.h"
@@ -323,6 +324,8 @@ void tst_BasAdoDb::connectAdoServerAppears()
     QCOMPARE(retryLines(), (QStringList{u"Retry count = 1"_qs, u"Retry count = 2"_qs}));
     QCOMPARE(records(errorLog()), 0);
     QCOMPARE(conn->query(u"SELECT 1"_qs).value(0).toInt(), 1);
+    // Each attempt waits at most nine seconds for the server.
+    QCOMPARE(conn->database().connectOptions(), u"connect_timeout=9"_qs);
 }
 
 void tst_BasAdoDb::initGcntEnds_data()
