@@ -2,15 +2,68 @@
 
 #include "twips.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 namespace {
+const char *const kPending = "zhqPlaceAgainPending";
+
 QRect screenRect(const QWidget *window)
 {
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+// Before a window is first shown its frame (title bar, borders) is unknown, so a placement from
+// the inner size would leave the frame hanging past the screen's edge. Place it again once the
+// window manager has told us the frame; a window hidden before that keeps its first place.
+class PlaceAgainWhenFramed final : public QObject
+{
+public:
+    PlaceAgainWhenFramed(QWidget *window, void (*place)(QWidget *))
+        : QObject(window), m_window(window), m_place(place)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched != m_window || (e->type() != QEvent::Show && e->type() != QEvent::Hide))
+            return false;
+        m_window->removeEventFilter(this);
+        if (e->type() == QEvent::Show) {
+            // The frame is known once the show has been handled.
+            QMetaObject::invokeMethod(this, [this] {
+                done();
+                if (m_window->isVisible())
+                    m_place(m_window);
+            }, Qt::QueuedConnection);
+        } else {
+            done();
+        }
+        return false;
+    }
+
+private:
+    void done()
+    {
+        m_window->setProperty(kPending, false);
+        deleteLater();
+    }
+
+    QWidget *m_window;
+    void (*m_place)(QWidget *);
+};
+
+void placeAgainIfFrameUnknown(QWidget *window, void (*place)(QWidget *))
+{
+    if (window->isVisible() || window->frameGeometry().size() != window->size()
+        || window->property(kPending).toBool())
+        return;
+    window->setProperty(kPending, true);
+    new PlaceAgainWhenFramed(window, place);
 }
 }
 
@@ -21,6 +74,7 @@ void PlaceAtCentre(QWidget *window)
     const int taskBar = TwipsToPixelsY(375);
     window->move(screen.x() + (screen.width() - outer.width()) / 2,
                  screen.y() + (screen.height() - outer.height() - taskBar) / 2);
+    placeAgainIfFrameUnknown(window, &PlaceAtCentre);
 }
 
 void PlaceAtBottomRight(QWidget *window)
@@ -30,4 +84,5 @@ void PlaceAtBottomRight(QWidget *window)
     const int taskBar = TwipsToPixelsY(375);
     window->move(screen.x() + screen.width() - outer.width(),
                  screen.y() + screen.height() - outer.height() - taskBar);
+    placeAgainIfFrameUnknown(window, &PlaceAtBottomRight);
 }

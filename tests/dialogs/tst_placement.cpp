@@ -57,6 +57,7 @@ void TestPlacement::keypadOpensAtBottomRight()
     QSize outer;
     QSize client;
     ModalDriver driver([&](QWidget *w) {
+        QCoreApplication::processEvents();  // the placement made once the frame is known
         at = w->pos();
         outer = w->frameGeometry().size();
         client = w->size();
@@ -65,11 +66,9 @@ void TestPlacement::keypadOpensAtBottomRight()
     QString input;
     QVERIFY(!keypad.ShowInput2(input, QStringLiteral("輸入入庫數量")));
     QCOMPARE(driver.fired, 1);
-    // Placed before its first show, when the window frame is not known yet: off by the frame at most.
-    const QPoint expected = expectedPos(keypad.screen()->geometry(), outer, false);
-    QVERIFY2(qAbs(at.x() - expected.x()) <= outer.width() - client.width()
-                 && qAbs(at.y() - expected.y()) <= outer.height() - client.height(),
-             qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
+    // Placed before its first show, when the frame was not known yet, and again once shown:
+    // the whole frame stands inside the screen.
+    QCOMPARE(at, expectedPos(keypad.screen()->geometry(), outer, false));
 }
 
 QTEST_MAIN(TestPlacement)
