@@ -7,18 +7,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-// Blanks only, as the store's routines trim: tabs and line breaks stay.
-QString trimBlanks(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
-    return text.mid(b, e - b);
-}
-
 // "00" / "0000": at least that many digits, sign in front.
 QString padded(int value, int width)
 {
@@ -140,11 +128,21 @@ std::optional<QDateTime> ReadDate(const QVariant &value)
     return QDateTime(date, time);
 }
 
+QString TrimBlanks(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == u' ')
+        ++b;
+    while (e > b && text[e - 1] == u' ')
+        --e;
+    return text.mid(b, e - b);
+}
+
 QString QuotStr(const QVariant &value)
 {
     QString text = value.isNull() ? QString() : value.toString();
     text.replace(u'\'', u"''"_qs);
-    return u'\'' + trimBlanks(text) + u'\'';
+    return u'\'' + TrimBlanks(text) + u'\'';
 }
 
 QString QuotDate(const QVariant &value, const QString &provider)
@@ -171,7 +169,7 @@ QString DBDateSave(const QString &text)
     QString result;
     try {
         const QString &calendar = st().Calendar;
-        const QString trimmed = trimBlanks(text);
+        const QString trimmed = TrimBlanks(text);
         QString candidate;
         if (calendar == u"CC/MM/DD") {
             if (text.size() != 8)

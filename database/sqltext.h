@@ -6,6 +6,8 @@
 
 // SQL literals and the three forms of a date (display, storage "YYYY/MM/DD", SQL literal).
 
+// Leading and trailing blanks removed; tabs and line breaks stay, as the store's routines trim.
+QString TrimBlanks(const QString &text);
 // 'text' with quotes doubled and outer blanks removed. Never fails.
 QString QuotStr(const QVariant &value);
 // The dialect's date-time literal, or NULL when the value does not read as a date.

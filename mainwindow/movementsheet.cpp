@@ -30,17 +30,6 @@ bool isQuantityCol(int col)
     return col >= ColIn && col <= ColScrap;
 }
 
-// Blanks only, as the boxes are read.
-QString trimBlanks(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
-    return text.mid(b, e - b);
-}
-
 DbConnection &storeConn()
 {
     if (!st().StoreConn)
@@ -132,7 +121,7 @@ void MovementSheet::cmdEXEC_Click()
     QPushButton *button = m_window->cmdEXEC();
     try {
         const QString opDate = DBDateSave(m_window->txtOPDate()->text());
-        const QString matType = trimBlanks(m_window->txtMatType()->text());
+        const QString matType = TrimBlanks(m_window->txtMatType()->text());
         if (opDate.isEmpty()) {
             ui().messageBox(QStringLiteral("請指定檢查日期"), MsgIcon::Exclamation, MsgButtons::Ok);
         } else {
@@ -208,7 +197,7 @@ void MovementSheet::fgEdit_ValidateEdit(int /*row*/, int col, bool *cancel)
 {
     try {
         // Only the blanks the save skips: any other space before the digits would save as 0.
-        const QString typed = trimBlanks(m_window->fgEdit()->editText());
+        const QString typed = TrimBlanks(m_window->fgEdit()->editText());
         if (typed.isEmpty() || !isQuantityCol(col))
             return;
         static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
@@ -263,7 +252,7 @@ void MovementSheet::cmdAddNew_Click()
     QPushButton *button = m_window->cmdAddNew();
     try {
         const QString opDate = DBDateSave(m_window->txtOPDate()->text());
-        const QString matType = trimBlanks(m_window->txtMatType()->text());
+        const QString matType = TrimBlanks(m_window->txtMatType()->text());
         Sheet *fg = m_window->fgEdit();
         if (opDate.isEmpty()) {
             DispElaMsg(m_window->elaMsg(), QStringLiteral("請輸入本次出入庫日期"));

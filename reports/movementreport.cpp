@@ -28,7 +28,7 @@ QString cellText(const QVariant &value)
 
 QString MovementReportSQL(const QString &opDate, const QString &matType, const QString &rowStoreID)
 {
-    const QString category = matType.trimmed();
+    const QString category = TrimBlanks(matType);
     QString sql = QStringLiteral(" SELECT  *  ") + QStringLiteral(" FROM MATIO ") + QStringLiteral(" Where OPDate = ")
                   + QuotDate(opDate) + QStringLiteral("    And storeID = ") + QuotStr(rowStoreID);
     if (!category.isEmpty()) {
