@@ -8,9 +8,21 @@ class Recordset;
 // whole numbers as qlonglong, other numbers as double, Yes/No as bool, dates as QDateTime,
 // binary and OLE columns as QByteArray; an empty value reads as null. Failures throw ZhqError
 // with Jet's error number.
+// libmdb can loop for ever, allocating, on a damaged file, so open() and readTable() each read
+// the file in a child process under a time and a memory limit; a child that passes either,
+// crashes or answers incompletely gives error 3049 (damaged file).
 class MdbReader
 {
 public:
+    struct Limits
+    {
+        int timeMs = 5000;
+        qint64 memoryBytes = 256LL << 20;  // beyond the program's own size; also caps the answer
+    };
+    // For every reader from now on.
+    static void setLimits(const Limits &limits);
+    static Limits limits();
+
     MdbReader();
     ~MdbReader();
     MdbReader(const MdbReader &) = delete;
@@ -30,6 +42,6 @@ public:
     static bool looksLikeAccess(const QString &path);
 
 private:
-    void *m_mdb = nullptr;
     QString m_path;
+    QStringList m_tables;
 };

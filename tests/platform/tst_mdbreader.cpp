@@ -13,7 +13,24 @@ class TstMdbReader : public QObject
 
     const QString monitor = QStringLiteral(ZHQ_FIXTURES_DIR "/access/Monitor.mdb");
 
+    static QString damagedCopy(const QTemporaryDir &dir, qint64 keep, qint64 zeroAt)
+    {
+        QFile in(QStringLiteral(ZHQ_FIXTURES_DIR "/access/Monitor.mdb"));
+        if (!in.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray bytes = in.read(keep);
+        if (zeroAt >= 0)
+            bytes.replace(zeroAt, 22, QByteArray(22, '\0'));
+        const QString path = dir.filePath(QStringLiteral("damaged.mdb"));
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+
 private slots:
+    void init() { MdbReader::setLimits({}); }
+
     void readsRealAccessTable()
     {
         MdbReader r;
@@ -83,6 +100,65 @@ private slots:
         }
         if (kind != "table")
             QVERIFY(!r.isOpen());
+    }
+
+    // Damaged copies of the real file: reading ends with an error, whatever libmdb makes of
+    // them (some send it into an endless, ever-allocating loop).
+    void damagedFileEndsWithAnError_data()
+    {
+        QTest::addColumn<qint64>("keep");    // bytes kept from the start
+        QTest::addColumn<qint64>("zeroAt");  // 22 bytes zeroed from there; -1 for none
+        QTest::addColumn<int>("number");
+        QTest::newRow("cut inside the last page (loops)") << qint64(110000) << qint64(-1) << 3049;
+        QTest::newRow("22 bytes zeroed at 108800 (loops)") << qint64(110592) << qint64(108800) << 3049;
+        QTest::newRow("22 bytes zeroed at 109312 (loops)") << qint64(110592) << qint64(109312) << 3049;
+        QTest::newRow("cut inside the catalogue") << qint64(20000) << qint64(-1) << 3343;
+        QTest::newRow("cut after the header page") << qint64(4096) << qint64(-1) << 3343;
+        QTest::newRow("22 bytes zeroed in the catalogue") << qint64(110592) << qint64(8192) << 3343;
+        QTest::newRow("22 bytes zeroed in the table's definition") << qint64(110592) << qint64(61440) << 3078;
+    }
+    void damagedFileEndsWithAnError()
+    {
+        QFETCH(qint64, keep);
+        QFETCH(qint64, zeroAt);
+        QFETCH(int, number);
+        QTemporaryDir dir;
+        const QString path = damagedCopy(dir, keep, zeroAt);
+        MdbReader r;
+        try {
+            r.open(path);
+            r.readTable(QStringLiteral("Monitor_Authenticate"));
+            QFAIL("no error thrown");
+        } catch (const ZhqError &e) {
+            QCOMPARE(e.number(), number);
+        }
+    }
+
+    // Either limit alone ends a read that would never end.
+    void eachLimitEndsALoopingRead_data()
+    {
+        QTest::addColumn<int>("timeMs");
+        QTest::addColumn<qint64>("memoryBytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("time") << 1000 << (qint64(64) << 30) << QStringLiteral("秒");
+        QTest::newRow("memory") << 600000 << (qint64(64) << 20) << QStringLiteral("信號");
+    }
+    void eachLimitEndsALoopingRead()
+    {
+        QFETCH(int, timeMs);
+        QFETCH(qint64, memoryBytes);
+        QFETCH(QString, reason);
+        MdbReader::setLimits({timeMs, memoryBytes});
+        QTemporaryDir dir;
+        MdbReader r;
+        try {
+            r.open(damagedCopy(dir, 110000, -1));
+            QFAIL("no error thrown");
+        } catch (const ZhqError &e) {
+            QCOMPARE(e.number(), 3049);
+            QVERIFY2(e.description().contains(reason), qPrintable(e.description()));
+        }
+        QVERIFY(!r.isOpen());
     }
 
     void detectsAccessHeader()

@@ -252,6 +252,42 @@ private slots:
         QVERIFY(QFile::exists(path));
     }
 
+    // A damaged catalogue file must not keep the station from starting: the open returns and
+    // reports, as for any catalogue that cannot be opened.
+    void damagedAccessCatalogue_data()
+    {
+        QTest::addColumn<qint64>("keep");    // bytes of the Access fixture kept
+        QTest::addColumn<qint64>("zeroAt");  // 22 bytes zeroed from there; -1 for none
+        QTest::addColumn<QString>("number");
+        QTest::newRow("cut inside the last page") << qint64(110000) << qint64(-1) << " 3049";
+        QTest::newRow("22 bytes zeroed in the last page") << qint64(110592) << qint64(109056) << " 3049";
+        QTest::newRow("cut inside the catalogue") << qint64(20000) << qint64(-1) << " 3343";
+        QTest::newRow("22 bytes zeroed in the catalogue") << qint64(110592) << qint64(8192) << " 3343";
+    }
+    void damagedAccessCatalogue()
+    {
+        QFETCH(qint64, keep);
+        QFETCH(qint64, zeroAt);
+        QFETCH(QString, number);
+        QFile in(ZHQ_FIXTURES_DIR "/access/Monitor.mdb");
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.read(keep);
+        if (zeroAt >= 0)
+            bytes.replace(zeroAt, 22, QByteArray(22, '\0'));
+        QFile out(m_prog + "/IDMSG.MDB");
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(bytes), bytes.size());
+        out.close();
+
+        ScriptedUi ui;
+        QVERIFY(!InitMsgDB());
+        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY2(ui.boxes[0].text.contains("(InitMsgDB)") && ui.boxes[0].text.contains(number),
+                 qPrintable(ui.boxes[0].text));
+        QVERIFY(errLog().contains("(InitMsgDB)"));
+        QCOMPARE(IDMSG("ProgStopRun"), QString());
+    }
+
     void idOverThirtyCharacters()
     {
         LoadMsgTable(accessStyleRows());
