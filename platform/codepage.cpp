@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringDecoder>
+#include <optional>
 #include <cerrno>
 #include <iconv.h>
 
@@ -101,24 +102,38 @@ bool encode(const QString &text, QByteArray &out)
     return cd.convert(toUtf32(text), out, "?", 4);
 }
 
-bool isUtf8(const QByteArray &bytes)
+// Logs, settings and headquarters files are parsed and written as ASCII text (CR LF, "=",
+// digits, separators), so a code page must hold ASCII as ASCII both ways. Backslash and tilde
+// are left out: Japanese and Korean tables put currency signs there.
+bool keepsAscii(const QByteArray &name)
 {
-    QStringDecoder dec(QStringDecoder::Utf8);
-    const QString decoded = dec.decode(bytes);
-    return !dec.hasError();
+    QByteArray ascii("\t\r\n");
+    for (char c = 0x20; c < 0x7f; ++c) {
+        if (c != '\\' && c != '~')
+            ascii.append(c);
+    }
+    QByteArray out;
+    Iconv to(name.constData(), "UTF-8");
+    if (!to.ok() || !to.convert(ascii, out, "?", 1) || out != ascii)
+        return false;
+    Iconv from("UTF-8", name.constData());
+    return from.ok() && from.convert(ascii, out, "?", 1) && out == ascii;
 }
 }
 
-void CodePage::setLegacy(const QString &name)
+bool CodePage::setLegacy(const QString &name)
 {
     const QString wanted = name.trimmed();
-    if (wanted.isEmpty()) {
-        g_name = QString::fromLatin1(kDefault);
-        return;
-    }
-    Iconv probe(iconvName(wanted).constData(), "UTF-8");
-    // An unknown name keeps the station on Big5 rather than writing unreadable files.
-    g_name = probe.ok() ? wanted : QString::fromLatin1(kDefault);
+    g_name = QString::fromLatin1(kDefault);
+    if (wanted.isEmpty())
+        return true;
+    // An unknown or multi-byte-ASCII name keeps the station on Big5 rather than writing
+    // files nobody can read.
+    if (!keepsAscii(iconvName(wanted)))
+        return false;
+    // Big5 under any of its names is one code page, so text decoded with it stays valid.
+    g_name = iconvName(wanted) == kDefault ? QString::fromLatin1(kDefault) : wanted;
+    return true;
 }
 
 QString CodePage::legacy()
@@ -149,11 +164,21 @@ QString CodePage::fromLegacy(const QByteArray &bytes)
     return QString::fromUtf8(out);
 }
 
-QString CodePage::fromFile(const QByteArray &bytes)
+QString CodePage::fromFile(const QByteArray &bytes, bool *legacyUsed)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (isUtf8(bytes))
-        return QString::fromUtf8(bytes);
+    if (legacyUsed)
+        *legacyUsed = false;
+    // Windows editors save "Unicode" files as UTF-16 with a byte-order mark.
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    if (marked) {
+        QStringDecoder dec(*marked);  // drops the mark
+        return dec.decode(bytes);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    if (legacyUsed)
+        *legacyUsed = true;
     return fromLegacy(bytes);
 }

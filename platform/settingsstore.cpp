@@ -50,6 +50,7 @@ QStringList readLines(const QString &path)
         return {};
     QString text = CodePage::fromFile(f.readAll());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

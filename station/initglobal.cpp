@@ -35,7 +35,10 @@ void InitGlobal(const QString &iniName, const QString &folder)
         CheckLogSize(s.ErrFile, 1000);
 
         // Before the other keys, so that a store's own code page already applies to them.
-        CodePage::setLegacy(ReadIni(s.IniFile, QStringLiteral("PARAM"), QStringLiteral("CodePage")));
+        const QString codePage = ReadIni(s.IniFile, QStringLiteral("PARAM"), QStringLiteral("CodePage"));
+        if (!CodePage::setLegacy(codePage))
+            ErrLog(QStringLiteral("InitGlobal"), 5,
+                   QStringLiteral("不支援的字碼頁 CodePage=%1, 改用 %2").arg(codePage, CodePage::legacy()));
 
         const QString param = QStringLiteral("PARAM");
         s.CustName = ReadIni(s.IniFile, param, QStringLiteral("CustName"));

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +62,27 @@ private slots:
         // Later writes by that program are seen too: nothing is cached.
         writeIni(u"SYS.ini"_qs, "[ID]\nAPID=ZM36\n");
         QCOMPARE(SettingsStore::get(u"SYS"_qs, u"ID"_qs, u"APID"_qs), u"ZM36"_qs);
+    }
+
+    void readsEveryLineEndAndUnicodeFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = u"[ID]\rAPID=ZM35\rUserID=王\r\r[Other]\rAPID=no\r"_qs;
+        QString crlf = text;
+        crlf.replace(u"\r"_qs, u"\r\n"_qs);
+        QTest::newRow("CR only") << text.toUtf8();
+        QTest::newRow("UTF-16LE with BOM") << QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(crlf));
+        QTest::newRow("UTF-16BE with BOM, CR only") << QByteArray(QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom).encode(text));
+    }
+    void readsEveryLineEndAndUnicodeFile()
+    {
+        QFETCH(QByteArray, bytes);
+        writeIni(u"SYS.ini"_qs, bytes);
+        QCOMPARE(SettingsStore::get(u"SYS"_qs, u"ID"_qs, u"APID"_qs), u"ZM35"_qs);
+        QCOMPARE(SettingsStore::get(u"SYS"_qs, u"ID"_qs, u"UserID"_qs), u"王"_qs);
+        // A write keeps the other lines, now in this store's own form.
+        SettingsStore::blank(u"SYS"_qs, u"ID"_qs, u"UserID"_qs);
+        QCOMPARE(iniText(u"SYS"_qs), u"[ID]\nAPID=ZM35\nUserID=\n\n[Other]\nAPID=no\n"_qs);
     }
 
     void updatesInPlaceAndKeepsOtherLines()

@@ -1,9 +1,11 @@
 #include "codepage.h"
 #include "initglobal.h"
+#include "inireader.h"
 #include "processinfo.h"
 #include "scriptedui.h"
 #include "station.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -102,6 +104,47 @@ private slots:
         writeFile(iniPath(), "[PARAM]\r\nCustName=A\r\n");
         InitGlobal();
         QCOMPARE(CodePage::legacy(), u"CP950"_qs);
+    }
+
+    // Every log record would start with a byte-order mark and hold no readable ASCII.
+    void codePageThatBreaksAsciiIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("UTF-16") << u"UTF-16"_qs;
+        QTest::newRow("UTF-32") << u"UTF-32"_qs;
+        QTest::newRow("unknown") << u"Klingon"_qs;
+    }
+    void codePageThatBreaksAsciiIsRefused()
+    {
+        QFETCH(QString, name);
+        ScriptedUi ui;
+        writeFile(iniPath(), "[PARAM]\r\nCodePage=" + name.toLatin1() + "\r\nCustName=\xA5\x78\xA5\x5F\r\n");
+        InitGlobal();
+        QCOMPARE(CodePage::legacy(), u"CP950"_qs);
+        QCOMPARE(st().CustName, u"台北"_qs);
+        QCOMPARE(st().Calendar, u"YYYY/MM/DD"_qs);
+        QVERIFY(ui.boxes.isEmpty());
+        QFile err(st().ErrFile);
+        QVERIFY(err.open(QIODevice::ReadOnly));
+        const QByteArray log = err.readAll();
+        QVERIFY(!log.startsWith("\xFF\xFE"));
+        QVERIFY2(log.contains("(InitGlobal)") && log.contains("CodePage=" + name.toLatin1()), log.constData());
+    }
+
+    // Start-up reads its keys from one reading of the file, however large it is.
+    void settingsFileReadOnce()
+    {
+        writeFile(iniPath(), "[PARAM]\r\nCodePage=Big5\r\nCustName=\xA5\x78\r\nCalendar=YY\r\n"
+                  + QByteArray(1 << 20, ';') + "\r\n");
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+        f.close();
+        const int before = IniFileReadsForTest();
+        InitGlobal();
+        QCOMPARE(IniFileReadsForTest(), before + 1);
+        QCOMPARE(st().CustName, u"台"_qs);
+        QCOMPARE(st().Calendar, u"YY"_qs);
     }
 
     void logSize_data()
