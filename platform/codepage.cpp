@@ -127,11 +127,11 @@ bool CodePage::setLegacy(const QString &name)
     g_name = QString::fromLatin1(kDefault);
     if (wanted.isEmpty())
         return true;
-    // An unknown or multi-byte-ASCII name keeps the station on Big5 rather than writing
-    // files nobody can read.
+    // An unknown name, or one that does not keep ASCII, leaves the station on Big5 rather
+    // than writing files nobody can read.
     if (!keepsAscii(iconvName(wanted)))
         return false;
-    // Big5 under any of its names is one code page, so text decoded with it stays valid.
+    // Every name of Big5 reads back as CP950, so text already decoded with it stays valid.
     g_name = iconvName(wanted) == kDefault ? QString::fromLatin1(kDefault) : wanted;
     return true;
 }
