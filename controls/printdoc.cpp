@@ -4,8 +4,11 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "zhqerror.h"
 
@@ -19,6 +22,11 @@ constexpr qreal kTwipsPerPoint = 20;
 constexpr qreal kCellPadX = 60;
 constexpr qreal kCellPadY = 30;
 constexpr qreal kRuleWidth = 10;
+// Cell texts are laid out a little narrower than their cell, so that the rounding of glyph
+// advances on another device (printer, PDF) cannot push them over the edge.
+constexpr qreal kFitSlack = 10;
+// A number too wide for its cell is printed smaller, down to this size, before it wraps.
+constexpr qreal kMinNumberPoints = 6;
 constexpr quint32 kRuleRgb = 0x000000;
 
 const std::vector<PrintDocItem> kNoItems;
@@ -46,6 +54,13 @@ QList<QStringView> splitRows(const QString &text, QChar sep)
     if (!rows.isEmpty() && rows.last().trimmed().isEmpty())
         rows.removeLast();
     return rows;
+}
+
+bool isNumber(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*[+-]?([0-9][0-9,]*(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?\\s*$"));
+    return number.match(text).hasMatch();
 }
 
 QStringList splitCells(QStringView row, QChar sep)
@@ -141,21 +156,25 @@ void PrintDoc::setFontBold(bool bold)
 
 int PrintDoc::currentFont()
 {
-    if (m_fontIndex >= 0)
-        return m_fontIndex;
+    if (m_fontIndex < 0)
+        m_fontIndex = fontFor(m_fontName, m_fontSize, m_fontBold);
+    return m_fontIndex;
+}
+
+int PrintDoc::fontFor(const QString &name, qreal size, bool bold)
+{
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         const FontEntry &f = m_fonts[i];
-        if (f.bold == m_fontBold && qFuzzyCompare(f.size, m_fontSize) && f.name == m_fontName)
-            return m_fontIndex = int(i);
+        if (f.bold == bold && qFuzzyCompare(f.size, size) && f.name == name)
+            return int(i);
     }
     // Sizes in twips: the painter is scaled to twips, so layout and painting measure alike.
-    QFont font(m_fontName);
-    font.setPixelSize(std::max(1, qRound(m_fontSize * kTwipsPerPoint)));
-    font.setBold(m_fontBold);
+    QFont font(name);
+    font.setPixelSize(std::max(1, qRound(size * kTwipsPerPoint)));
+    font.setBold(bold);
     QFontMetricsF metrics(font);
-    m_fonts.push_back({m_fontName, m_fontSize, m_fontBold, font, metrics, metrics.lineSpacing(),
-                       metrics.maxWidth()});
-    return m_fontIndex = int(m_fonts.size() - 1);
+    m_fonts.push_back({name, size, bold, font, metrics, metrics.lineSpacing()});
+    return int(m_fonts.size() - 1);
 }
 
 void PrintDoc::setTableSep(QChar column, QChar row)
@@ -288,24 +307,75 @@ void PrintDoc::AddTable(const QString &format, const QString &heading, const QSt
     m_x = m_marginLeft;
 }
 
+QStringList PrintDoc::breakLines(int font, const QString &text, qreal width) const
+{
+    const FontEntry &f = m_fonts[size_t(font)];
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(u'\r', u'\n');
+    QStringList lines;
+    for (const QString &paragraph : t.split(u'\n')) {
+        if (f.metrics.horizontalAdvance(paragraph) <= width) {
+            lines.append(paragraph);
+            continue;
+        }
+        // At a word break where there is one, anywhere else (a long number, a code, Chinese).
+        QTextLayout layout(paragraph, f.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QString piece = paragraph.mid(line.textStart(), line.textLength());
+            if (line.textStart() + line.textLength() < paragraph.size())
+                while (!piece.isEmpty() && piece.back().isSpace())
+                    piece.chop(1);
+            lines.append(piece);
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+PrintDoc::CellLayout PrintDoc::layoutCell(int font, const QString &text, qreal width)
+{
+    const QString name = m_fonts[size_t(font)].name;
+    const qreal size = m_fonts[size_t(font)].size;
+    const bool bold = m_fonts[size_t(font)].bold;
+    const bool oneLine = !text.contains(u'\n') && !text.contains(u'\r');
+    const qreal natural = oneLine ? m_fonts[size_t(font)].metrics.horizontalAdvance(text) : 0;
+    if (oneLine && natural <= width)
+        return {font, {text}};
+    // A number keeps its digits together: smaller rather than broken, while it stays legible.
+    if (oneLine && isNumber(text)) {
+        const qreal smallest = std::min(size, kMinNumberPoints);
+        for (qreal points = std::floor(size * width / natural * 4) / 4; points >= smallest; points -= 0.25) {
+            const int smaller = fontFor(name, points, bold);
+            if (m_fonts[size_t(smaller)].metrics.horizontalAdvance(text) <= width)
+                return {smaller, {text}};
+        }
+        const int smaller = fontFor(name, smallest, bold);
+        return {smaller, breakLines(smaller, text, width)};
+    }
+    return {font, breakLines(font, text, width)};
+}
+
 void PrintDoc::putRow(const QStringList &cells, int shade, bool isHeading)
 {
     const int font = currentFont();
-    const FontEntry &f = m_fonts[size_t(font)];
     const size_t n = m_table.columns.size();
 
-    // Measuring is the costly part: only a text that might not fit on one line is measured.
-    qreal textH = f.lineHeight;
-    std::vector<bool> wraps(n, false);
+    // Every cell shows all of its text: it wraps (or a number shrinks) and the row grows.
+    qreal textH = m_fonts[size_t(font)].lineHeight;
+    std::vector<CellLayout> layouts(n);
     for (size_t i = 0; i < n && i < size_t(cells.size()); ++i) {
         const QString &text = cells[int(i)];
-        const qreal inner = m_table.columns[i].width - 2 * kCellPadX;
-        if (text.size() * f.maxCharWidth > inner || text.contains(QLatin1Char('\n'))) {
-            const int flags = m_table.columns[i].flags | Qt::TextWordWrap;
-            const qreal h = textHeight(font, text, inner, flags);
-            wraps[i] = h > f.lineHeight + 0.5;
-            textH = std::max(textH, h);
-        }
+        if (text.isEmpty())
+            continue;
+        const qreal inner = std::max<qreal>(1, m_table.columns[i].width - 2 * kCellPadX - kFitSlack);
+        layouts[i] = layoutCell(font, text, inner);
+        textH = std::max(textH, layouts[i].lines.size() * m_fonts[size_t(layouts[i].font)].lineHeight);
     }
     const qreal rowH = textH + 2 * kCellPadY;
 
@@ -331,13 +401,24 @@ void PrintDoc::putRow(const QStringList &cells, int shade, bool isHeading)
     qreal x = left;
     for (size_t i = 0; i < n; ++i) {
         const Column &c = m_table.columns[i];
-        if (i < size_t(cells.size()) && !cells[int(i)].isEmpty()) {
+        const CellLayout &cell = layouts[i];
+        const qreal lineH = cell.font >= 0 ? m_fonts[size_t(cell.font)].lineHeight : 0;
+        // Every cell's lines sit in the middle of the row, as a single line does.
+        const qreal blockTop = m_y + kCellPadY + (textH - cell.lines.size() * lineH) / 2;
+        for (qsizetype l = 0; l < cell.lines.size(); ++l) {
+            if (cell.lines[l].isEmpty())
+                continue;
             PrintDocItem item;
             item.kind = PrintDocItem::Text;
-            item.flags = c.flags | (wraps[i] ? (Qt::AlignTop | Qt::TextWordWrap) : Qt::AlignVCenter);
-            item.font = font;
-            item.rect = QRectF(x + kCellPadX, m_y + kCellPadY, c.width - 2 * kCellPadX, textH);
-            item.text = cells[int(i)];
+            item.font = cell.font;
+            item.text = cell.lines[l];
+            if (cell.lines.size() == 1) {
+                item.flags = c.flags | Qt::AlignVCenter;
+                item.rect = QRectF(x + kCellPadX, m_y + kCellPadY, c.width - 2 * kCellPadX, textH);
+            } else {
+                item.flags = c.flags | Qt::AlignTop;
+                item.rect = QRectF(x + kCellPadX, blockTop + l * lineH, c.width - 2 * kCellPadX, lineH);
+            }
             items.push_back(std::move(item));
         }
         x += c.width;
@@ -502,7 +583,29 @@ bool PrintDoc::PrintDialog(QPrinter &printer, QWidget *parent) const
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, std::max(1, PageCount()));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void PrintDoc::PrintChosenPages(QPrinter &printer) const
+{
+    int from = 1, to = -1;
+    switch (printer.printRange()) {
+    case QPrinter::PageRange:
+        if (printer.fromPage() > 0) {
+            from = printer.fromPage();
+            to = std::max(from, printer.toPage());
+        }
+        break;
+    case QPrinter::CurrentPage:
+        from = to = PreviewPage();
+        break;
+    default:
+        break;
+    }
+    PrintPages(printer, from, to);
 }
 
 void PrintDoc::WritePdf(const QString &path, const QString &title) const

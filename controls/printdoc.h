@@ -69,7 +69,9 @@ public:
     // current position; afterwards the position lies at the left margin below it.
     void Paragraph(const QString &text);
 
-    // Tables: "<1500#>800;" formats, "a#b;" heading and body rows.
+    // Tables: "<1500#>800;" formats, "a#b;" heading and body rows. A cell never loses text:
+    // it wraps (at a word break where it can, anywhere else) and its row grows; a number too
+    // wide for its column is printed smaller first. Each drawn line is one text item.
     QChar TableSepCol() const { return m_sepCol; }
     QChar TableSepRow() const { return m_sepRow; }
     void setTableSep(QChar column, QChar row);
@@ -89,8 +91,10 @@ public:
 
     // Printing. Pages from..to (clamped) on the printer, no dialog. Throws on failure.
     void PrintPages(QPrinter &printer, int from = 1, int to = -1) const;
-    // The printer dialog; true when the user confirmed it.
+    // The printer dialog, offering all pages, a page range or the page shown; true when the
+    // user confirmed it. PrintChosenPages then prints what the dialog chose. Throws on failure.
     bool PrintDialog(QPrinter &printer, QWidget *parent = nullptr) const;
+    void PrintChosenPages(QPrinter &printer) const;
     // Every page as a PDF file. Throws when the file cannot be written.
     void WritePdf(const QString &path, const QString &title = QString()) const;
 
@@ -104,7 +108,7 @@ public:
     const std::vector<PrintDocItem> &OverlayItems(int page) const;
     const QFont &ItemFont(int index) const { return m_fonts[size_t(index)].font; }
     const QImage &ItemPicture(int index) const { return m_pictures[size_t(index)]; }
-    // The texts of a page, page items first, then the overlay.
+    // The texts of a page, page items first, then the overlay (a wrapped cell line by line).
     QStringList PageTexts(int page) const;
 
 signals:
@@ -121,7 +125,6 @@ private:
         QFont font;
         QFontMetricsF metrics;
         qreal lineHeight;
-        qreal maxCharWidth;
     };
     struct Column
     {
@@ -147,7 +150,15 @@ private:
         std::vector<PrintDocItem> overlay;
     };
 
+    // A cell's text as the lines it is drawn in, and the font they are drawn with.
+    struct CellLayout
+    {
+        int font = -1;
+        QStringList lines;
+    };
+
     int currentFont();
+    int fontFor(const QString &name, qreal size, bool bold);
     std::vector<PrintDocItem> &target();
     void requireOutput(const QString &what) const;
     void newPage();
@@ -156,6 +167,8 @@ private:
     qreal pageBottom() const { return m_pageHeight - m_marginBottom; }
     bool fits(qreal height) const;
     qreal textHeight(int font, const QString &text, qreal width, int flags) const;
+    QStringList breakLines(int font, const QString &text, qreal width) const;
+    CellLayout layoutCell(int font, const QString &text, qreal width);
     void putRow(const QStringList &cells, int shade, bool isHeading);
     void closeSegment();
 

@@ -27,8 +27,46 @@ Qt::Alignment toQt(Sheet::Align align)
     }
 }
 
-QString csvField(const QString &text)
+// A spreadsheet opening the copy runs a text cell that starts like a formula (or with a tab or
+// CR, which some strip before looking; CJK spreadsheets take the full-width signs as well);
+// such text gets a leading apostrophe. A cell that is wholly a number ("-3", "+5", "-1.5E3")
+// is data, not a formula, and stays a number.
+bool startsLikeFormula(const QString &text)
 {
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (QStringView(u"=@\t\r\uFF1D\uFF0B\uFF0D\uFF20").contains(c))
+        return true;
+    if (c != u'+' && c != u'-')
+        return false;
+    qsizetype i = 1;
+    const auto digits = [&text, &i] {
+        const qsizetype from = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    qsizetype mantissa = digits();
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return true;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+        if (digits() == 0)
+            return true;
+    }
+    return i < text.size();
+}
+
+QString csvField(const QString &input)
+{
+    const QString text = startsLikeFormula(input) ? QLatin1Char('\'') + input : input;
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
         && !text.contains(QLatin1Char('\r')))
         return text;

@@ -189,9 +189,10 @@ def seed_catalogue(path):
     db.close()
 
 
-def write_png(path, width=48, height=48):
+def write_png(path, width=40, height=40):
     """A plain two-colour logo, written without any imaging library. Small: the report draws it
-    at its own size from (800, 500) twips, above the date line."""
+    at its own size (15 twips a pixel) from (800, 500) twips, so 40 pixels end at 1100 twips,
+    above the 1200-twip top margin where continued pages start their table."""
     rows = []
     for y in range(height):
         row = bytearray([0])

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
@@ -213,12 +214,13 @@ void frmPrint::vsp_EndDoc()
 {
     try {
         const int n = vsp->PageCount();
-        const QDateTime now = QDateTime::currentDateTime();
-        // The stores' Windows shows its general date as year/month/day; Linux locales here are
-        // often "C", which would print an English month name.
-        const QString printed = QStringLiteral("列印時間: ")
-                                + now.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        const QSizeF logo = PictureTwips(imgLogo);
+        const QString printed = QStringLiteral("列印時間: ") + PrintTimeText(QDateTime::currentDateTime());
+        // A logo taller than the room above the top margin would cover the heading row of the
+        // continued pages: it is drawn smaller, in its own proportions.
+        QSizeF logo = PictureTwips(imgLogo);
+        const qreal room = vsp->MarginTop() - kLogoTop;
+        if (room > 0 && logo.height() > room)
+            logo *= room / logo.height();
         for (int page = 1; page <= n; ++page) {
             vsp->StartOverlay(page);
             vsp->setFontName(QStringLiteral("標楷體"));
@@ -354,7 +356,7 @@ void frmPrint::cmdSetupPrinter_Click()
         if (!canPrint())
             return;
         if (printerDialog && printerDialog(printer()))
-            vsp->PrintPages(printer());
+            vsp->PrintChosenPages(printer());
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("cmdSetupPrinter_Click"), e);
     }
@@ -405,8 +407,19 @@ QString frmPrint::DefaultPdfPath() const
     QString title = safeFileName(fvHeader.trimmed());
     if (title.isEmpty())
         title = QStringLiteral("報表");
-    return QDir(folder).filePath(title + u'_' + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-                                 + QStringLiteral(".pdf"));
+    QDate date = QDate::fromString(fvDate, QStringLiteral("yyyy/MM/dd"));
+    if (!date.isValid())
+        date = QDate::currentDate();
+    return QDir(folder).filePath(title + u'_' + date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pdf"));
+}
+
+QString frmPrint::PrintTimeText(const QDateTime &when)
+{
+    // The C locale has no date order of its own: the stores' Windows shows year/month/day.
+    const QLocale locale;
+    const QString date = locale.language() == QLocale::C ? when.date().toString(QStringLiteral("yyyy/MM/dd"))
+                                                         : locale.toString(when.date(), QLocale::ShortFormat);
+    return date + u' ' + when.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 QImage frmPrint::BuiltInLogo()

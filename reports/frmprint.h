@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -26,6 +27,7 @@ public:
 
     QString fvHeader;   // report title, at the top of every page
     QString fvProgID;   // after "程式編號:" in the footer of every page
+    QString fvDate;     // the report's date ("YYYY/MM/DD"), for the PDF file's name
 
     PrintDoc *vsp = nullptr;
     PrintDocView *vspView = nullptr;
@@ -51,8 +53,11 @@ public:
 
     // The printer the print buttons use; the printer dialog sets it up.
     QPrinter &printer();
-    // The DAT folder and a name made of the title and today's date.
+    // The DAT folder and a name made of the title and the report's date (today's without one).
     QString DefaultPdfPath() const;
+    // The print time of the page header: the locale's short date (year/month/day under the C
+    // locale) and the time as HH:mm:ss.
+    static QString PrintTimeText(const QDateTime &when);
     // The logo when the logo file is missing or unreadable: 480 x 480 twips.
     static QImage BuiltInLogo();
     // A picture's size in twips, from its own resolution.

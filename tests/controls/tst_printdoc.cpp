@@ -1,10 +1,15 @@
+#include <QAbstractPrintDialog>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "drawntext.h"
 #include "fonts.h"
 #include "printdoc.h"
 #include "zhqerror.h"
@@ -56,7 +61,8 @@ private slots:
     void initTestCase();
     void tableCells_data();
     void tableCells();
-    void longCellWraps();
+    void cellsKeepAllTheirText_data();
+    void cellsKeepAllTheirText();
     void badInput_data();
     void badInput();
     void continuedTableRepeatsHeading_data();
@@ -67,6 +73,9 @@ private slots:
     void renderUsesDeviceDpi();
     void pdfReadsBackChinese();
     void pdfToUnwritablePathFails();
+    void printerDialogOffersRangeAndPageShown();
+    void chosenPagesArePrinted_data();
+    void chosenPagesArePrinted();
 
 private:
     QTemporaryDir m_tmp;
@@ -141,23 +150,79 @@ void TstPrintDoc::tableCells()
         QVERIFY(rowTops[r] > rowTops[r - 1]);
 }
 
-void TstPrintDoc::longCellWraps()
+void TstPrintDoc::cellsKeepAllTheirText_data()
 {
+    QTest::addColumn<int>("column");   // of "<1500#<2400#>800#<2100;"
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");    // drawn lines; 0: more than one
+    QTest::addColumn<bool>("smaller"); // drawn in a smaller font
+    QTest::newRow("quantity of seven digits") << 2 << "1234567.5" << 1 << true;
+    QTest::newRow("quantity of five digits") << 2 << "12345.25" << 1 << true;
+    QTest::newRow("negative quantity") << 2 << "-1234567.25" << 1 << true;
+    QTest::newRow("quantity that fits") << 2 << "1200" << 1 << false;
+    QTest::newRow("fifteen digits: smallest, then wrapped") << 2 << "12345678901234.5" << 0 << true;
+    QTest::newRow("material number of 20 characters") << 0 << "ABCDEFGHIJKLMNOPQRST" << 0 << false;
+    QTest::newRow("material number of 20 digits") << 0 << "12345678901234567890" << 1 << true;
+    QTest::newRow("long Chinese name") << 1 << "特級澳洲穀飼沙朗牛排切片冷凍真空包裝特大號" << 0 << false;
+    QTest::newRow("long English note") << 3 << "Keep frozen below minus eighteen degrees, thaw overnight" << 0
+                                       << false;
+    QTest::newRow("note of two lines") << 3 << "第一行\n第二行" << 2 << false;
+}
+
+// What a cell holds is drawn, all of it, inside the cell: over as many lines as it needs, a
+// number rather smaller than broken. Measured on the drawing, at two printer resolutions.
+void TstPrintDoc::cellsKeepAllTheirText()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QFETCH(bool, smaller);
+
+    QStringList cells{"A1", "短", "1", "x"};
+    cells[column] = text;
     PrintDoc doc;
     doc.StartDoc();
-    const QString longName = QStringLiteral("特級澳洲穀飼沙朗牛排切片冷凍真空包裝");
-    doc.AddTable("<1500#<2400;", "", "A1#短;A2#" + longName + ";A3#短;");
+    doc.AddTable("<1500#<2400#>800#<2100;", "編號#品名#入庫#備註;", cells.join('#') + ";A2#短#1#x;");
     doc.EndDoc();
-    const auto items = texts(doc.PageItems(1));
-    QCOMPARE(items.size(), 6);
-    const PrintDocItem &name = *items[3];
-    QCOMPARE(name.text, longName);   // kept whole, wrapped inside its column
-    QVERIFY(name.flags & Qt::TextWordWrap);
-    QVERIFY(name.rect.right() <= doc.MarginLeft() + 1500 + 2400);
-    const qreal oneRow = items[2]->rect.top() - items[0]->rect.top();
-    const qreal wrappedRow = items[4]->rect.top() - items[2]->rect.top();
-    QVERIFY(wrappedRow > 1.5 * oneRow);
-    QVERIFY(name.rect.bottom() <= items[4]->rect.top());
+
+    for (int dpi : {1440, 1200}) {
+        const QStringList misfits = TextsOutsideTheirCells(doc, 1, dpi);
+        QVERIFY2(misfits.isEmpty(), qPrintable(QStringLiteral("%1 dpi: ").arg(dpi) + misfits.join("; ")));
+    }
+
+    const qreal widths[] = {1500, 2400, 800, 2100};
+    qreal left = doc.MarginLeft();
+    for (int c = 0; c < column; ++c)
+        left += widths[c];
+    qreal headingTop = -1, a2Top = -1;
+    for (const PrintDocItem *item : texts(doc.PageItems(1))) {
+        if (item->text == "編號")
+            headingTop = item->rect.top();
+        if (item->text == "A2")
+            a2Top = item->rect.top();
+    }
+    QVERIFY(headingTop >= 0 && a2Top > headingTop);
+    // Row A1's cell, line by line: between the heading row and row A2, inside its column.
+    QList<const PrintDocItem *> drawn;
+    for (const PrintDocItem *item : texts(doc.PageItems(1)))
+        if (item->rect.left() >= left && item->rect.right() <= left + widths[column] && item->rect.top() > headingTop
+            && item->rect.bottom() <= a2Top)
+            drawn.append(item);
+    QString joined;
+    for (const PrintDocItem *item : drawn)
+        joined += item->text;
+    QCOMPARE(joined.remove(' '), QString(text).remove(' ').remove('\n'));
+    if (lines > 0)
+        QCOMPARE(drawn.size(), qsizetype(lines));
+    else
+        QVERIFY2(drawn.size() > 1, qPrintable(QString::number(drawn.size())));
+    const int bodyPixels = 200;   // 10 points in twips
+    QCOMPARE(doc.ItemFont(drawn.front()->font).pixelSize() < bodyPixels, smaller);
+    QVERIFY(doc.ItemFont(drawn.front()->font).pixelSize() >= 120);   // never below 6 points
+    // A word break is used where there is one: no English word is cut.
+    if (text.startsWith("Keep"))
+        for (const PrintDocItem *item : drawn)
+            QVERIFY2(text.split(' ').contains(item->text.split(' ').last()), qPrintable(item->text));
 }
 
 void TstPrintDoc::badInput_data()
@@ -391,6 +456,79 @@ void TstPrintDoc::pdfToUnwritablePathFails()
 
     PrintDoc empty;
     QVERIFY_THROWS_EXCEPTION(ZhqError, empty.WritePdf(m_tmp.filePath("empty.pdf")));
+}
+
+// The real dialog, answered as a clerk would: it offers a range and the page shown, never a
+// selection, within the document's pages.
+void TstPrintDoc::printerDialogOffersRangeAndPageShown()
+{
+    PrintDoc doc;
+    buildReport(doc, 120);
+    QPrinter printer;
+    printer.setOutputFileName(m_tmp.filePath("dialog.pdf"));
+    bool seen = false, range = false, shown = false, selection = true;
+    int minPage = 0, maxPage = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        range = dialog->testOption(QAbstractPrintDialog::PrintPageRange);
+        shown = dialog->testOption(QAbstractPrintDialog::PrintCurrentPage);
+        selection = dialog->testOption(QAbstractPrintDialog::PrintSelection);
+        minPage = dialog->minPage();
+        maxPage = dialog->maxPage();
+        dialog->reject();
+    });
+    QVERIFY(!doc.PrintDialog(printer));
+    QVERIFY(seen);
+    QVERIFY(range);
+    QVERIFY(shown);
+    QVERIFY(!selection);
+    QCOMPARE(minPage, 1);
+    QCOMPARE(maxPage, doc.PageCount());
+}
+
+void TstPrintDoc::chosenPagesArePrinted_data()
+{
+    QTest::addColumn<int>("range");   // QPrinter::PrintRange
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("all pages") << int(QPrinter::AllPages) << 0 << 0 << QList<int>{1, 2, 3};
+    QTest::newRow("pages 2 to 3") << int(QPrinter::PageRange) << 2 << 3 << QList<int>{2, 3};
+    QTest::newRow("page 1 only") << int(QPrinter::PageRange) << 1 << 1 << QList<int>{1};
+    QTest::newRow("range past the end") << int(QPrinter::PageRange) << 3 << 9 << QList<int>{3};
+    QTest::newRow("page shown") << int(QPrinter::CurrentPage) << 0 << 0 << QList<int>{2};
+}
+
+void TstPrintDoc::chosenPagesArePrinted()
+{
+    QFETCH(int, range);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<int>, pages);
+
+    PrintDoc doc;
+    doc.StartDoc();
+    for (int page = 1; page <= 3; ++page) {
+        if (page > 1)
+            doc.NewPage();
+        doc.Paragraph(QStringLiteral("第%1頁").arg(page));
+    }
+    doc.EndDoc();
+    doc.setPreviewPage(2);
+
+    QPrinter printer;
+    const QString pdf = m_tmp.filePath(QStringLiteral("chosen.pdf"));
+    QFile::remove(pdf);
+    printer.setOutputFileName(pdf);
+    printer.setPrintRange(QPrinter::PrintRange(range));
+    printer.setFromTo(from, to);
+    doc.PrintChosenPages(printer);
+    for (int i = 0; i < pages.size(); ++i)
+        QVERIFY2(pdfText(pdf, i + 1).contains(QStringLiteral("第%1頁").arg(pages[i])), qPrintable(pdfText(pdf, i + 1)));
+    QVERIFY(pdfText(pdf, int(pages.size()) + 1).startsWith("<pdftotext failed"));
 }
 
 QTEST_MAIN(TstPrintDoc)

@@ -74,6 +74,8 @@ private slots:
     void headerOnlySheet();
     void cellsReadBackInBig5();
     void textBig5CannotHoldStaysWhole();
+    void formulaLikeTextIsWrittenAsText_data();
+    void formulaLikeTextIsWrittenAsText();
     void secondPressReplacesTheFile();
     void fileNameAndMessage_data();
     void fileNameAndMessage();
@@ -167,6 +169,44 @@ void TstSheetTextFile::textBig5CannotHoldStaysWhole()
     QCOMPARE(QString::fromUtf8(bytes.mid(3)),
              kHeaderLine + QStringLiteral("A01,水菓,盒,2,,,,\"堃哥訂,急\",\r\n"));
     QCOMPARE(sheet.fixedRows(), 1);
+}
+
+void TstSheetTextFile::formulaLikeTextIsWrittenAsText_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("equals") << "=1+1" << "'=1+1";
+    QTest::newRow("equals, quoted") << "=HYPERLINK(\"http://x\",\"y\")" << "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"";
+    QTest::newRow("equals with a comma") << "=SUM(1,2)" << "\"'=SUM(1,2)\"";
+    QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
+    QTest::newRow("plus") << "+A1" << "'+A1";
+    QTest::newRow("minus, then a cell") << "-A1" << "'-A1";
+    QTest::newRow("minus, then a sum") << "-2+3" << "'-2+3";
+    QTest::newRow("minus alone") << "-" << "'-";
+    QTest::newRow("tab first") << "\t=1+1" << "'\t=1+1";
+    QTest::newRow("CR first") << "\r=1+1" << "\"'\r=1+1\"";
+    QTest::newRow("full-width equals") << "＝1+1" << "'＝1+1";
+    QTest::newRow("full-width minus") << "－A1" << "'－A1";
+    QTest::newRow("negative number") << "-3" << "-3";
+    QTest::newRow("negative fraction") << "-1.5" << "-1.5";
+    QTest::newRow("negative, no integer part") << "-.5" << "-.5";
+    QTest::newRow("signed number") << "+5" << "+5";
+    QTest::newRow("exponent") << "-1.5E3" << "-1.5E3";
+    QTest::newRow("sign inside") << "a=b-c" << "a=b-c";
+    QTest::newRow("blank first") << " =1" << " =1";
+}
+
+void TstSheetTextFile::formulaLikeTextIsWrittenAsText()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, field);
+    Sheet sheet;
+    setUpMovementSheet(sheet);
+    sheet.addItem(QStringLiteral("A01\t牛肉\t公斤\t12\t\t\t\t\t"));
+    sheet.setTextMatrix(1, 7, cell);
+    sheet.setTextMatrix(1, 4, cell);
+    const QString path = save(sheet, QStringLiteral("2024/03/05"));
+    QCOMPARE(readFile(path), big5(kHeaderLine + QStringLiteral("A01,牛肉,公斤,12,%1,,,%1,\r\n").arg(field)));
 }
 
 void TstSheetTextFile::secondPressReplacesTheFile()

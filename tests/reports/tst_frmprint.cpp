@@ -5,6 +5,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,13 +74,18 @@ private slots:
     void emptyReportHasOneDecoratedPage();
     void everyPageCountsTheFinalTotal();
     void pageButtons();
+    void printTimeFollowsTheLocale_data();
+    void printTimeFollowsTheLocale();
     void logo_data();
     void logo();
     void chooseNothingWithoutPages();
     void printing();
+    void printerDialogChoosesThePages_data();
+    void printerDialogChoosesThePages();
     void printFailureIsReported();
     void noPrinterPointsToPdf();
     void savePdf();
+    void pdfNameCarriesTheReportDate();
     void twoReportsTwoWindows();
     void escapeCloses();
     void opensOverTheAvailableScreen();
@@ -119,7 +125,7 @@ void TstFrmPrint::emptyReportHasOneDecoratedPage()
     QVERIFY(t.contains(QStringLiteral("出入庫記錄表")));
     QVERIFY(t.contains(QStringLiteral("程式編號:ZHQ701")));
     QVERIFY(t.contains(QStringLiteral("頁次:1/1")));
-    QVERIFY2(!t.filter(QRegularExpression(QStringLiteral("^列印時間: \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"))).isEmpty(), qPrintable(t.join("|")));
+    QVERIFY2(!t.filter(QRegularExpression(QStringLiteral("^列印時間: \\S+ \\d\\d:\\d\\d:\\d\\d$"))).isEmpty(), qPrintable(t.join("|")));
     QCOMPARE(w.lblPage->text(), QStringLiteral("第 1 / 1 頁"));
     QVERIFY(m_ui->boxes.isEmpty());
 
@@ -161,22 +167,55 @@ void TstFrmPrint::pageButtons()
     QVERIFY(m_ui->boxes.isEmpty());
 }
 
+void TstFrmPrint::printTimeFollowsTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("Traditional Chinese") << "zh_TW" << "2024/3/5 09:07:08";
+    QTest::newRow("English, United States") << "en_US" << "3/5/24 09:07:08";
+    QTest::newRow("C: year/month/day") << "C" << "2024/03/05 09:07:08";
+}
+
+// The system's general date: its short date, the time to the second.
+void TstFrmPrint::printTimeFollowsTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, printed);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&saved] { QLocale::setDefault(saved); });
+    QCOMPARE(frmPrint::PrintTimeText(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 8))), printed);
+
+    frmPrint w;
+    buildReport(w, QStringLiteral("T"), QStringLiteral("P"), 1);
+    const QStringList t = w.vsp->PageTexts(1).filter(QStringLiteral("列印時間: "));
+    QCOMPARE(t.size(), 1);
+    // The page shows the same form for the time it was built.
+    const QString shape = QString(printed).replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("\\d+"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^列印時間: ") + shape + u'$').match(t[0]).hasMatch(), qPrintable(t[0]));
+}
+
 void TstFrmPrint::logo_data()
 {
     QTest::addColumn<QString>("content");   // "" no file, "junk" unreadable, "png" a real picture
+    QTest::addColumn<QSize>("pixels");      // of the picture, at 96 dpi
     QTest::addColumn<QSizeF>("twips");
-    QTest::newRow("no logo file") << "" << QSizeF(480, 480);
-    QTest::newRow("unreadable logo file") << "junk" << QSizeF(480, 480);
-    QTest::newRow("logo file") << "png" << QSizeF(60 * 15, 30 * 15);   // 96 dpi: 15 twips a pixel
+    QTest::newRow("no logo file") << "" << QSize() << QSizeF(480, 480);
+    QTest::newRow("unreadable logo file") << "junk" << QSize() << QSizeF(480, 480);
+    QTest::newRow("logo file") << "png" << QSize(60, 30) << QSizeF(60 * 15, 30 * 15);   // 15 twips a pixel
+    // 720 twips from 500 would reach 20 twips into the table of a continued page.
+    QTest::newRow("logo taller than the room above the table") << "png" << QSize(48, 48) << QSizeF(700, 700);
+    QTest::newRow("wide and tall logo") << "png" << QSize(200, 100) << QSizeF(1400, 700);
 }
 
 void TstFrmPrint::logo()
 {
     QFETCH(QString, content);
+    QFETCH(QSize, pixels);
     QFETCH(QSizeF, twips);
 
-    const QString path = m_tmp.filePath(QStringLiteral("logo-%1.png").arg(content));
-    QImage filePicture(60, 30, QImage::Format_RGB32);
+    const QString path = m_tmp.filePath(QStringLiteral("logo-%1-%2.png").arg(content).arg(pixels.width()));
+    QImage filePicture(pixels.isValid() ? pixels : QSize(60, 30), QImage::Format_RGB32);
     filePicture.fill(Qt::green);
     filePicture.setDotsPerMeterX(3780);
     filePicture.setDotsPerMeterY(3780);
@@ -195,6 +234,9 @@ void TstFrmPrint::logo()
         const PrintDocItem *item = logoItem(*w.vsp, page);
         QVERIFY(item);
         QCOMPARE(item->rect, QRectF(QPointF(800, 500), twips));
+        // Clear of what the page prints: the continued table starts at the top margin.
+        for (const PrintDocItem &printed : w.vsp->PageItems(page))
+            QVERIFY2(printed.rect.top() >= item->rect.bottom(), qPrintable(printed.text));
     }
     QVERIFY(m_ui->boxes.isEmpty());
 
@@ -257,6 +299,53 @@ void TstFrmPrint::printing()
     const QString only = pdfText(out, 1);
     QVERIFY2(only.contains(QStringLiteral("頁次:2/3")), qPrintable(only));
     QVERIFY(pdfText(out, 2).startsWith(QStringLiteral("<no page")));
+    QVERIFY(m_ui->boxes.isEmpty());
+}
+
+void TstFrmPrint::printerDialogChoosesThePages_data()
+{
+    QTest::addColumn<int>("range");   // QPrinter::PrintRange
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("all pages") << int(QPrinter::AllPages) << 0 << 0 << QList<int>{1, 2, 3};
+    QTest::newRow("pages 2 to 3") << int(QPrinter::PageRange) << 2 << 3 << QList<int>{2, 3};
+    QTest::newRow("page 3 only") << int(QPrinter::PageRange) << 3 << 3 << QList<int>{3};
+    QTest::newRow("page shown") << int(QPrinter::CurrentPage) << 0 << 0 << QList<int>{2};
+}
+
+// "指定印表機" prints what its dialog chose; "&P 列印" afterwards still prints every page.
+void TstFrmPrint::printerDialogChoosesThePages()
+{
+    QFETCH(int, range);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<int>, pages);
+
+    frmPrint w;
+    buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 6, {3, 5});
+    w.printerInstalled = [] { return true; };
+    w.printerDialog = [&](QPrinter &printer) {
+        printer.setPrintRange(QPrinter::PrintRange(range));
+        printer.setFromTo(from, to);
+        return true;
+    };
+    const QString out = m_tmp.filePath(QStringLiteral("chosen.pdf"));
+    QFile::remove(out);
+    w.printer().setOutputFileName(out);
+    w.vsp->setPreviewPage(2);
+
+    QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString t = pdfText(out, i + 1);
+        QVERIFY2(t.contains(QStringLiteral("頁次:%1/3").arg(pages[i])), qPrintable(t));
+    }
+    QVERIFY(pdfText(out, int(pages.size()) + 1).startsWith(QStringLiteral("<no page")));
+
+    QFile::remove(out);
+    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    QVERIFY(pdfText(out, 1).contains(QStringLiteral("頁次:1/3")));
+    QVERIFY(pdfText(out, 3).contains(QStringLiteral("頁次:3/3")));
     QVERIFY(m_ui->boxes.isEmpty());
 }
 
@@ -333,6 +422,17 @@ void TstFrmPrint::savePdf()
     QVERIFY(m_ui->boxes[0].text.contains(answer));
     QCOMPARE(w.vsp->PageCount(), 3);
     QVERIFY(!m_ui->waitCursor);
+}
+
+void TstFrmPrint::pdfNameCarriesTheReportDate()
+{
+    frmPrint w;
+    buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 1);
+    w.fvDate = QStringLiteral("2024/03/05");
+    QString suggested;
+    w.pdfFileDialog = [&](const QString &s) { return suggested = s, QString(); };
+    QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
+    QCOMPARE(suggested, m_tmp.filePath(QStringLiteral("DAT/出入庫記錄表_20240305.pdf")));
 }
 
 void TstFrmPrint::twoReportsTwoWindows()

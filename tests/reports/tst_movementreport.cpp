@@ -7,6 +7,7 @@
 
 #include "basadodb.h"
 #include "dbconnection.h"
+#include "drawntext.h"
 #include "fdmattables.h"
 #include "fonts.h"
 #include "frmprint.h"
@@ -90,6 +91,7 @@ private slots:
     void rowsAndSkipRule_data();
     void rowsAndSkipRule();
     void numbersInThePdf();
+    void longValuesStayWholeInTheirCells();
     void categoryListsWhatACategorySaveWrote_data();
     void categoryListsWhatACategorySaveWrote();
     void databaseErrorShowsBoxAndNoWindow();
@@ -205,6 +207,8 @@ void TstMovementReport::noRowsGiveDateLineAndYellowHeading()
     QCOMPARE(pageLines(*w->vsp), (QStringList{QStringLiteral("  異動日期: 2024/03/05"), kHeadRow}));
     QVERIFY(hasYellowRowAt(*w->vsp, QStringLiteral("編號")));
     QVERIFY(w->vsp->PageTexts(1).contains(QStringLiteral("頁次:1/1")));
+    // "存PDF檔" names the file by the report's date, not by the day it is printed.
+    QVERIFY2(w->DefaultPdfPath().endsWith(QStringLiteral("/出入庫記錄表_20240305.pdf")), qPrintable(w->DefaultPdfPath()));
     // The body in the preview's font.
     for (const PrintDocItem &item : w->vsp->PageItems(1))
         if (item.kind == PrintDocItem::Text) {
@@ -271,6 +275,43 @@ void TstMovementReport::numbersInThePdf()
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("C03\\s+醬油\\s+2\\.5\\s+0\\s+1200\\s+-3\\s+冷藏"))),
              qPrintable(text));
+}
+
+// Seven-digit quantities, a 20-character material number, long names and notes: every character
+// is drawn, inside its cell, on every page. With ZHQ_REPORT_PDF set the report is also written
+// there, to be looked at.
+void TstMovementReport::longValuesStayWholeInTheirCells()
+{
+    openStore();
+    const QString longName = QStringLiteral("特級澳洲穀飼沙朗牛排切片冷凍真空包裝特大號家庭號");
+    const QString longNote = QStringLiteral("Keep frozen below minus eighteen degrees, thaw overnight 冷凍保存");
+    for (int i = 1; i <= 40; ++i)
+        st().StoreConn->execute(
+            QStringLiteral("INSERT INTO MATIO (OPDate, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, Remark, StoreID)"
+                           " VALUES (%1, 'ABCDEFGHIJ01234567%2', '%3', 1234567.5, 12345.25, 99999999999999, -0.125, '%4', 'ZHQ')")
+                .arg(QuotDate(kDate))
+                .arg(i, 2, 10, QLatin1Char('0'))
+                .arg(longName, longNote));
+    frmPrint *w = PrintMovementReport(kDate, QString(), kRowStoreID, false);
+    QVERIFY(w);
+    QVERIFY(w->vsp->PageCount() >= 2);
+    for (int page = 1; page <= w->vsp->PageCount(); ++page) {
+        const QStringList misfits = TextsOutsideTheirCells(*w->vsp, page, 1200);
+        QVERIFY2(misfits.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + misfits.join(u'\n')));
+    }
+    QString all;
+    for (int page = 1; page <= w->vsp->PageCount(); ++page)
+        all += w->vsp->PageTexts(page).join(QString());
+    for (const QString &whole : {QStringLiteral("ABCDEFGHIJ0123456740"), longName, QString(longNote).remove(u' ')})
+        QVERIFY2(all.remove(u' ').contains(whole), qPrintable(whole));
+    QCOMPARE(all.count(QStringLiteral("1234567.5")), 40);
+    QCOMPARE(all.count(QStringLiteral("12345.25")), 40);
+    QCOMPARE(all.count(QStringLiteral("99999999999999")), 40);
+
+    const QString pdf = qEnvironmentVariable("ZHQ_REPORT_PDF", m_dir.filePath(QStringLiteral("long.pdf")));
+    w->vsp->WritePdf(pdf, w->fvHeader);
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("1234567.5")) && text.contains(QStringLiteral("12345.25")), qPrintable(text));
 }
 
 void TstMovementReport::categoryListsWhatACategorySaveWrote_data()
