@@ -422,11 +422,12 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
             db.close();
             throw withoutPasswords(sqlError(err, QStringLiteral("無法開啟資料庫連線")), connText);
         }
-        if (d->driver == u"QPSQL") {
+        // Also an ODBC source that is a PostgreSQL server.
+        if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
             // QuotStr doubles quotes only: with the server's old setting a backslash would escape
             // the closing quote, and a note could end its literal and run SQL of its own.
             QStringList settings{QStringLiteral("SET standard_conforming_strings = on")};
-            if (commandTimeoutSec > 0)
+            if (d->driver == u"QPSQL" && commandTimeoutSec > 0)
                 settings << QStringLiteral("SET statement_timeout = %1").arg(qint64(commandTimeoutSec) * 1000);
             for (const QString &sql : std::as_const(settings)) {
                 QSqlQuery q(db);

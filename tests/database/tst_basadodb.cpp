@@ -265,6 +265,8 @@ void tst_BasAdoDb::appendPassword_data()
                                             << u"Provider=SQLOLEDB;Data Source=s;Password=\"a;Data Source=evil\";"_qs;
     QTest::newRow("password with quote and ;") << u"Provider=SQLOLEDB"_qs << u"\"x;"_qs
                                                << u"Provider=SQLOLEDB;Password=\"\"\"x;\";"_qs;
+    QTest::newRow("password in braces quoted") << u"Provider=SQLOLEDB"_qs << u"{x}"_qs
+                                               << u"Provider=SQLOLEDB;Password=\"{x}\";"_qs;
     QTest::newRow("Password= present") << u"Provider=SQLOLEDB;Password=x"_qs << u"pw"_qs << u"Provider=SQLOLEDB;Password=x"_qs;
     QTest::newRow("PASSWORD= present") << u"Provider=SQLOLEDB;PASSWORD=x"_qs << u"pw"_qs << u"Provider=SQLOLEDB;PASSWORD=x"_qs;
     QTest::newRow("Jet password present") << u"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database password=x"_qs << u"pw"_qs
