@@ -111,6 +111,9 @@ QString DBTypeKey(const DbConnection &conn)
 {
     if (conn.connectionString().contains(u"PostgreSQL", Qt::CaseInsensitive))
         return QStringLiteral("POSTGRE");
+    // A Jet text opens only SQLite files here: Access's # dates and now() would fail on them.
+    if (conn.driverName() == u"QSQLITE")
+        return QStringLiteral("SQLITE");
     return conn.provider().left(7).toUpper();
 }
 
@@ -178,7 +181,8 @@ QString AppendPassword(const QString &connText, const QString &password)
         return connText;
     // Quoted when it would otherwise end early or add entries of its own.
     QString value = password;
-    if (value.contains(u';') || value.startsWith(u'"') || value.startsWith(u'\'') || value != value.trimmed())
+    if (value.contains(u';') || value.startsWith(u'"') || value.startsWith(u'\'') || value.startsWith(u'{')
+        || value != value.trimmed())
         value = u'"' + value.replace(u"\""_qs, u"\"\""_qs) + u'"';
     if (connText.contains(u".Jet.", Qt::CaseInsensitive))
         return connText + QStringLiteral(";Jet OLEDB:Database Password=") + value + u';';

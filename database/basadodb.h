@@ -27,8 +27,9 @@ void SetConnectRetryWaitForTest(std::function<void(int retry)> wait);
 // "SQLITE"; anything else is SQL_DB).
 void SetDBType(DbConnection *conn = nullptr, const QString &typeKey = QString());
 
-// The dialect key a connection gives: "POSTGRE" when its text names PostgreSQL, else the first
-// seven characters of its provider, upper-cased.
+// The dialect key a connection gives: "POSTGRE" when its text names PostgreSQL, "SQLITE" when
+// it maps onto an SQLite file (a Jet text included), else the first seven characters of its
+// provider, upper-cased.
 QString DBTypeKey(const DbConnection &conn);
 
 // XOR of each character's legacy code with the key's characters in turn; applying it twice
@@ -42,5 +43,5 @@ bool ChkDevIDE();
 
 // The connection text with the password part appended as stored passwords are.
 // Nothing is appended when the text already holds "Password=" in any case. A password with
-// ";", a leading quote or outer blanks is quoted, so it cannot end early or add entries.
+// ";", a leading quote or brace or outer blanks is quoted, so it cannot end early or add entries.
 QString AppendPassword(const QString &connText, const QString &password);

@@ -141,6 +141,8 @@ QString TrimBlanks(const QString &text)
 QString QuotStr(const QVariant &value)
 {
     QString text = value.isNull() ? QString() : value.toString();
+    // Both drivers take the statement as a C string: a NUL would cut it short mid-literal.
+    text.remove(QChar(u'\0'));
     text.replace(u'\'', u"''"_qs);
     return u'\'' + TrimBlanks(text) + u'\'';
 }

@@ -8,7 +8,7 @@
 
 // Leading and trailing blanks removed; tabs and line breaks stay, as the store's routines trim.
 QString TrimBlanks(const QString &text);
-// 'text' with quotes doubled and outer blanks removed. Never fails.
+// 'text' with quotes doubled, NUL characters dropped and outer blanks removed. Never fails.
 QString QuotStr(const QVariant &value);
 // The dialect's date-time literal, or NULL when the value does not read as a date.
 QString QuotDate(const QVariant &value, const QString &provider = QString());

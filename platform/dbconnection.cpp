@@ -2,13 +2,18 @@
 #include "recordset.h"
 #include "zhqerror.h"
 
+#include "mdbreader.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -24,6 +29,7 @@ struct Entry
     QString value;
     qsizetype valueStart = 0;  // span of the value as written (quotes included)
     qsizetype valueEnd = 0;
+    bool braced = false;       // written as ODBC writes it: {value}
 };
 
 QList<Entry> parseEntries(const QString &text)
@@ -50,8 +56,11 @@ QList<Entry> parseEntries(const QString &text)
         while (i < n && text[i] == u' ')
             ++i;
         e.valueStart = i;
-        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
-            const QChar q = text[i++];
+        if (i < n && (text[i] == u'"' || text[i] == u'\'' || text[i] == u'{')) {
+            // ODBC's braces quote like ADO's quotes, "}}" standing for "}".
+            e.braced = text[i] == u'{';
+            const QChar q = e.braced ? QChar(u'}') : text[i];
+            ++i;
             QString v;
             while (i < n) {
                 if (text[i] == q) {
@@ -91,7 +100,62 @@ QString normKey(const QString &key)
 bool isPasswordKey(const QString &key)
 {
     const QString k = normKey(key);
-    return k == u"pwd" || k.endsWith(u"password");
+    return k == u"pwd" || k.contains(u"password");
+}
+
+// A value may hold a connection text of its own (Extended Properties="DSN=..;PWD=.."):
+// passwords are masked at every depth, and a changed inner text is quoted again as written.
+QString maskText(const QString &text, int depth)
+{
+    QString out = text;
+    const auto entries = parseEntries(text);
+    // Right to left, so earlier spans stay valid.
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        if (it->valueEnd <= it->valueStart)
+            continue;
+        QString masked;
+        if (isPasswordKey(it->key)) {
+            masked = QStringLiteral("****");
+        } else if (depth < 4 && it->value.contains(u'=')) {
+            const QString inner = maskText(it->value, depth + 1);
+            if (inner == it->value)
+                continue;
+            const QChar open = text[it->valueStart];
+            if (open == u'{')
+                masked = u'{' + QString(inner).replace(u"}"_qs, u"}}"_qs) + u'}';
+            else if (open == u'"' || open == u'\'')
+                masked = open + QString(inner).replace(open, QString(2, open)) + open;
+            else
+                masked = inner;
+        } else {
+            continue;
+        }
+        out.replace(it->valueStart, it->valueEnd - it->valueStart, masked);
+    }
+    return out;
+}
+
+void collectPasswords(const QString &text, int depth, QStringList &out)
+{
+    for (const auto &e : parseEntries(text)) {
+        if (isPasswordKey(e.key))
+            out << e.value;
+        else if (depth < 4 && e.value.contains(u'='))
+            collectPasswords(e.value, depth + 1, out);
+    }
+}
+
+// A driver may echo what it was given; no password leaves in an error text. Passwords of one or
+// two characters would mask half the text and tell nothing.
+ZhqError withoutPasswords(const ZhqError &err, const QString &connText)
+{
+    QStringList passwords;
+    collectPasswords(connText, 0, passwords);
+    QString text = err.description();
+    for (const QString &pw : std::as_const(passwords))
+        if (pw.size() >= 3)
+            text.replace(pw, QStringLiteral("****"));
+    return text == err.description() ? err : ZhqError(err.number(), text);
 }
 
 QString entryValue(const QList<Entry> &entries, std::initializer_list<const char16_t *> names)
@@ -103,18 +167,68 @@ QString entryValue(const QList<Entry> &entries, std::initializer_list<const char
     return {};
 }
 
-// ODBC values holding separators go in braces.
-QString odbcValue(const QString &v)
+// ODBC values holding separators go in braces, as do values written in braces: braced once.
+QString odbcValue(const QString &v, bool braced = false)
 {
-    if (v.contains(u';') || v.startsWith(u'{') || v.contains(u'='))
+    if (braced || v.contains(u';') || v.startsWith(u'{') || v.contains(u'=') || v != v.trimmed())
         return u'{' + QString(v).replace(u"}"_qs, u"}}"_qs) + u'}';
     return v;
+}
+
+// The ODBC text of an MSDASQL connection: ADO's own keys dropped or renamed to ODBC's, the
+// provider string (Extended Properties) unpacked in place. A key given twice keeps its first
+// value, as ODBC drivers read it.
+QString odbcTextOf(const QList<Entry> &entries)
+{
+    static const QStringList adoOnly = {u"provider"_qs, u"persist security info"_qs, u"ole db services"_qs,
+                                        u"prompt"_qs, u"mode"_qs, u"connect timeout"_qs};
+    static const QList<QPair<QString, QString>> renamed = {{u"user id"_qs, u"UID"_qs},
+                                                           {u"password"_qs, u"PWD"_qs},
+                                                           {u"data source"_qs, u"DSN"_qs},
+                                                           {u"initial catalog"_qs, u"DATABASE"_qs}};
+    QStringList parts;
+    QStringList seen;
+    std::function<void(const QList<Entry> &, bool)> add = [&](const QList<Entry> &list, bool nested) {
+        for (const auto &e : list) {
+            const QString k = normKey(e.key);
+            if (k.isEmpty() || adoOnly.contains(k))
+                continue;
+            if (k == u"extended properties" && !nested) {
+                add(parseEntries(e.value), true);
+                continue;
+            }
+            QString key = e.key.trimmed();
+            for (const auto &[ado, odbc] : renamed)
+                if (k == ado)
+                    key = odbc;
+            if (seen.contains(key.toUpper()))
+                continue;
+            seen << key.toUpper();
+            parts << key + u'=' + odbcValue(e.value, e.braced);
+        }
+    };
+    add(entries, false);
+    return parts.join(u';');
+}
+
+// What a store's Data Source is when it is no SQLite file, in the words of the refusal.
+QString notSqliteReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("'%1' 是資料夾, 不是資料庫檔案").arg(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("無法讀取資料庫檔案 '%1', 請檢查檔案權限").arg(path);
+    if (MdbReader::looksLikeAccess(path))
+        return QStringLiteral("'%1' 是 Access 檔案, 此系統只能唯讀讀取, 無法作為門市資料庫").arg(path);
+    return QStringLiteral("'%1' 不是 SQLite 資料庫檔案, 無法作為門市資料庫").arg(path);
 }
 
 bool isSqliteFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = f.read(16);
     return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
@@ -147,6 +261,7 @@ struct DbConnection::Impl
     bool open = false;
     QStringList *trace = nullptr;
     bool dryRun = false;
+    QString odbcText;
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
     void requireOpen() const
@@ -187,6 +302,7 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
     if (d->provider.isEmpty())
         d->provider = QStringLiteral("MSDASQL");  // ADO's default provider
     d->driver.clear();
+    d->odbcText.clear();
 
     const QString prov = d->provider.toLower();
     const QString source = entryValue(d->entries, {u"data source", u"server", u"host"});
@@ -207,11 +323,7 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
         sqlitePath = source;
     } else if (prov.startsWith(u"msdasql")) {
         d->driver = QStringLiteral("QODBC");
-        QStringList parts;
-        for (const auto &e : std::as_const(d->entries))
-            if (normKey(e.key) != u"provider")
-                parts << e.key + u'=' + odbcValue(e.value);
-        odbcText = parts.join(u';');
+        odbcText = odbcTextOf(d->entries);
     } else if (prov.startsWith(u"sqloledb") || prov.startsWith(u"sqlncli") || prov.startsWith(u"msoledbsql")) {
         d->driver = QStringLiteral("QODBC");
         QString host = source, port;
@@ -219,8 +331,12 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
             port = host.mid(comma + 1).trimmed();
             host = host.left(comma).trimmed();
         }
+        // Anything but digits after the comma would add entries of its own to the ODBC text.
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+        if (!port.isEmpty() && !digits.match(port).hasMatch())
+            refusal = ZhqError(kProviderError, QStringLiteral("連線字串的 Data Source 連接埠不是數字, 無法連線"));
         QStringList parts{QStringLiteral("DRIVER={FreeTDS}"), u"SERVER="_qs + odbcValue(host)};
-        if (!port.isEmpty())
+        if (!port.isEmpty() && !refusal)
             parts << u"PORT="_qs + port;
         if (!catalog.isEmpty())
             parts << u"DATABASE="_qs + odbcValue(catalog);
@@ -235,6 +351,8 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
     }
 
     if (d->dryRun) {
+        if (!refusal)
+            d->odbcText = odbcText;
         d->open = true;
         return;
     }
@@ -248,8 +366,7 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
             if (!QFile::exists(sqlitePath))
                 throw ZhqError(kProviderError, QStringLiteral("找不到資料庫檔案 '%1'").arg(sqlitePath));
             if (!isSqliteFile(sqlitePath))
-                throw ZhqError(kProviderError,
-                               QStringLiteral("'%1' 是 Access 檔案, 此系統只能唯讀讀取, 無法作為門市資料庫").arg(sqlitePath));
+                throw ZhqError(kProviderError, notSqliteReason(sqlitePath));
         }
     }
 
@@ -283,25 +400,42 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
             db.setUserName(user);
             db.setPassword(password);
             // libpq takes at least 2 seconds; 0 would wait for ever.
+            QStringList options;
             if (connectTimeout > 0)
-                db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(std::max(2, connectTimeout)));
+                options << QStringLiteral("connect_timeout=%1").arg(std::max(2, connectTimeout));
+            // A link that dies while a statement waits for its answer must fail that statement,
+            // not hold the window for ever: idle probes after 10 s, and unanswered data or
+            // probes end the connection after 30 s.
+            options << QStringLiteral("keepalives=1") << QStringLiteral("keepalives_idle=10")
+                    << QStringLiteral("keepalives_interval=5") << QStringLiteral("keepalives_count=3")
+                    << QStringLiteral("tcp_user_timeout=30000");
+            db.setConnectOptions(options.join(u';'));
         } else {
             db.setDatabaseName(odbcText);
             if (connectTimeout > 0)
                 db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
                                          .arg(connectTimeout));
         }
+        d->odbcText = odbcText;
         if (!db.open()) {
             const QSqlError err = db.lastError();
             db.close();
-            throw sqlError(err, QStringLiteral("無法開啟資料庫連線"));
+            throw withoutPasswords(sqlError(err, QStringLiteral("無法開啟資料庫連線")), connText);
         }
-        if (d->driver == u"QPSQL" && commandTimeoutSec > 0) {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(commandTimeoutSec) * 1000))) {
-                const QSqlError err = q.lastError();
-                db.close();
-                throw sqlError(err, QStringLiteral("無法設定指令逾時"));
+        // Also an ODBC source that is a PostgreSQL server.
+        if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+            // QuotStr doubles quotes only: with the server's old setting a backslash would escape
+            // the closing quote, and a note could end its literal and run SQL of its own.
+            QStringList settings{QStringLiteral("SET standard_conforming_strings = on")};
+            if (d->driver == u"QPSQL" && commandTimeoutSec > 0)
+                settings << QStringLiteral("SET statement_timeout = %1").arg(qint64(commandTimeoutSec) * 1000);
+            for (const QString &sql : std::as_const(settings)) {
+                QSqlQuery q(db);
+                if (!q.exec(sql)) {
+                    const QSqlError err = q.lastError();
+                    db.close();
+                    throw sqlError(err, QStringLiteral("無法設定連線參數"));
+                }
             }
         }
     }
@@ -344,6 +478,11 @@ QString DbConnection::property(const QString &name) const
 QString DbConnection::driverName() const
 {
     return d->driver;
+}
+
+QString DbConnection::odbcText() const
+{
+    return d->odbcText;
 }
 
 int DbConnection::execute(const QString &sql)
@@ -447,11 +586,5 @@ void DbConnection::setTrace(QStringList *trace, bool dryRun)
 
 QString MaskConnStr(const QString &connText)
 {
-    QString out = connText;
-    const auto entries = parseEntries(connText);
-    // Right to left, so earlier spans stay valid.
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it)
-        if (isPasswordKey(it->key) && it->valueEnd > it->valueStart)
-            out.replace(it->valueStart, it->valueEnd - it->valueStart, QStringLiteral("****"));
-    return out;
+    return maskText(connText, 0);
 }

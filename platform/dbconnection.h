@@ -14,12 +14,17 @@ class QSqlDatabase;
 //                                       an empty file is an empty database) or ":memory:"
 //   Provider naming PostgreSQL       -> QPSQL, Data Source = host[:port], Initial Catalog or
 //                                       Database, User ID, Password
-//   Provider=MSDASQL (or none)       -> QODBC, the other entries are the ODBC text
-//   Provider=SQLOLEDB                -> QODBC through FreeTDS (Data Source = host[,port])
+//   Provider=MSDASQL (or none)       -> QODBC, the other entries are the ODBC text: Extended
+//                                       Properties unpacked in place, User ID/Password/Data
+//                                       Source/Initial Catalog as UID/PWD/DSN/DATABASE
+//   Provider=SQLOLEDB                -> QODBC through FreeTDS (Data Source = host[,port], the
+//                                       port digits only)
 //   Provider=Microsoft.Jet.OLEDB.4.0 -> QSQLITE when Data Source is an SQLite file; an Access
 //                                       file is not writable here and is refused
 //   Provider=MSDAORA                 -> refused: no Oracle client on this platform
-// Keys match without regard to case; values may be quoted with " or ' (doubled inside).
+// Keys match without regard to case; values may be quoted with " or ' (doubled inside) or
+// with ODBC's braces ("}}" inside). A PostgreSQL connection always runs with
+// standard_conforming_strings on and TCP keepalives, so a dead link fails its statement.
 // Failures throw ZhqError carrying the driver's native code and text; the password never
 // appears in an error text.
 class DbConnection
@@ -46,6 +51,9 @@ public:
     QString property(const QString &name) const;
     // The Qt driver the text maps to ("QSQLITE", "QPSQL", "QODBC"); empty when none.
     QString driverName() const;
+    // The ODBC connection text a QODBC connection is opened with, also after a dry run;
+    // password included, like connectionString(). Empty for other drivers.
+    QString odbcText() const;
 
     // Runs a statement and returns the rows affected.
     int execute(const QString &sql);
@@ -74,5 +82,6 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// The connection text with its password values masked, for boxes and logs.
+// The connection text with its password values (PWD, any key naming a password) masked, for
+// boxes and logs; also inside values that hold a connection text of their own.
 QString MaskConnStr(const QString &connText);

@@ -128,8 +128,11 @@ void tst_BasAdoDb::setDBType_data()
                              << u"ORACLE"_qs << u"SYSDATE"_qs << u"TO_DATE"_qs << atIdentity;
     QTest::newRow("MSDASQL to SQL Server") << u"Provider=MSDASQL;Driver={SQL Server};Server=srv"_qs << QString()
                                            << u"PG_SQL"_qs << u"now()"_qs << u"'"_qs << lastval;
+    // Here a Jet text opens only SQLite files.
     QTest::newRow("Jet") << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb"_qs << QString()
-                         << u"ACCESS"_qs << u"now()"_qs << u"#"_qs << atIdentity;
+                         << u"SQLITE"_qs << u"datetime('now','localtime')"_qs << u"'"_qs
+                         << u" SELECT last_insert_rowid() AS NewRNo "_qs;
+    QTest::newRow("Access key given") << QString() << u"MICROSO"_qs << u"ACCESS"_qs << u"now()"_qs << u"#"_qs << atIdentity;
     QTest::newRow("PostgreSQL provider") << u"Provider=PostgreSQL;Data Source=h"_qs << QString()
                                          << u"PG_SQL"_qs << u"now()"_qs << u"'"_qs << lastval;
     QTest::newRow("text names PostgreSQL, other provider") << u"Provider=SQLOLEDB;Data Source=h;Driver=postgresql"_qs
@@ -262,6 +265,8 @@ void tst_BasAdoDb::appendPassword_data()
                                             << u"Provider=SQLOLEDB;Data Source=s;Password=\"a;Data Source=evil\";"_qs;
     QTest::newRow("password with quote and ;") << u"Provider=SQLOLEDB"_qs << u"\"x;"_qs
                                                << u"Provider=SQLOLEDB;Password=\"\"\"x;\";"_qs;
+    QTest::newRow("password in braces quoted") << u"Provider=SQLOLEDB"_qs << u"{x}"_qs
+                                               << u"Provider=SQLOLEDB;Password=\"{x}\";"_qs;
     QTest::newRow("Password= present") << u"Provider=SQLOLEDB;Password=x"_qs << u"pw"_qs << u"Provider=SQLOLEDB;Password=x"_qs;
     QTest::newRow("PASSWORD= present") << u"Provider=SQLOLEDB;PASSWORD=x"_qs << u"pw"_qs << u"Provider=SQLOLEDB;PASSWORD=x"_qs;
     QTest::newRow("Jet password present") << u"Provider=Microsoft.Jet.OLEDB.4.0;Jet OLEDB:Database password=x"_qs << u"pw"_qs
@@ -325,30 +330,37 @@ void tst_BasAdoDb::connectAdoServerAppears()
     QCOMPARE(records(errorLog()), 0);
     QCOMPARE(conn->query(u"SELECT 1"_qs).value(0).toInt(), 1);
     // Each attempt waits at most nine seconds for the server.
-    QCOMPARE(conn->database().connectOptions(), u"connect_timeout=9"_qs);
+    QVERIFY(conn->database().connectOptions().split(u';').contains(u"connect_timeout=9"_qs));
 }
 
 void tst_BasAdoDb::initGcntEnds_data()
 {
-    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("text");   // stored; the password Sekr1t is stored apart
     QTest::addColumn<bool>("networkUp");
-    QTest::newRow("no connection text, network up") << false << true;
-    QTest::newRow("no connection text, network down") << false << false;
-    QTest::newRow("unopenable, network up") << true << true;
-    QTest::newRow("unopenable, network down") << true << false;
+    QTest::addColumn<QString>("shown");  // the text in the box when the network is up
+    const QString missing = u"Provider=SQLite;Data Source="_qs + m_tmp.filePath(u"missing/store.db"_qs);
+    QTest::newRow("no connection text, network up") << QString() << true << QString();
+    QTest::newRow("no connection text, network down") << QString() << false << QString();
+    QTest::newRow("unopenable, network up") << missing << true << missing + u";Password=****;"_qs;
+    QTest::newRow("unopenable, network down") << missing << false << QString();
+    // The usual dialog's ODBC form, with the password inside Extended Properties as well.
+    const QString odbc = u"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=NoSuchPos;UID=sa;PWD="_qs;
+    QTest::newRow("ODBC password inside a value") << odbc + u"Sekr1t\""_qs << true
+                                                  << odbc + u"****\";Password=****;"_qs;
 }
 
 void tst_BasAdoDb::initGcntEnds()
 {
     if (ChkDevIDE())
         QSKIP("a development build opens the store from GCNT of the settings file");
-    QFETCH(bool, configured);
+    QFETCH(QString, text);
     QFETCH(bool, networkUp);
+    QFETCH(QString, shown);
+    const bool configured = !text.isEmpty();
     ScriptedUi ui;
     NetworkState::setOverrideForTest(networkUp);
     SetConnectRetryWaitForTest([](int) {});
     SettingsStore::save(u"SYS"_qs, u"ID"_qs, u"APID"_qs, u"ZM"_qs);
-    const QString text = u"Provider=SQLite;Data Source="_qs + m_tmp.filePath(u"missing/store.db"_qs);
     if (configured)
         storeConnection(u"ZM"_qs, text, u"Sekr1t"_qs);
 
@@ -376,7 +388,7 @@ void tst_BasAdoDb::initGcntEnds()
     for (const QString &shown : ui.shownTexts() + QStringList{errorLog(), readText(st().LogFile)})
         QVERIFY2(!shown.contains(u"Sekr1t"_qs), qPrintable(shown));
     if (networkUp) {
-        const QString msg = u"連線失敗!\r\n"_qs + text + u";Password=****;\r\n"_qs;
+        const QString msg = u"連線失敗!\r\n"_qs + shown + u"\r\n"_qs;
         QCOMPARE(st().MsgBuf, msg);
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(ui.boxes[0].text, msg);
@@ -412,7 +424,7 @@ void tst_BasAdoDb::initGcntOpens_data()
     QTest::newRow("APID given") << u"POS"_qs << u"SQLite"_qs << QString() << u"Pos2"_qs
                                 << u";Password=Pos2;"_qs << u"SQLITE"_qs << u"'"_qs;
     QTest::newRow("Jet, empty password") << QString() << u"Microsoft.Jet.OLEDB.4.0"_qs << QString() << QString()
-                                         << u";Jet OLEDB:Database Password=;"_qs << u"ACCESS"_qs << u"#"_qs;
+                                         << u";Jet OLEDB:Database Password=;"_qs << u"SQLITE"_qs << u"'"_qs;
     QTest::newRow("password already there") << QString() << u"SQLite"_qs << u";PASSWORD=x"_qs << u"Store1"_qs
                                              << QString() << u"SQLITE"_qs << u"'"_qs;
 }
@@ -445,20 +457,24 @@ void tst_BasAdoDb::initGcntOpens()
 
 void tst_BasAdoDb::dialectRoundTrip_data()
 {
-    QTest::addColumn<bool>("postgres");
+    QTest::addColumn<QString>("provider");
     QTest::addColumn<QString>("identityDdl");
-    QTest::newRow("SQLite") << false << u"INTEGER PRIMARY KEY AUTOINCREMENT"_qs;
-    QTest::newRow("PostgreSQL") << true << u"SERIAL PRIMARY KEY"_qs;
+    QTest::addColumn<QString>("type");
+    QTest::newRow("SQLite") << u"SQLite"_qs << u"INTEGER PRIMARY KEY AUTOINCREMENT"_qs << u"SQLITE"_qs;
+    QTest::newRow("Jet text over an SQLite store") << u"Microsoft.Jet.OLEDB.4.0"_qs
+                                                   << u"INTEGER PRIMARY KEY AUTOINCREMENT"_qs << u"SQLITE"_qs;
+    QTest::newRow("PostgreSQL") << u"PostgreSQL"_qs << u"SERIAL PRIMARY KEY"_qs << u"PG_SQL"_qs;
 }
 
 void tst_BasAdoDb::dialectRoundTrip()
 {
     if (ChkDevIDE())
         QSKIP("a development build opens the store from GCNT of the settings file");
-    QFETCH(bool, postgres);
+    QFETCH(QString, provider);
     QFETCH(QString, identityDdl);
+    const bool postgres = provider == u"PostgreSQL";
     ScriptedUi ui;
-    QString text = u"Provider=SQLite;Data Source="_qs + newSqliteFile();
+    QString text = u"Provider="_qs + provider + u";Data Source="_qs + newSqliteFile();
     QString password = u"Store1"_qs;
     if (postgres) {
         PgServer *pg = PgServer::require();
@@ -471,15 +487,16 @@ void tst_BasAdoDb::dialectRoundTrip()
     SettingsStore::save(u"SYS"_qs, u"ID"_qs, u"APID"_qs, u"ZM"_qs);
     storeConnection(u"ZM"_qs, text, password);
     QVERIFY(InitGCNT(QString(), 30));
-    QCOMPARE(st().DBType, postgres ? u"PG_SQL"_qs : u"SQLITE"_qs);
+    QTEST(st().DBType, "type");
     DbConnection &db = *st().StoreConn;
     if (postgres)
         QCOMPARE(db.query(u"SHOW statement_timeout"_qs).value(0).toString(), u"30s"_qs);
 
     db.execute(u"CREATE TABLE MATIO (RNo "_qs + identityDdl
                + u", MatName VARCHAR(40), WorkDate TIMESTAMP, UpdTime TIMESTAMP)"_qs);
+    // A NUL in a name is dropped, not a failed statement.
     for (int i = 0; i < 2; ++i)
-        db.execute(u"INSERT INTO MATIO (MatName, WorkDate, UpdTime) VALUES ("_qs + QuotStr(u" O'Brien 牛肉 "_qs) + u", "_qs
+        db.execute(u"INSERT INTO MATIO (MatName, WorkDate, UpdTime) VALUES ("_qs + QuotStr(u" O'Brien\u0000 牛肉 "_qs) + u", "_qs
                    + QuotDate(QDate(2024, 3, 5).addDays(i)) + u", "_qs + st().DBNowFunc + u")"_qs);
     Recordset id = db.query(st().DBIdentitySQL);
     QCOMPARE(id.value(u"NewRNo"_qs).toInt(), 2);

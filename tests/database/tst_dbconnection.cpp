@@ -2,6 +2,11 @@
 #include <QSqlDatabase>
 #include <QTcpServer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include "dbconnection.h"
 #include "pgserver.h"
 #include "recordset.h"
@@ -27,6 +32,9 @@ private slots:
     void parse();
     void mask_data();
     void mask();
+    void odbcText_data();
+    void odbcText();
+    void odbcThroughExtendedProperties();
     void providerMapping_data();
     void providerMapping();
     void openErrors_data();
@@ -36,6 +44,7 @@ private slots:
     void uniqueNamesRemoved();
     void traceAndDryRun();
     void postgresTimeoutsAndErrors();
+    void postgresKeepalives();
 };
 
 void tst_DbConnection::parse_data()
@@ -51,6 +60,8 @@ void tst_DbConnection::parse_data()
     QTest::newRow("empty value") << u"Provider=SQLite;Password=;User ID=u"_qs << u"Password"_qs << QString();
     QTest::newRow("absent") << u"Provider=SQLite"_qs << u"Password"_qs << QString();
     QTest::newRow("chinese value") << u"Provider=SQLite;Data Source=/門市/資料.db"_qs << u"Data Source"_qs << u"/門市/資料.db"_qs;
+    QTest::newRow("ODBC braces with ; and }}") << u"DSN=pos;PWD={a;b}}c};UID=u"_qs << u"PWD"_qs << u"a;b}c"_qs;
+    QTest::newRow("entry after braces") << u"DSN=pos;PWD={a;b};UID=u"_qs << u"UID"_qs << u"u"_qs;
 }
 
 void tst_DbConnection::parse()
@@ -79,6 +90,18 @@ void tst_DbConnection::mask_data()
                                            << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=****;"_qs;
     QTest::newRow("two passwords") << u"Password=a;PWD=b"_qs << u"Password=****;PWD=****"_qs;
     QTest::newRow("none") << u"Provider=SQLite;Data Source=x.db"_qs << u"Provider=SQLite;Data Source=x.db"_qs;
+    // The form the usual connection dialog writes: the ODBC text inside a quoted value.
+    QTest::newRow("inside Extended Properties")
+        << u"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=POS;UID=sa;PWD=S3cret!\""_qs
+        << u"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=POS;UID=sa;PWD=****\""_qs;
+    QTest::newRow("nested, single quotes, Password")
+        << u"Provider=MSDASQL;Extended Properties='DSN=POS;Password=S3cret!;UID=sa'"_qs
+        << u"Provider=MSDASQL;Extended Properties='DSN=POS;Password=****;UID=sa'"_qs;
+    QTest::newRow("nested braces with ;")
+        << u"Provider=MSDASQL;Extended Properties=\"DSN=POS;PWD={S3;cret!}\";UID=sa"_qs
+        << u"Provider=MSDASQL;Extended Properties=\"DSN=POS;PWD=****\";UID=sa"_qs;
+    QTest::newRow("ODBC braces with ;") << u"DSN=pos;PWD={S3;cret!};UID=u"_qs << u"DSN=pos;PWD=****;UID=u"_qs;
+    QTest::newRow("key naming a password") << u"DSN=pos;ProxyPassword=S3cret!"_qs << u"DSN=pos;ProxyPassword=****"_qs;
 }
 
 void tst_DbConnection::mask()
@@ -86,6 +109,64 @@ void tst_DbConnection::mask()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(MaskConnStr(text), expected);
+}
+
+void tst_DbConnection::odbcText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("odbc");
+    QTest::newRow("Extended Properties unpacked")
+        << u"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=POS;UID=sa;PWD=S3cret!\""_qs
+        << u"DSN=POS;UID=sa;PWD=S3cret!"_qs;
+    QTest::newRow("braced value braced once") << u"Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=h;Database=zm"_qs
+                                              << u"Driver={PostgreSQL Unicode};Server=h;Database=zm"_qs;
+    QTest::newRow("braced inside Extended Properties")
+        << u"Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL Unicode};Server=h;PWD={a;b}}c}\""_qs
+        << u"Driver={PostgreSQL Unicode};Server=h;PWD={a;b}}c}"_qs;
+    QTest::newRow("ADO names as ODBC's")
+        << u"Provider=MSDASQL;Data Source=POS;Initial Catalog=zm;User ID=sa;Password=\"a;b\""_qs
+        << u"DSN=POS;DATABASE=zm;UID=sa;PWD={a;b}"_qs;
+    // The stored password is appended after the text: the one written inside stays.
+    QTest::newRow("first value kept")
+        << u"Provider=MSDASQL.1;Extended Properties=\"DSN=POS;UID=sa;PWD=S3cret!\";Password=;"_qs
+        << u"DSN=POS;UID=sa;PWD=S3cret!"_qs;
+    QTest::newRow("no provider") << u"DSN=pos;UID=u"_qs << u"DSN=pos;UID=u"_qs;
+    QTest::newRow("SQL Server") << u"Provider=SQLOLEDB;Data Source=10.0.0.5,1433;Initial Catalog=ZM;User ID=sa;Password=pw"_qs
+                                << u"DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1433;DATABASE=ZM;UID=sa;PWD=pw;"
+                                   "TDS_Version=7.4;ClientCharset=UTF-8"_qs;
+    QTest::newRow("SQL Server, no port") << u"Provider=SQLOLEDB;Data Source=srv;User ID=sa;Password=\"a;b\""_qs
+                                         << u"DRIVER={FreeTDS};SERVER=srv;UID=sa;PWD={a;b};TDS_Version=7.4;"
+                                            "ClientCharset=UTF-8"_qs;
+    QTest::newRow("SQL Server, port not digits") << u"Provider=SQLOLEDB;Data Source=\"127.0.0.1,1;DRIVER={MDBTools};"
+                                                    "DBQ=/x.mdb\";User ID=sa"_qs
+                                                 << QString();
+    QTest::newRow("SQLite") << u"Provider=SQLite;Data Source=x.db"_qs << QString();
+}
+
+void tst_DbConnection::odbcText()
+{
+    QFETCH(QString, text);
+    DbConnection conn;
+    QStringList trace;
+    conn.setTrace(&trace, true);
+    conn.open(text);
+    QTEST(conn.odbcText(), "odbc");
+}
+
+// The text the usual dialog writes reaches a real ODBC driver: the one in the package of the
+// Access tools, over the Access fixture (it opens files, but runs no statements through Qt).
+void tst_DbConnection::odbcThroughExtendedProperties()
+{
+    const QString mdb = QStringLiteral(ZHQ_FIXTURES_DIR "/access/Monitor.mdb");
+    DbConnection conn;
+    try {
+        conn.open(u"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"Driver={MDBTools};DBQ="_qs + mdb
+                  + u"\""_qs);
+    } catch (const ZhqError &e) {
+        QFAIL(qPrintable(e.description()));
+    }
+    QVERIFY(conn.isOpen());
+    QCOMPARE(conn.driverName(), u"QODBC"_qs);
 }
 
 void tst_DbConnection::providerMapping_data()
@@ -125,17 +206,37 @@ void tst_DbConnection::openErrors_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("inText");
+    QTest::addColumn<QString>("notInText");
     const QString mdb = QStringLiteral(ZHQ_FIXTURES_DIR "/access/Monitor.mdb");
-    QTest::newRow("Oracle") << u"Provider=MSDAORA;Data Source=orcl;User ID=u;Password=Sekr1t"_qs << 3706 << u"Oracle"_qs;
-    QTest::newRow("unknown provider") << u"Provider=Foo.Bar;Password=Sekr1t"_qs << 3706 << u"Foo.Bar"_qs;
+    const QString textFile = m_tmp.filePath(u"notes.txt"_qs);
+    {
+        QFile f(textFile);
+        f.open(QIODevice::WriteOnly);
+        f.write("not a database\n");
+    }
+    QTest::newRow("Oracle") << u"Provider=MSDAORA;Data Source=orcl;User ID=u;Password=Sekr1t"_qs << 3706 << u"Oracle"_qs
+                            << QString();
+    QTest::newRow("unknown provider") << u"Provider=Foo.Bar;Password=Sekr1t"_qs << 3706 << u"Foo.Bar"_qs << QString();
     QTest::newRow("SQLite file missing") << u"Provider=SQLite;Data Source=/nonexistent/x.db;Password=Sekr1t"_qs << -2147467259
-                                         << u"/nonexistent/x.db"_qs;
-    QTest::newRow("SQLite no data source") << u"Provider=SQLite;Password=Sekr1t"_qs << -2147467259 << u"Data Source"_qs;
+                                         << u"/nonexistent/x.db"_qs << QString();
+    QTest::newRow("SQLite no data source") << u"Provider=SQLite;Password=Sekr1t"_qs << -2147467259 << u"Data Source"_qs
+                                           << QString();
     if (QFile::exists(mdb))
         QTest::newRow("Jet on an Access file") << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_qs + mdb
-                + u";Jet OLEDB:Database Password=Sekr1t"_qs << -2147467259 << u"Access"_qs;
-    QTest::newRow("SQL Server without its ODBC driver") << u"Provider=SQLOLEDB;Data Source=127.0.0.1,1;User ID=sa;Password=Sekr1t"_qs
-                                                        << 0 << QString();
+                + u";Jet OLEDB:Database Password=Sekr1t"_qs << -2147467259 << u"Access"_qs << QString();
+    QTest::newRow("Jet on a folder") << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_qs + m_tmp.path()
+                                     << -2147467259 << u"是資料夾"_qs << u"Access"_qs;
+    QTest::newRow("SQLite on a text file") << u"Provider=SQLite;Data Source="_qs + textFile << -2147467259
+                                           << u"不是 SQLite 資料庫檔案"_qs << u"Access"_qs;
+    // The FreeTDS driver is found by name: a real attempt, refused by the closed port.
+    QTest::newRow("SQL Server, nothing listening") << u"Provider=SQLOLEDB;Data Source=127.0.0.1,1;User ID=sa;Password=Sekr1t"_qs
+                                                   << 0 << QString() << u"Can't open lib"_qs;
+    QTest::newRow("SQL Server, port not digits")
+        << u"Provider=SQLOLEDB;Data Source=\"127.0.0.1,1;DRIVER={MDBTools};DBQ=/x.mdb\";User ID=sa;Password=Sekr1t"_qs
+        << -2147467259 << u"連接埠"_qs << QString();
+    QTest::newRow("ODBC, no such data source")
+        << u"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=NoSuchPos;UID=sa;PWD=Sekr1t\""_qs
+        << 0 << QString() << QString();
 }
 
 void tst_DbConnection::openErrors()
@@ -143,6 +244,7 @@ void tst_DbConnection::openErrors()
     QFETCH(QString, text);
     QFETCH(int, number);
     QFETCH(QString, inText);
+    QFETCH(QString, notInText);
     DbConnection conn;
     try {
         conn.open(text, 2);
@@ -151,6 +253,8 @@ void tst_DbConnection::openErrors()
         if (number != 0)
             QCOMPARE(e.number(), number);
         QVERIFY2(e.description().contains(inText), qPrintable(e.description()));
+        if (!notInText.isEmpty())
+            QVERIFY2(!e.description().contains(notInText), qPrintable(e.description()));
         QVERIFY2(!e.description().contains(u"Sekr1t"_qs), qPrintable(e.description()));
     }
     QVERIFY(!conn.isOpen());
@@ -280,6 +384,53 @@ void tst_DbConnection::postgresTimeoutsAndErrors()
         QVERIFY2(!e.description().contains(u"Wrong-pw"_qs), qPrintable(e.description()));
         QVERIFY2(e.description().contains(u"password"_qs, Qt::CaseInsensitive), qPrintable(e.description()));
     }
+}
+
+namespace {
+
+// This process's TCP sockets connected to the port.
+QList<int> socketsTo(int port)
+{
+    QList<int> out;
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) == 0 && peer.sin_family == AF_INET
+            && ntohs(peer.sin_port) == port)
+            out << fd;
+    }
+    return out;
+}
+
+int sockOpt(int fd, int level, int name)
+{
+    int value = -1;
+    socklen_t len = sizeof value;
+    return ::getsockopt(fd, level, name, &value, &len) == 0 ? value : -1;
+}
+
+} // namespace
+
+// A link that dies under a waiting statement is found by TCP probes within half a minute, not
+// after the system's two hours.
+void tst_DbConnection::postgresKeepalives()
+{
+    PgServer *pg = PgServer::require();
+    if (!pg)
+        return;
+    const QList<int> before = socketsTo(pg->port());
+    DbConnection conn;
+    conn.open(pg->connStr());
+    QList<int> opened = socketsTo(pg->port());
+    for (int fd : before)
+        opened.removeAll(fd);
+    QCOMPARE(opened.size(), 1);
+    const int fd = opened[0];
+    QCOMPARE(sockOpt(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+    QCOMPARE(sockOpt(fd, IPPROTO_TCP, TCP_KEEPIDLE), 10);
+    QCOMPARE(sockOpt(fd, IPPROTO_TCP, TCP_KEEPINTVL), 5);
+    QCOMPARE(sockOpt(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
+    QCOMPARE(sockOpt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), 30000);
 }
 
 QTEST_GUILESS_MAIN(tst_DbConnection)

@@ -116,8 +116,9 @@ class TstFdZm3 : public QObject
         st().StoreConn = std::make_unique<DbConnection>();
         DbConnection &c = *st().StoreConn;
         const bool pg = backend == "pg";
+        const QString provider = backend == "jet" ? "Microsoft.Jet.OLEDB.4.0" : "SQLite";
         c.open(pg ? PgServer::require()->createDatabase(QString("h7_%1").arg(++m_dbSerial))
-                  : "Provider=SQLite;Data Source=" + newSqliteFile());
+                  : "Provider=" + provider + ";Data Source=" + newSqliteFile());
         const QString stamp = pg ? "TIMESTAMP" : "DATETIME";
         c.execute("CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255), FileDate "
                   + stamp + ", UpdDate " + stamp + ")");
@@ -239,6 +240,18 @@ private slots:
         QCOMPARE(ui.boxes[0].icon, MsgIcon::Exclamation);
         QCOMPARE(ui.boxes[0].buttons, MsgButtons::Ok);
         QCOMPARE(ui.boxes[0].title, kProgramTitle);
+    }
+
+    // A Jet connection text over an SQLite store: the repair is written, not only announced.
+    void businessDateRepairedOverJetText()
+    {
+        ScriptedUi ui;
+        openStore("jet");
+        param("OPDATE", "");
+        InitZM3();
+        const QString today = QDate::currentDate().toString("yyyy/MM/dd");
+        QCOMPARE(paramRow("OPDATE").toString(), today);
+        QCOMPARE(ui.shownTexts(), QStringList{"營業日期設定錯誤\r\n重設為: " + today});
     }
 
     void invoiceInStep_data()

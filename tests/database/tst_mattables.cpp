@@ -161,7 +161,7 @@ private slots:
             REQUIRE_PG();
         DbConnection &conn = openStore(backend);
 
-        MatIORecord io = movement("  O'Brien's beef  ");
+        MatIORecord io = movement(QString("  O'Brien's beef  ").insert(9, QChar(0)));  // NUL dropped
         io.MatNo = QVariant();       // nothing: '' not NULL
         io.InQty = "abc";            // no leading number: 0
         io.SInQty = QVariant();
@@ -202,6 +202,40 @@ private slots:
         QCOMPARE(rs.value("Qty").toDouble(), -0.5);
         QCOMPARE(rs.value("MatPrice").toDouble(), 0.0);
         QCOMPARE(rs.value("OrderNo").toString(), QString("20240305"));
+    }
+
+    // With the server's old string setting a backslash escaped the closing quote of QuotStr's
+    // literal: this note ended it and dropped a table.
+    void noteStoredAsTypedWhereServerEscapesBackslashes()
+    {
+        REQUIRE_PG();
+        ScriptedUi ui;
+        resetStation();
+        st().ErrFile = m_dir.filePath("ZHQ701.ERR");
+        const QString text = PgServer::require()->createDatabase("h7_oldstrings");
+        {
+            DbConnection setup;
+            setup.open(text);
+            setup.execute("ALTER DATABASE h7_oldstrings SET standard_conforming_strings = off");
+        }
+        st().StoreConn = std::make_unique<DbConnection>();
+        DbConnection &conn = *st().StoreConn;
+        conn.open(text);
+        QVERIFY(conn.query("SELECT s.setconfig FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase"
+                           " WHERE d.datname = current_database()")
+                    .value(0).toString().contains("standard_conforming_strings=off"));
+        conn.execute(kMatioPg);
+        conn.execute("CREATE TABLE canary (a INTEGER)");
+        SetDBType(&conn);
+
+        const QString note = "\\', $$x$$, now()); DROP TABLE canary; --";
+        MatIORecord io = movement("Beef");
+        io.Remark = note;
+        QVERIFY(ADD_MATIO(io, conn));
+        QCOMPARE(conn.query("SELECT Remark, StoreID FROM MATIO").value(0).toString(), note);
+        QCOMPARE(conn.query("SELECT StoreID FROM MATIO").value(0).toString(), kRowStoreID);
+        QCOMPARE(conn.query("SELECT count(*) FROM canary").value(0).toInt(), 0);  // still there
+        QVERIFY(ui.boxes.isEmpty());
     }
 
     void identityReadBack_data() { backends(); }

@@ -44,6 +44,9 @@ void tst_SqlText::quotStr_data()
                                                << u"'x''; DROP TABLE MATIO; --'"_qs;
     QTest::newRow("chinese") << QVariant(u"牛肉 "_qs) << u"'牛肉'"_qs;
     QTest::newRow("number") << QVariant(12) << u"'12'"_qs;
+    // A NUL would end the statement inside the literal on both databases.
+    QTest::newRow("NUL dropped") << QVariant(u"牛\u0000肉"_qs) << u"'牛肉'"_qs;
+    QTest::newRow("NULs at the ends, then blanks trimmed") << QVariant(u"\u0000 a'b \u0000"_qs) << u"'a''b'"_qs;
 }
 
 void tst_SqlText::quotStr()
