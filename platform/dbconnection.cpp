@@ -399,8 +399,8 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
             db.setDatabaseName(catalog);
             db.setUserName(user);
             db.setPassword(password);
-            // libpq takes at least 2 seconds; 0 would wait for ever.
             QStringList options;
+            // libpq takes at least 2 seconds; 0 would wait for ever.
             if (connectTimeout > 0)
                 options << QStringLiteral("connect_timeout=%1").arg(std::max(2, connectTimeout));
             // A link that dies while a statement waits for its answer must fail that statement,

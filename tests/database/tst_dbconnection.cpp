@@ -431,6 +431,14 @@ void tst_DbConnection::postgresKeepalives()
     QCOMPARE(sockOpt(fd, IPPROTO_TCP, TCP_KEEPINTVL), 5);
     QCOMPARE(sockOpt(fd, IPPROTO_TCP, TCP_KEEPCNT), 3);
     QCOMPARE(sockOpt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT), 30000);
+
+    // A backend gone under the connection: the next statement fails with an error.
+    const int pid = conn.query(u"SELECT pg_backend_pid()"_qs).value(0).toInt();
+    DbConnection other;
+    other.open(pg->connStr());
+    // Waits until the backend is gone.
+    QVERIFY(other.query(QStringLiteral("SELECT pg_terminate_backend(%1, 60000)").arg(pid)).value(0).toBool());
+    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.execute(u"SELECT 1"_qs));
 }
 
 QTEST_GUILESS_MAIN(tst_DbConnection)

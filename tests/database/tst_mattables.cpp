@@ -232,8 +232,9 @@ private slots:
         MatIORecord io = movement("Beef");
         io.Remark = note;
         QVERIFY(ADD_MATIO(io, conn));
-        QCOMPARE(conn.query("SELECT Remark, StoreID FROM MATIO").value(0).toString(), note);
-        QCOMPARE(conn.query("SELECT StoreID FROM MATIO").value(0).toString(), kRowStoreID);
+        Recordset rs = conn.query("SELECT Remark, StoreID FROM MATIO");
+        QCOMPARE(rs.value("Remark").toString(), note);
+        QCOMPARE(rs.value("StoreID").toString(), kRowStoreID);
         QCOMPARE(conn.query("SELECT count(*) FROM canary").value(0).toInt(), 0);  // still there
         QVERIFY(ui.boxes.isEmpty());
     }
