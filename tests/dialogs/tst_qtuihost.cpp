@@ -68,23 +68,20 @@ void TestQtUiHost::messageBox()
     QString shownTitle, shownText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList shownCaptions;
+    QList<QFont> fonts;
+    QList<QSize> buttonSizes;
     ModalDriver driver([&](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         QVERIFY(box);
         shownTitle = box->windowTitle();
         shownText = box->text();
         icon = box->icon();
-        // The Ming face at a readable size, buttons a finger can hit.
         for (QAbstractButton *b : box->buttons()) {
             shownCaptions << b->text();
-            QCOMPARE(QFontInfo(b->font()).family(), QStringLiteral("AR PL UMing TW"));
-            QVERIFY(b->font().pointSizeF() >= 12);
-            QVERIFY2(b->height() >= TwipsToPixelsY(720) && b->width() >= TwipsToPixelsX(1500),
-                     qPrintable(QStringLiteral("%1x%2").arg(b->width()).arg(b->height())));
+            fonts << b->font();
+            buttonSizes << b->size();
         }
-        const QFont textFont = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->font();
-        QCOMPARE(QFontInfo(textFont).family(), QStringLiteral("AR PL UMing TW"));
-        QVERIFY(textFont.pointSizeF() >= 12);
+        fonts << box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->font();
         if (press == 0)
             box->close();
         else
@@ -99,6 +96,14 @@ void TestQtUiHost::messageBox()
     std::sort(shownCaptions.begin(), shownCaptions.end());
     std::sort(captions.begin(), captions.end());
     QCOMPARE(shownCaptions, captions);
+    // The Ming face at a readable size, text and buttons; buttons a finger can hit.
+    for (const QFont &f : fonts) {
+        QCOMPARE(QFontInfo(f).family(), QStringLiteral("AR PL UMing TW"));
+        QVERIFY(f.pointSizeF() >= 12);
+    }
+    for (const QSize &size : buttonSizes)
+        QVERIFY2(size.height() >= TwipsToPixelsY(720) && size.width() >= TwipsToPixelsX(1500),
+                 qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
 }
 
 void TestQtUiHost::dialogsThroughTheHost()

@@ -265,6 +265,13 @@ private slots:
         fg->addItem(QStringLiteral("A0101\t豬里肌肉片\t公斤\t1250.5\t-12.5\t100.25\t12.5\t冷藏\t2026/12/13 08:46"));
         fg->addItem(QStringLiteral("W9999\t中筋麵粉\t公升\t8\t0\t0\t0\t\t2026/10/28 23:59"));
 
+        QCOMPARE(fg->horizontalScrollBar()->maximum(), 0);
+        const int lastRight = fg->viewport()->mapTo(&w, QPoint(fg->columnViewportPosition(8) + fg->columnWidth(8), 0)).x();
+        for (QPushButton *button : {w.cmdUP(), w.cmdDown()}) {
+            const int buttonLeft = button->mapTo(&w, QPoint(0, 0)).x();
+            QVERIFY2(lastRight <= buttonLeft, qPrintable(QStringLiteral("%1 > %2").arg(lastRight).arg(buttonLeft)));
+        }
+
         const double zoomX = w.width() / (10905 * fg->logicalDpiX() / 1440.0);
         const int widths[9] = {1050, 1500, 650, 850, 850, 850, 850, 1000, 1950};
         int total = 0;
@@ -294,13 +301,6 @@ private slots:
         const QFontMetrics fm(fg->font());
         QVERIFY(fg->rowHeight(0) > fm.height());
         QVERIFY(fg->horizontalHeader()->height() > fm.height());
-
-        QCOMPARE(fg->horizontalScrollBar()->maximum(), 0);
-        const int lastRight = fg->viewport()->mapTo(&w, QPoint(fg->columnViewportPosition(8) + fg->columnWidth(8), 0)).x();
-        for (QPushButton *button : {w.cmdUP(), w.cmdDown()}) {
-            const int buttonLeft = button->mapTo(&w, QPoint(0, 0)).x();
-            QVERIFY2(lastRight <= buttonLeft, qPrintable(QStringLiteral("%1 > %2").arg(lastRight).arg(buttonLeft)));
-        }
     }
 };
 
