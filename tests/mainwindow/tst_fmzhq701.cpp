@@ -190,8 +190,11 @@ private slots:
         fmZHQ701 w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.fgEdit()->setFocus();
 
         QTest::mouseClick(w.cmdExit(), Qt::LeftButton);
+        // The keys still go where the user was.
+        QCOMPARE(w.focusWidget(), w.fgEdit());
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(ui.boxes[0].text, QStringLiteral("確定要離開嗎?"));
         QCOMPARE(ui.boxes[0].icon, MsgIcon::Information);
