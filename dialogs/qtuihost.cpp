@@ -10,11 +10,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
-#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 

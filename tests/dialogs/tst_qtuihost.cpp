@@ -30,6 +30,9 @@ private slots:
     void modalWindowsGiveTheWindowBack_data();
     void modalWindowsGiveTheWindowBack();
     void noInputWhileWaiting();
+
+private:
+    QtUiHost m_reusedHost;
 };
 
 void TestQtUiHost::initTestCase()
@@ -187,7 +190,8 @@ void TestQtUiHost::modalWindowsGiveTheWindowBack_data()
 void TestQtUiHost::modalWindowsGiveTheWindowBack()
 {
     QFETCH(QString, which);
-    static QtUiHost host;   // reused windows, as in the program
+    // Reused windows, as in the program; an owner that is gone took its window with it.
+    QtUiHost &host = m_reusedHost;
     QWidget main;
     main.setWindowTitle(QStringLiteral("main"));
     main.resize(300, 200);
