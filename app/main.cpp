@@ -28,7 +28,9 @@ void scheduleScreenshot(QApplication &app)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    InstallFontSubstitutes();
+    InstallProgramFont();
+    // Qt's own texts (standard buttons, dialogs) in Chinese; English when not installed.
+    QtUiHost::installTranslations();
     setUiHost(new QtUiHost);
     try {
         if (!Main())

@@ -5,6 +5,9 @@
 #include "wait.h"
 #include "zhqerror.h"
 
+#include <QPointer>
+#include <QScopeGuard>
+
 void DispElaMsg(ElasticPanel *panel, const QString &text, int beeps)
 {
     try {
@@ -12,12 +15,16 @@ void DispElaMsg(ElasticPanel *panel, const QString &text, int beeps)
             throw ZhqError(91, QStringLiteral("沒有指定訊息列"));
         panel->setCaption(text);
         panel->setFloodPercent(100);
+        // The flood never outlasts the message, whatever happens meanwhile.
+        const auto unflood = qScopeGuard([guarded = QPointer<ElasticPanel>(panel)] {
+            if (guarded)
+                guarded->setFloodPercent(0);
+        });
         panel->repaint();
         ui().processEvents();
         for (int i = 0; i < beeps; ++i)
             ui().beep();
         Wait(0.2);
-        panel->setFloodPercent(0);
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("DispElaMsg"), e);
     }

@@ -1,5 +1,6 @@
 #include "fonts.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QStringList>
 
@@ -15,4 +16,12 @@ void InstallFontSubstitutes()
     QFont::insertSubstitutions(QStringLiteral("Times New Roman"), {QStringLiteral("DejaVu Serif"), ming});
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), ming});
     QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("DejaVu Sans"), ming});
+}
+
+void InstallProgramFont()
+{
+    InstallFontSubstitutes();
+    QFont ming(QStringLiteral("新細明體"));
+    ming.setPointSizeF(12);
+    QApplication::setFont(ming);
 }

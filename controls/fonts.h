@@ -4,3 +4,9 @@
 // that fontconfig does not know; map them onto the installed Arphic and DejaVu faces.
 // Call once after the application object exists; calling again is harmless.
 void InstallFontSubstitutes();
+
+// The substitutes, and the program's Ming face (新細明體 12 pt) as the application font, so
+// that a widget without a font of its own (system boxes, Qt's dialogs) draws Chinese in the
+// Traditional Chinese face instead of a fallback fontconfig picks, which may have simplified
+// shapes. Call before the first window is made.
+void InstallProgramFont();

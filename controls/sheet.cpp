@@ -402,6 +402,25 @@ void Sheet::setTopRow(int row)
     verticalScrollBar()->setValue(row - headerRows());
 }
 
+int Sheet::leftCol() const
+{
+    return columnAt(0);
+}
+
+void Sheet::setLeftCol(int col)
+{
+    updateGeometries();
+    QScrollBar *bar = horizontalScrollBar();
+    if (horizontalScrollMode() == ScrollPerItem) {
+        bar->setValue(col);
+        return;
+    }
+    int x = 0;
+    for (int c = 0; c < qMin(col, cols()); ++c)
+        x += columnWidth(c);
+    bar->setValue(x);
+}
+
 void Sheet::moveNextCell()
 {
     int r = row();
@@ -456,6 +475,14 @@ QString Sheet::editText() const
     if (const auto *line = qobject_cast<QLineEdit *>(m_editor.data()))
         return line->text();
     return {};
+}
+
+void Sheet::setColMaxLength(int col, int chars)
+{
+    if (chars > 0)
+        m_colMaxLength.insert(col, chars);
+    else
+        m_colMaxLength.remove(col);
 }
 
 bool Sheet::isEditing() const
@@ -551,6 +578,11 @@ bool Sheet::handleKeyAscii(int &ascii)
 
 void Sheet::keyPressEvent(QKeyEvent *e)
 {
+    // Keys the open editor passed on (arrows, Enter) must not move the cursor away from it.
+    if (isEditing()) {
+        e->accept();
+        return;
+    }
     int code = e->key();
     emit keyDown(&code, e->modifiers());
     if (code == 0) {
@@ -582,6 +614,14 @@ void Sheet::mousePressEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
     trackMouse(pos);
+    // The entry is finished before the press moves the cursor, so it is written to its own cell
+    // (leaving it by a row change would otherwise not even be told apart from Enter). A refused
+    // entry keeps the editor and the cursor where they are, and the press does nothing.
+    if (isEditing() && !finishEdit()) {
+        m_pressInView = false;
+        e->accept();
+        return;
+    }
     m_pressInView = true;
     const QModelIndex i = indexAt(pos);
     // Fixed cells never become the current cell.
@@ -612,6 +652,10 @@ void Sheet::mouseReleaseEvent(QMouseEvent *e)
 void Sheet::mouseDoubleClickEvent(QMouseEvent *e)
 {
     trackMouse(e->position().toPoint());
+    if (isEditing()) {
+        e->accept();
+        return;
+    }
     m_pressInView = true;
     const QModelIndex i = indexAt(e->position().toPoint());
     if (!(i.isValid() && (i.row() + headerRows() < fixedRows() || i.column() < fixedCols())))
@@ -621,6 +665,18 @@ void Sheet::mouseDoubleClickEvent(QMouseEvent *e)
 
 bool Sheet::eventFilter(QObject *watched, QEvent *e)
 {
+    if (watched == m_editor.data() && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Finished here, at once: the delegate would commit later and let the key reach the
+            // sheet meanwhile. Enter acts on the cell only once the entry has been written.
+            if (finishEdit()) {
+                int ascii = 13;
+                handleKeyAscii(ascii);
+            }
+            return true;
+        }
+    }
     if (watched == horizontalHeader()->viewport()) {
         if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
             || e->type() == QEvent::MouseButtonDblClick) {
@@ -653,6 +709,11 @@ bool Sheet::edit(const QModelIndex &index, EditTrigger trigger, QEvent *e)
         return false;
     m_editIndex = index;
     m_editor = indexWidget(index);
+    if (auto *line = qobject_cast<QLineEdit *>(m_editor.data())) {
+        if (const int most = colMaxLength(index.column()); most > 0)
+            line->setMaxLength(most);
+        line->installEventFilter(this);
+    }
     return true;
 }
 
@@ -705,11 +766,9 @@ void Sheet::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint
         handleKeyAscii(ascii);
     } else if (previous) {
         movePreviousCell();
-    } else if (hint == QAbstractItemDelegate::SubmitModelCache) {
-        // Enter ended the edit: the owner sees it as it sees Enter on a cell.
-        int ascii = 13;
-        handleKeyAscii(ascii);
     }
+    // Any other hint, SubmitModelCache included (what the view sends when the current row
+    // changes), only closes: Enter is handled where the key is seen.
 }
 
 QModelIndex Sheet::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)

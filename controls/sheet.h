@@ -84,6 +84,9 @@ public:
     // First visible body row; kept within the sheet.
     int topRow() const;
     void setTopRow(int row);
+    // First column at the left edge of the view (the view scrolls sideways by columns).
+    int leftCol() const;
+    void setLeftCol(int col);
     // The cell under the pointer at its last press, move or release; -1 when none.
     int mouseRow() const { return m_mouseRow; }
     int mouseCol() const { return m_mouseCol; }
@@ -98,7 +101,13 @@ public:
     bool isEditing() const;
     // Ends an open cell entry as leaving the cell would: validated, then written. False when the
     // validation kept the editor open. Buttons that take no focus call it before reading cells.
+    // While an entry is open the cursor never moves by itself: Enter in the editor finishes the
+    // entry and only then acts as Enter on the cell; a click elsewhere finishes it first and is
+    // dropped when the entry is refused.
     bool finishEdit();
+    // Most characters a typed entry of the column takes (0: no limit).
+    int colMaxLength(int col) const { return m_colMaxLength.value(col); }
+    void setColMaxLength(int col, int chars);
 
     // Look. The sheet colour paints every body cell without a colour of its own.
     QColor backColor() const;
@@ -174,6 +183,7 @@ private:
     int m_mouseCol = -1;
     QPointer<QWidget> m_editor;
     QPersistentModelIndex m_editIndex;
+    QHash<int, int> m_colMaxLength;
     bool m_keepEditor = false;
     bool m_pressInView = false;
     bool m_pressInHeader = false;

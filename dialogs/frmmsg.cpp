@@ -109,10 +109,10 @@ QString frmMsg::messageText() const
     return m_txtMsg->toPlainText();
 }
 
-void frmMsg::SHOWMSG(const QString &pvMsg, int pvSeconds)
+void frmMsg::SHOWMSG(const QString &pvMsg, int pvSeconds, QWidget *parent)
 {
     try {
-        frmMsg window;
+        frmMsg window(parent);
         window.run(pvMsg, pvSeconds);
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("frmMsg_ShowMsg"), e);

@@ -16,8 +16,8 @@ class frmMsg : public QDialog
 public:
     explicit frmMsg(QWidget *parent = nullptr);
 
-    // Shows pvMsg (CR LF breaks lines) in a new window and returns when it has closed.
-    static void SHOWMSG(const QString &pvMsg, int pvSeconds = 3);
+    // Shows pvMsg (CR LF breaks lines) in a new window over parent and returns when it has closed.
+    static void SHOWMSG(const QString &pvMsg, int pvSeconds = 3, QWidget *parent = nullptr);
 
     // One second of the notice: beeps while time is left, closes when it is up.
     void Timer1_Timer();

@@ -1,8 +1,10 @@
 #include "frmnumkey.h"
 
 #include "errlog.h"
+#include "numval.h"
 #include "placement.h"
 #include "twips.h"
+#include "uihost.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -165,6 +167,11 @@ QString frmNumKey::promptText() const
 
 void frmNumKey::append(const QString &text, bool focusEnter)
 {
+    // A key that would make a number the store cannot keep as entered only beeps.
+    if (!QuantityFits(m_txtDisp->text() + text)) {
+        ui().beep();
+        return;
+    }
     m_txtDisp->setText(m_txtDisp->text() + text);
     if (focusEnter)
         m_cmdEnter->setFocus();

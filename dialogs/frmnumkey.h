@@ -8,7 +8,9 @@ class QLineEdit;
 class QPushButton;
 
 // The touch keypad through which one quantity is entered. It only collects text; the
-// caller reads the number. One instance is reused; every call sets it up afresh.
+// caller reads the number. A digit that would take the number past what the store's quantity
+// columns hold (QuantityFits) is refused with a beep. One instance is reused; every call sets it
+// up afresh.
 class frmNumKey : public QDialog
 {
     Q_OBJECT

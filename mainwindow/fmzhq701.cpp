@@ -244,6 +244,8 @@ void fmZHQ701::buildStatusBand()
 
     m_cmdExit = new QPushButton(QStringLiteral("&Z結束"), m_elaSBar);
     m_cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    // As the page buttons: after "否" the keys still go where the user was typing.
+    m_cmdExit->setFocusPolicy(Qt::TabFocus);
     m_layout->add(m_cmdExit, {9675, 60, 1110, 450});
 }
 

@@ -165,14 +165,14 @@ bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, cons
         inserting = true;
         QString batch;
         int batchRows = 0;
-        auto flush = [&](int sheetRow) {
+        // The cursor and the view stay where the user left them: moving them along would leave
+        // the view on the last row after every save.
+        auto flush = [&] {
             if (batchRows == 0)
                 return;
             conn.execute(batch);
             batch.clear();
             batchRows = 0;
-            // The cursor follows the save down the sheet.
-            sheet->setRow(sheetRow);
             ui().processEvents();
         };
         const int rows = sheet->rows();
@@ -192,7 +192,6 @@ bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, cons
                 && rec.ScrapQty.toDouble() == 0)
                 continue;
             if (!batched) {
-                sheet->setRow(r);
                 // ADD_MATIO reports its failure; the transaction rolls back on the way out.
                 if (!ADD_MATIO(rec, conn))
                     throw Reported();
@@ -202,9 +201,9 @@ bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, cons
             batch += batchRows == 0 ? insertHead() : QStringLiteral(", ( ");
             batch += insertValues(rec, dateLiteral);
             if (++batchRows == kRowsPerInsert)
-                flush(r);
+                flush();
         }
-        flush(rows - 1);
+        flush();
         inserting = false;
         tx.commit();
         result = true;

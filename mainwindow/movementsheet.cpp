@@ -30,6 +30,12 @@ bool isQuantityCol(int col)
     return col >= ColIn && col <= ColScrap;
 }
 
+// A quantity the store's NUMERIC(18,4) columns cannot keep as entered.
+QString tooLongText()
+{
+    return QStringLiteral("數字太大: 最多14位整數, 共15位數字..");
+}
+
 DbConnection &storeConn()
 {
     if (!st().StoreConn)
@@ -68,11 +74,16 @@ void MovementSheet::InitSheet()
     fg->setFixedCols(3);
     fg->setFormatString(QStringLiteral("物料編號|物料名稱|單位|入庫量|轉入|轉出|損耗|備註|異動日期"));
     fg->setCellAlignment(0, 0, 0, fg->cols() - 1, Sheet::Align::Centre);
-    // Number, unit and change time at the design size: wide enough for their headers, "公斤"
-    // and "2024/03/05 10:00", with a little room for wider faces. The window zooms them.
-    const int widths[9] = {1050, 1800, 650, 900, 900, 900, 850, 1800, 2000};
+    // At the design size every column is in view and clear of 上移/下移 (which stand over the
+    // sheet's right edge from 9870 twips): number, unit and change time as wide as their headers,
+    // "公斤" and "2024/03/05 10:00" need, the quantities as wide as "入庫量" and "-1250.25", the
+    // name for six characters and the rest for the note (its editor shows all of it). The window
+    // zooms them.
+    const int widths[9] = {1050, 1500, 650, 850, 850, 850, 850, 1000, 1950};
     for (int c = 0; c < 9; ++c)
         fg->setColWidthTwips(c, widths[c]);
+    // MATIO.Remark is VARCHAR(100): a longer note would fail the whole day's save.
+    fg->setColMaxLength(ColRemark, 100);
 }
 
 bool MovementSheet::eventFilter(QObject *watched, QEvent *event)
@@ -141,10 +152,15 @@ void MovementSheet::cmdEXEC_Click()
                 fg->addItems(rows);
                 fg->setEditable(true);
                 fg->setBackColor(loadedColor());
+                // A new sheet starts at its top-left corner, ready for the first quantity to be typed.
+                fg->setCurrentCell(fg->fixedRows(), ColIn);
+                fg->setTopRow(fg->fixedRows());
+                fg->setLeftCol(0);
                 fg->setRedraw(true);
                 IndexTab *tab = m_window->tabPage();
                 tab->setPageAvailable(fmZHQ701::PageMovement, true);
                 tab->setCurrentPage(fmZHQ701::PageMovement);
+                fg->setFocus();
             }
         }
     } catch (const std::exception &e) {
@@ -173,6 +189,10 @@ void MovementSheet::fgEdit_Click()
         QString entered;
         if (!ui().showInput2(entered, heads[col - ColIn]))
             return;
+        if (!QuantityFits(entered)) {
+            DispElaMsg(m_window->elaMsg(), tooLongText());
+            return;
+        }
         fg->setTextMatrix(row, col, NumText(NumVal(entered)));
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("fmZM0217_fgEdit_Click"), e);
@@ -201,10 +221,13 @@ void MovementSheet::fgEdit_ValidateEdit(int /*row*/, int col, bool *cancel)
         if (typed.isEmpty() || !isQuantityCol(col))
             return;
         static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-        if (number.match(typed).hasMatch())
-            return;
-        DispElaMsg(m_window->elaMsg(), QStringLiteral("請輸入正確數字.."));
-        *cancel = true;
+        if (!number.match(typed).hasMatch()) {
+            DispElaMsg(m_window->elaMsg(), QStringLiteral("請輸入正確數字.."));
+            *cancel = true;
+        } else if (!QuantityFits(typed)) {
+            DispElaMsg(m_window->elaMsg(), tooLongText());
+            *cancel = true;
+        }
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("fmZM0215_fgEdit_ValidateEdit"), e);
     }
@@ -260,15 +283,21 @@ void MovementSheet::cmdAddNew_Click()
             DispElaMsg(m_window->elaMsg(), QStringLiteral("沒有資料.."));
         } else if (fg->finishEdit()) {
             button->setEnabled(false);
+            // The window repaints during the save but takes no input: nothing may leave, reload
+            // or save again while the day's rows are half written and the store is locked.
+            ui().setWaitCursor(true);
             ui().processEvents();
-            if (SaveMATIO(fg, opDate, matType, m_window->RowStoreID())) {
+            const bool saved = SaveMATIO(fg, opDate, matType, m_window->RowStoreID());
+            if (saved) {
                 fg->setEditable(false);
                 fg->setBackColor(savedColor());
                 ui().processEvents();
             }
+            ui().setWaitCursor(false);
         }
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("fmZM0215_cmdAddNew_Click"), e);
     }
+    ui().setWaitCursor(false);
     button->setEnabled(true);
 }

@@ -1,6 +1,7 @@
 #include "sheettextfile.h"
 #include "codepage.h"
 #include "dispelamsg.h"
+#include "elastic.h"
 #include "errlog.h"
 #include "processinfo.h"
 #include "sheet.h"
@@ -43,6 +44,9 @@ QString SaveSheetTextFile(Sheet *sheet, const QString &dateText, const QString &
                           const QString &msgPrefix, const QString &location, ElasticPanel *msgPanel)
 {
     try {
+        // An earlier message must not stand for this copy, written or not.
+        if (msgPanel)
+            msgPanel->setCaption(QString());
         const QString date = datePart(dateText);
         const QString path = SheetTextFilePath(dateText, filePrefix);
         sheet->setFixedRows(0);

@@ -11,7 +11,9 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-double parse(const QString &text)
+// The number as read, infinite when it overflows; digitsRead receives the digits and the point
+// before the exponent.
+double parse(const QString &text, std::string *digitsRead = nullptr)
 {
     std::string num;
     qsizetype i = 0;
@@ -60,8 +62,13 @@ double parse(const QString &text)
         if (expDigits)
             num += exp;
     }
-    const double v = std::strtod(num.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0;
+    if (digitsRead) {
+        const auto exp = num.find('e');
+        for (char c : num.substr(0, exp))
+            if ((c >= '0' && c <= '9') || c == '.')
+                *digitsRead += c;
+    }
+    return std::strtod(num.c_str(), nullptr);
 }
 }
 
@@ -83,9 +90,28 @@ double NumVal(const QVariant &value)
         const double v = value.toDouble();
         return std::isfinite(v) ? v : 0;
     }
-    default:
-        return parse(value.toString());
+    default: {
+        const double v = parse(value.toString());
+        return std::isfinite(v) ? v : 0;
     }
+    }
+}
+
+bool QuantityFits(const QString &text)
+{
+    std::string digits;
+    const double v = parse(text, &digits);
+    if (!std::isfinite(v) || std::fabs(v) >= 1e14)
+        return false;
+    // Significant digits: leading zeros and the zeros that end a fraction do not count.
+    const auto point = digits.find('.');
+    if (point != std::string::npos) {
+        digits.erase(point, 1);
+        while (digits.size() > point && digits.back() == '0')
+            digits.pop_back();
+    }
+    const auto first = digits.find_first_not_of('0');
+    return first == std::string::npos || digits.size() - first <= 15;
 }
 
 QString NumText(double value)

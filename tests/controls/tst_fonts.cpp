@@ -1,6 +1,9 @@
 #include "fonts.h"
 
+#include <QApplication>
 #include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QRawFont>
 #include <QtTest>
 
@@ -44,6 +47,21 @@ private slots:
             for (const QChar c : QStringLiteral("入庫數量確定要離開嗎"))
                 QVERIFY2(raw.supportsCharacter(c), qPrintable(asked + u' ' + c));
         }
+    }
+
+    // A widget with no font of its own draws in the Traditional Chinese Ming face, at a size
+    // that reads; without it fontconfig's fallback for Chinese may have simplified shapes.
+    void programFontForEveryWidget()
+    {
+        const QFont before = QApplication::font();
+        InstallProgramFont();
+        QLabel label(QStringLiteral("確定要離開嗎?"));
+        QPushButton button(QStringLiteral("是"));
+        for (const QWidget *w : {static_cast<QWidget *>(&label), static_cast<QWidget *>(&button)}) {
+            QCOMPARE(QFontInfo(w->font()).family(), QStringLiteral("AR PL UMing TW"));
+            QVERIFY(w->font().pointSizeF() >= 12);
+        }
+        QApplication::setFont(before);
     }
 };
 

@@ -59,22 +59,30 @@ void TestNumKey::keysBuildTheText_data()
 {
     QTest::addColumn<QStringList>("keys");   // "k:<keyboard text>", "b:<button name>", or a Qt key name
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("beeps");
 
-    QTest::newRow("1 . . 5 by buttons") << QStringList{"b:cmdNum1", "b:cmdDot", "b:cmdDot", "b:cmdNum5"} << "1..5";
-    QTest::newRow("00 and digits") << QStringList{"b:cmdNum7", "b:cmdNum10", "b:cmdNum0"} << "7000";
-    QTest::newRow("backspace on empty") << QStringList{"Backspace", "Backspace", "k:4"} << "4";
-    QTest::newRow("backspace key") << QStringList{"k:45", "b:cmdBack"} << "4";
-    QTest::newRow("letters ignored") << QStringList{"k:a1b.2 x"} << "1.2";
-    QTest::newRow("clear key") << QStringList{"k:99", "b:cmdDel", "k:3"} << "3";
-    QTest::newRow("Delete clears") << QStringList{"k:99", "Delete", "k:0"} << "0";
-    QTest::newRow("leading zeros kept") << QStringList{"k:007"} << "007";
+    QTest::newRow("1 . . 5 by buttons") << QStringList{"b:cmdNum1", "b:cmdDot", "b:cmdDot", "b:cmdNum5"} << "1..5" << 0;
+    QTest::newRow("00 and digits") << QStringList{"b:cmdNum7", "b:cmdNum10", "b:cmdNum0"} << "7000" << 0;
+    QTest::newRow("backspace on empty") << QStringList{"Backspace", "Backspace", "k:4"} << "4" << 0;
+    QTest::newRow("backspace key") << QStringList{"k:45", "b:cmdBack"} << "4" << 0;
+    QTest::newRow("letters ignored") << QStringList{"k:a1b.2 x"} << "1.2" << 0;
+    QTest::newRow("clear key") << QStringList{"k:99", "b:cmdDel", "k:3"} << "3" << 0;
+    QTest::newRow("Delete clears") << QStringList{"k:99", "Delete", "k:0"} << "0" << 0;
+    QTest::newRow("leading zeros kept") << QStringList{"k:007"} << "007" << 0;
+    // The store keeps 14 digits before the point and 15 significant digits.
+    QTest::newRow("23 digits stop at 14") << QStringList{"k:12345678901234567890123"} << "12345678901234" << 9;
+    QTest::newRow("15 significant digits") << QStringList{"k:12345678901234.567"} << "12345678901234.5" << 2;
+    QTest::newRow("00 past the limit") << QStringList{"k:1234567890123", "b:cmdNum10", "b:cmdNum9"} << "12345678901239" << 1;
+    QTest::newRow("leading zeros are free") << QStringList{"k:000000000000000001"} << "000000000000000001" << 0;
 }
 
 void TestNumKey::keysBuildTheText()
 {
     QFETCH(QStringList, keys);
     QFETCH(QString, expected);
+    QFETCH(int, beeps);
 
+    ScriptedUi ui;
     frmNumKey keypad;
     QString shown;
     ModalDriver driver([&](QWidget *w) {
@@ -95,6 +103,7 @@ void TestNumKey::keysBuildTheText()
     QVERIFY(keypad.ShowInput2(input, QStringLiteral("輸入轉入數量")));
     QCOMPARE(shown, expected);
     QCOMPARE(input, expected);
+    QCOMPARE(ui.beeps, beeps);
 }
 
 void TestNumKey::cancelLeavesInputUnchanged_data()

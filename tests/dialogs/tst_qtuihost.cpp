@@ -1,11 +1,17 @@
+#include "fonts.h"
 #include "frmfgdate.h"
+#include "frmnumkey.h"
+#include "frmsure.h"
 #include "modaldriver.h"
 #include "qtuihost.h"
 #include "recordset.h"
 #include "sheet.h"
 #include "station.h"
+#include "twips.h"
 
 #include <QAbstractButton>
+#include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -15,11 +21,25 @@ class TestQtUiHost : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void messageBox_data();
     void messageBox();
     void dialogsThroughTheHost();
     void waitCursorDoesNotStack();
+    void translationsInstalled();
+    void modalWindowsGiveTheWindowBack_data();
+    void modalWindowsGiveTheWindowBack();
+    void noInputWhileWaiting();
+
+private:
+    QtUiHost m_reusedHost;
 };
+
+void TestQtUiHost::initTestCase()
+{
+    // The faces the program runs with.
+    InstallFontSubstitutes();
+}
 
 void TestQtUiHost::messageBox_data()
 {
@@ -27,12 +47,16 @@ void TestQtUiHost::messageBox_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("press");    // QMessageBox::StandardButton, 0 = close by frame
     QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("captions");   // as a Traditional Chinese Windows shows them
 
-    QTest::newRow("ok, program title") << int(MsgButtons::Ok) << "" << int(QMessageBox::Ok) << int(MsgAnswer::Ok);
-    QTest::newRow("yes") << int(MsgButtons::YesNo) << "離開" << int(QMessageBox::Yes) << int(MsgAnswer::Yes);
-    QTest::newRow("no") << int(MsgButtons::YesNo) << "" << int(QMessageBox::No) << int(MsgAnswer::No);
-    QTest::newRow("cancel") << int(MsgButtons::OkCancel) << "" << int(QMessageBox::Cancel) << int(MsgAnswer::Cancel);
-    QTest::newRow("frame close on yes/no") << int(MsgButtons::YesNo) << "" << 0 << int(MsgAnswer::No);
+    const QStringList yesNo{QStringLiteral("是"), QStringLiteral("否")};
+    QTest::newRow("ok, program title") << int(MsgButtons::Ok) << "" << int(QMessageBox::Ok) << int(MsgAnswer::Ok)
+                                       << QStringList{QStringLiteral("確定")};
+    QTest::newRow("yes") << int(MsgButtons::YesNo) << "離開" << int(QMessageBox::Yes) << int(MsgAnswer::Yes) << yesNo;
+    QTest::newRow("no") << int(MsgButtons::YesNo) << "" << int(QMessageBox::No) << int(MsgAnswer::No) << yesNo;
+    QTest::newRow("cancel") << int(MsgButtons::OkCancel) << "" << int(QMessageBox::Cancel) << int(MsgAnswer::Cancel)
+                            << QStringList{QStringLiteral("確定"), QStringLiteral("取消")};
+    QTest::newRow("frame close on yes/no") << int(MsgButtons::YesNo) << "" << 0 << int(MsgAnswer::No) << yesNo;
 }
 
 void TestQtUiHost::messageBox()
@@ -41,16 +65,26 @@ void TestQtUiHost::messageBox()
     QFETCH(QString, title);
     QFETCH(int, press);
     QFETCH(int, answer);
+    QFETCH(QStringList, captions);
 
     QtUiHost host;
     QString shownTitle, shownText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList shownCaptions;
+    QList<QFont> fonts;
+    QList<QSize> buttonSizes;
     ModalDriver driver([&](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         QVERIFY(box);
         shownTitle = box->windowTitle();
         shownText = box->text();
         icon = box->icon();
+        for (QAbstractButton *b : box->buttons()) {
+            shownCaptions << b->text();
+            fonts << b->font();
+            buttonSizes << b->size();
+        }
+        fonts << box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->font();
         if (press == 0)
             box->close();
         else
@@ -62,6 +96,17 @@ void TestQtUiHost::messageBox()
     QCOMPARE(shownTitle, title.isEmpty() ? kProgramTitle : title);
     QCOMPARE(shownText, QStringLiteral("確定要離開嗎?\n第二行"));
     QCOMPARE(icon, QMessageBox::Warning);
+    std::sort(shownCaptions.begin(), shownCaptions.end());
+    std::sort(captions.begin(), captions.end());
+    QCOMPARE(shownCaptions, captions);
+    // The Ming face at a readable size, text and buttons; buttons a finger can hit.
+    for (const QFont &f : fonts) {
+        QCOMPARE(QFontInfo(f).family(), QStringLiteral("AR PL UMing TW"));
+        QVERIFY(f.pointSizeF() >= 12);
+    }
+    for (const QSize &size : buttonSizes)
+        QVERIFY2(size.height() >= TwipsToPixelsY(720) && size.width() >= TwipsToPixelsX(1500),
+                 qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
 }
 
 void TestQtUiHost::dialogsThroughTheHost()
@@ -120,6 +165,100 @@ void TestQtUiHost::waitCursorDoesNotStack()
     QVERIFY(!QApplication::overrideCursor());
     host.setWaitCursor(false);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// Qt's own texts (the standard buttons of its dialogs) come in Traditional Chinese.
+void TestQtUiHost::translationsInstalled()
+{
+    QVERIFY(QtUiHost::installTranslations());
+    QVERIFY(QtUiHost::installTranslations());
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+}
+
+// Every modal window belongs to the window the user works in and hands it back when it
+// closes: without a window manager nothing else would, and the keys would go nowhere.
+void TestQtUiHost::modalWindowsGiveTheWindowBack_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("keypad") << "keypad";
+    QTest::newRow("message box") << "box";
+    QTest::newRow("confirmation") << "sure";
+    QTest::newRow("notice") << "notice";
+    QTest::newRow("keypad again") << "keypad";
+}
+
+void TestQtUiHost::modalWindowsGiveTheWindowBack()
+{
+    QFETCH(QString, which);
+    // Reused windows, as in the program; an owner that is gone took its window with it.
+    QtUiHost &host = m_reusedHost;
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("main"));
+    main.resize(300, 200);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+
+    QWidget *owner = nullptr;
+    ModalDriver driver([&](QWidget *w) {
+        owner = w->parentWidget();
+        QTest::keyClick(keyTarget(w), Qt::Key_Escape);
+    });
+    if (which == QLatin1String("keypad")) {
+        QString text;
+        host.showInput2(text, QStringLiteral("輸入入庫數量"));
+    } else if (which == QLatin1String("box")) {
+        host.messageBox(QStringLiteral("請指定檢查日期"), MsgIcon::Exclamation, MsgButtons::Ok);
+    } else if (which == QLatin1String("sure")) {
+        SureArgs args;
+        args.msg = QStringLiteral("上傳失敗");
+        host.showSure(args);
+    } else {
+        host.showNotice(QStringLiteral("本日無配送資料"));
+    }
+
+    QCOMPARE(driver.fired, 1);
+    QCOMPARE(owner, &main);
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+}
+
+// While the wait pointer shows, input waiting for the windows is dropped, not delivered once
+// the step is over; a box the step shows still answers.
+void TestQtUiHost::noInputWhileWaiting()
+{
+    QtUiHost host;
+    QPushButton button(QStringLiteral("結束"));
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    int clicks = 0;
+    connect(&button, &QPushButton::clicked, this, [&clicks] { ++clicks; });
+    auto postClick = [&button] {
+        const QPointF at = QRectF(button.rect()).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(&button, new QMouseEvent(type, at, button.mapToGlobal(at), Qt::LeftButton,
+                                                                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                 Qt::NoModifier));
+    };
+
+    host.setWaitCursor(true);
+    postClick();
+    host.processEvents();
+    {
+        ModalDriver driver([](QWidget *w) { QTest::keyClick(keyTarget(w), Qt::Key_Return); });
+        QCOMPARE(host.messageBox(QStringLiteral("無法存檔"), MsgIcon::Critical, MsgButtons::Ok), MsgAnswer::Ok);
+        QCOMPARE(driver.fired, 1);
+    }
+    // Still waiting after the box; this one comes at the very end of the step.
+    QVERIFY(QApplication::overrideCursor());
+    postClick();
+    host.setWaitCursor(false);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks, 0);
+
+    // Afterwards the button takes clicks again.
+    postClick();
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks, 1);
 }
 
 QTEST_MAIN(TestQtUiHost)

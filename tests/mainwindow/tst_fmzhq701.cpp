@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -189,8 +190,11 @@ private slots:
         fmZHQ701 w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.fgEdit()->setFocus();
 
         QTest::mouseClick(w.cmdExit(), Qt::LeftButton);
+        // The keys still go where the user was.
+        QCOMPARE(w.focusWidget(), w.fgEdit());
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(ui.boxes[0].text, QStringLiteral("確定要離開嗎?"));
         QCOMPARE(ui.boxes[0].icon, MsgIcon::Information);
@@ -240,8 +244,9 @@ private slots:
         }
     }
 
-    // The movement sheet zooms with the window: its columns keep their share of the sheet,
-    // and at any size the headers and the longest texts of a day fit their columns.
+    // The movement sheet zooms with the window: its columns keep their share of the sheet, at
+    // any size the headers and the longest texts of a day fit their columns, and every column
+    // is in view, clear of 上移/下移 and with nothing to scroll sideways.
     void movementSheetZoomsWithWindow_data()
     {
         QTest::addColumn<QSize>("size");
@@ -260,11 +265,18 @@ private slots:
         w.resize(size);
         QTRY_COMPARE(w.size(), size);
         Sheet *fg = w.fgEdit();
-        fg->addItem(QStringLiteral("A0101\t豬里肌肉片\t公斤\t1250.5\t-12.5\t100.25\t12.5\t冷藏保存當日\t2026/12/13 08:46"));
+        fg->addItem(QStringLiteral("A0101\t豬里肌肉片\t公斤\t1250.5\t-12.5\t100.25\t12.5\t冷藏\t2026/12/13 08:46"));
         fg->addItem(QStringLiteral("W9999\t中筋麵粉\t公升\t8\t0\t0\t0\t\t2026/10/28 23:59"));
 
+        QCOMPARE(fg->horizontalScrollBar()->maximum(), 0);
+        const int lastRight = fg->viewport()->mapTo(&w, QPoint(fg->columnViewportPosition(8) + fg->columnWidth(8), 0)).x();
+        for (QPushButton *button : {w.cmdUP(), w.cmdDown()}) {
+            const int buttonLeft = button->mapTo(&w, QPoint(0, 0)).x();
+            QVERIFY2(lastRight <= buttonLeft, qPrintable(QStringLiteral("%1 > %2").arg(lastRight).arg(buttonLeft)));
+        }
+
         const double zoomX = w.width() / (10905 * fg->logicalDpiX() / 1440.0);
-        const int widths[9] = {0, 1800, 0, 900, 900, 900, 850, 1800, 0};
+        const int widths[9] = {1050, 1500, 650, 850, 850, 850, 850, 1000, 1950};
         int total = 0;
         int totalTwips = 0;
         for (int c = 0; c < 9; ++c) {

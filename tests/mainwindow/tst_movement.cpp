@@ -1,6 +1,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,7 +14,10 @@
 #include "movementdata.h"
 #include "movementsheet.h"
 #include "pgserver.h"
+#include "dispelamsg.h"
+#include "frmnumkey.h"
 #include "processinfo.h"
+#include "qtuihost.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "sheet.h"
@@ -147,6 +152,26 @@ private:
         return fg->isEditing() ? editor : nullptr;
     }
 
+    // Many materials in one statement (one by one, every insert would wait for the disk).
+    static void materials(int count)
+    {
+        QStringList values;
+        for (int i = 0; i < count; ++i)
+            values << QStringLiteral("('M%1', '料%1', '包', '雜貨', '')").arg(i, 4, 10, QChar(u'0'));
+        db().execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, Remark) VALUES ")
+                     + values.join(u','));
+    }
+
+    // A tap the window system has not delivered yet: it waits in the event queue.
+    static void postTap(QWidget *target, const QPoint &at)
+    {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(target, new QMouseEvent(type, QPointF(at), QPointF(target->mapToGlobal(at)),
+                                                                Qt::LeftButton,
+                                                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                Qt::NoModifier));
+    }
+
     // The demo-like day: materials of three categories, PM, one without category, and rows.
     static void seedDay()
     {
@@ -203,10 +228,10 @@ private slots:
         for (int c = 0; c < 9; ++c)
             QCOMPARE(fg->cellAlignment(0, c), Sheet::Align::Centre);
         // Widths go through whole pixels.
-        QVERIFY(qAbs(fg->colWidthTwips(1) - 1800) <= 15);
-        QVERIFY(qAbs(fg->colWidthTwips(3) - 900) <= 15);
+        QVERIFY(qAbs(fg->colWidthTwips(1) - 1500) <= 15);
+        QVERIFY(qAbs(fg->colWidthTwips(3) - 850) <= 15);
         QVERIFY(qAbs(fg->colWidthTwips(6) - 850) <= 15);
-        QVERIFY(qAbs(fg->colWidthTwips(7) - 1800) <= 15);
+        QVERIFY(qAbs(fg->colWidthTwips(7) - 1000) <= 15);
         QVERIFY(!fg->isEditable());
     }
 
@@ -410,23 +435,32 @@ private slots:
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("number") << 3 << "7.25" << true;
-        QTest::newRow("blanks around a number stay") << 4 << " 12 " << true;
-        QTest::newRow("signed") << 6 << "-2" << true;
-        QTest::newRow("emptied") << 5 << "" << true;
-        QTest::newRow("letters") << 3 << "abc" << false;
-        QTest::newRow("number then letters") << 3 << "12kg" << false;
-        QTest::newRow("grouping comma") << 3 << "1,000" << false;
+        QTest::addColumn<QString>("refusal");
+        const QString notNumber = QStringLiteral("請輸入正確數字..");
+        const QString tooLong = QStringLiteral("數字太大: 最多14位整數, 共15位數字..");
+        QTest::newRow("number") << 3 << "7.25" << true << "";
+        QTest::newRow("blanks around a number stay") << 4 << " 12 " << true << "";
+        QTest::newRow("signed") << 6 << "-2" << true << "";
+        QTest::newRow("emptied") << 5 << "" << true << "";
+        QTest::newRow("letters") << 3 << "abc" << false << notNumber;
+        QTest::newRow("number then letters") << 3 << "12kg" << false << notNumber;
+        QTest::newRow("grouping comma") << 3 << "1,000" << false << notNumber;
         // A space the save does not skip would turn the entry into 0.
-        QTest::newRow("ideographic space before") << 3 << QStringLiteral("\u300012") << false;
-        QTest::newRow("no-break space before") << 3 << QStringLiteral("\u00a012") << false;
-        QTest::newRow("note takes any text") << 7 << "abc, 1/2 box" << true;
+        QTest::newRow("ideographic space before") << 3 << QStringLiteral("\u300012") << false << notNumber;
+        QTest::newRow("no-break space before") << 3 << QStringLiteral("\u00a012") << false << notNumber;
+        QTest::newRow("note takes any text") << 7 << "abc, 1/2 box" << true << "";
+        // What NUMERIC(18,4) and a double keep: 14 digits before the point, 15 in all.
+        QTest::newRow("14 digits") << 4 << "-99999999999999" << true << "";
+        QTest::newRow("15 digits") << 3 << "100000000000000" << false << tooLong;
+        QTest::newRow("16 significant digits") << 5 << "1234567890123.456" << false << tooLong;
+        QTest::newRow("23 digits") << 3 << "12345678901234567890123" << false << tooLong;
     }
     void typing()
     {
         QFETCH(int, col);
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
+        QFETCH(QString, refusal);
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
@@ -443,13 +477,17 @@ private slots:
             QCOMPARE(ui.beeps, 0);
         } else {
             QVERIFY(open);
-            QCOMPARE(w->elaMsg()->caption(), QStringLiteral("請輸入正確數字.."));
+            QCOMPARE(w->elaMsg()->caption(), refusal);
             QCOMPARE(ui.beeps, 2);
-            QCOMPARE(fg->textMatrix(1, col), QStringLiteral("12.5"));
+            const QString before = col == 3 ? QStringLiteral("12.5") : QStringLiteral("0");
+            QCOMPARE(fg->textMatrix(1, col), before);
+            // The cursor stays on the refused entry.
+            QCOMPARE(fg->row(), 1);
+            QCOMPARE(fg->col(), col);
             // Escape gives up the entry.
             QTest::keyClick(open, Qt::Key_Escape);
             QVERIFY(!fg->isEditing());
-            QCOMPARE(fg->textMatrix(1, col), QStringLiteral("12.5"));
+            QCOMPARE(fg->textMatrix(1, col), before);
         }
     }
 
@@ -788,6 +826,271 @@ private slots:
             st().StoreConn = std::move(other);
         }
         QCOMPARE(storedRows(), before);
+    }
+
+    // Without a window manager the main window may not be the active one when the user taps it,
+    // so an open entry gets no focus-out: the tap itself finishes it, and the keypad opens for
+    // the cell tapped, never the one beside it.
+    void tapOnAnotherRowWithEntryOpen_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("entry written") << "7" << true;
+        QTest::newRow("entry refused") << "x" << false;
+    }
+    void tapOnAnotherRowWithEntryOpen()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!w->isActiveWindow());
+        fg->setCurrentCell(1, 3);
+        QTest::keyClicks(fg, typed);
+        QVERIFY(fg->isEditing());
+
+        ui.keypadAnswers = {QStringLiteral("4")};
+        clickCell(fg, 2, 3);
+
+        if (accepted) {
+            QCOMPARE(ui.keypadHeads, QStringList{QStringLiteral("輸入入庫數量")});
+            QCOMPARE(fg->textMatrix(1, 3), typed);
+            QCOMPARE(fg->textMatrix(2, 3), QStringLiteral("4"));
+            QCOMPARE(fg->textMatrix(2, 4), QString());
+            QCOMPARE(fg->row(), 2);
+            QCOMPARE(fg->col(), 3);
+        } else {
+            QCOMPARE(ui.keypadHeads, QStringList());
+            QVERIFY(fg->isEditing());
+            QCOMPARE(fg->row(), 1);
+            QCOMPARE(fg->col(), 3);
+            QCOMPARE(fg->textMatrix(2, 3), QString());
+            QCOMPARE(w->elaMsg()->caption(), QStringLiteral("請輸入正確數字.."));
+        }
+    }
+
+    // A corrected entry is written by one Enter, which then moves one cell: the refused Enter
+    // before it moved nothing, and nothing ran twice.
+    void enterAfterRefusedEntry()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData called with an editor")));
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        int checks = 0;
+        connect(fg, &Sheet::validateEdit, this, [&checks] { ++checks; });
+
+        QLineEdit *editor = typeInto(fg, 1, 3, QStringLiteral("abc"));
+        QVERIFY(editor);
+        QCoreApplication::processEvents();  // whatever the view queued for later
+        QCOMPARE(checks, 1);
+        QCOMPARE(ui.beeps, 2);
+        QCOMPARE(fg->col(), 3);
+
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(!fg->isEditing());
+        QCOMPARE(fg->textMatrix(1, 3), QStringLiteral("5"));
+        QCOMPARE(fg->row(), 1);
+        QCOMPARE(fg->col(), 4);
+        QCOMPARE(checks, 2);
+        QCOMPARE(ui.beeps, 2);
+    }
+
+    // The keypad takes no more digits than the store keeps; an answer that does not fit all the
+    // same (a default, another caller) is refused instead of stored as another number or 0.
+    void keypadAnswerThatDoesNotFit_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("23 digits") << "12345678901234567890123";
+        QTest::newRow("400 digits") << QString(400, u'9');
+    }
+    void keypadAnswerThatDoesNotFit()
+    {
+        QFETCH(QString, answer);
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        ui.keypadAnswers = {answer};
+        clickCell(fg, 1, 4);
+        QCOMPARE(fg->textMatrix(1, 4), QStringLiteral("0"));
+        QCOMPARE(w->elaMsg()->caption(), QStringLiteral("數字太大: 最多14位整數, 共15位數字.."));
+    }
+
+    // MATIO.Remark holds 100 characters: the note's editor takes no more.
+    void noteKeptToColumnLength_data()
+    {
+        load_data();
+    }
+    void noteKeptToColumnLength()
+    {
+        QFETCH(QString, dialect);
+        ScriptedUi ui;
+        if (!openStore(dialect))
+            return;
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        QVERIFY(!typeInto(fg, 1, 7, QString(120, u'x')));
+        QCOMPARE(fg->textMatrix(1, 7), QString(100, u'x'));
+        w->movement()->cmdAddNew_Click();
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QCOMPARE(storedRows().value(1).section(u'|', 5, 5), QString(100, u'x'));
+    }
+
+    // A load starts at the top-left corner with the first quantity cell current and the sheet
+    // taking the keys, whatever the view showed before.
+    void loadStartsTopLeft()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        materials(80);
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        // A note column dragged wide: the sheet now scrolls sideways.
+        fg->setColWidthTwips(7, 9000);
+        fg->setCurrentCell(60, 8);
+        fg->setTopRow(50);
+        fg->setLeftCol(5);
+        QVERIFY(fg->leftCol() > 0);
+        w->tabPage()->setCurrentPage(fmZHQ701::PageSetup);
+
+        w->movement()->cmdEXEC_Click();
+
+        QCOMPARE(fg->topRow(), 1);
+        QCOMPARE(fg->leftCol(), 0);
+        QCOMPARE(fg->row(), 1);
+        QCOMPARE(fg->col(), 3);
+        QCOMPARE(w->focusWidget(), fg);
+        QTest::keyClicks(fg, QStringLiteral("5"));
+        QVERIFY(fg->isEditing());
+        QTest::keyClick(fg->viewport()->findChild<QLineEdit *>(), Qt::Key_Return);
+        QCOMPARE(fg->textMatrix(1, 3), QStringLiteral("5"));
+    }
+
+    // The save leaves the cursor and the view where the user had them.
+    void saveKeepsTheView()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        materials(80);
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        for (int r = 1; r < fg->rows(); ++r)
+            fg->setTextMatrix(r, 3, QStringLiteral("1"));
+        fg->setCurrentCell(5, 4);
+        fg->setTopRow(3);
+
+        QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
+
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QCOMPARE(storedRows().size(), 80);
+        QCOMPARE(fg->row(), 5);
+        QCOMPARE(fg->col(), 4);
+        QCOMPARE(fg->topRow(), 3);
+    }
+
+    // While a save or a load runs the window repaints but takes no input: a tap on 結束 or the
+    // window manager's close waiting in the queue neither asks "確定要離開嗎?" in the middle of
+    // it nor afterwards, and the whole sheet is written.
+    void noInputDuringLongSteps_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::newRow("save") << true;
+        QTest::newRow("load") << false;
+    }
+    void noInputDuringLongSteps()
+    {
+        QFETCH(bool, saving);
+        QtUiHost host;
+        setUiHost(&host);
+        const auto restore = qScopeGuard([] { setUiHost(nullptr); });
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        // More than one INSERT's worth, so the save repaints in the middle of its transaction.
+        materials(1200);
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        QCOMPARE(fg->rows(), 1201);
+        if (saving) {
+            for (int r = 1; r < fg->rows(); ++r)
+                fg->setTextMatrix(r, 3, QStringLiteral("1"));
+        } else {
+            w->tabPage()->setCurrentPage(fmZHQ701::PageSetup);
+        }
+        QStringList opened;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&opened] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            const auto *box = qobject_cast<QMessageBox *>(modal);
+            opened << (box ? box->text() : modal->objectName());
+            if (box && box->button(QMessageBox::No))
+                box->button(QMessageBox::No)->click();
+            else
+                modal->close();
+        });
+        answer.start(1);
+        postTap(w->cmdExit(), w->cmdExit()->rect().center());
+        QCoreApplication::postEvent(w.get(), new QCloseEvent);
+
+        QTest::mouseClick(saving ? w->cmdAddNew() : w->cmdEXEC(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(opened, QStringList());
+        QCOMPARE(w->tabPage()->currentPage(), int(fmZHQ701::PageMovement));
+        if (saving)
+            QCOMPARE(storedRows().size(), 1200);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // The status line floods only while its message is shown: a tap waiting meanwhile does not
+    // open the keypad in the middle of it, which would leave the line flooded while it is open.
+    void noKeypadWhileStatusLineFloods()
+    {
+        QtUiHost host;
+        setUiHost(&host);
+        const auto restore = qScopeGuard([] { setUiHost(nullptr); });
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        w->movement()->cmdEXEC_Click();
+        Sheet *fg = w->fgEdit();
+        int floodWithKeypad = -1;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *keypad = qobject_cast<frmNumKey *>(QApplication::activeModalWidget())) {
+                floodWithKeypad = w->elaMsg()->floodPercent();
+                keypad->reject();
+            }
+        });
+        answer.start(1);
+        postTap(fg->viewport(), fg->visualRect(fg->model()->index(1, 3)).center());
+
+        DispElaMsg(w->elaMsg(), QStringLiteral("請輸入正確數字.."));
+
+        QCOMPARE(w->elaMsg()->floodPercent(), 0);
+        QVERIFY2(floodWithKeypad <= 0, qPrintable(QString::number(floodWithKeypad)));
     }
 };
 

@@ -255,7 +255,8 @@ void TstSheetTextFile::missingDatFolder()
     QCOMPARE(save(sheet, QStringLiteral("2024/03/05")), QString());
     QCOMPARE(m_ui->boxes.size(), 1);
     QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("(cmdSaveFGEdit_Click)")), qPrintable(m_ui->boxes[0].text));
-    QCOMPARE(m_panel.caption(), QStringLiteral("訊息列"));
+    // The earlier message went before the write, so no old "存入DAT目錄下..." stands for this one.
+    QCOMPARE(m_panel.caption(), QString());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("DAT"))));
     QCOMPARE(sheet.fixedRows(), 1);
     QCOMPARE(sheet.rows(), 2);

@@ -63,6 +63,33 @@ private slots:
         QCOMPARE(NumText(value), expected);
     }
 
+    void quantityFits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("plain") << u"12.5"_qs << true;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("14 digits") << u"99999999999999"_qs << true;
+        QTest::newRow("15 digits") << u"100000000000000"_qs << false;
+        QTest::newRow("14 digits and a decimal") << u"12345678901234.5"_qs << true;
+        QTest::newRow("16 significant") << u"1234567890123.456"_qs << false;
+        QTest::newRow("negative, 14 digits") << u"-99999999999999"_qs << true;
+        QTest::newRow("leading zeros do not count") << u"000000000000000001"_qs << true;
+        QTest::newRow("zeros ending a fraction do not count") << u"1.00000000000000000000"_qs << true;
+        QTest::newRow("small fraction") << u"0.000000000000001"_qs << true;
+        QTest::newRow("23 digits") << u"12345678901234567890123"_qs << false;
+        QTest::newRow("400 digits") << QString(400, u'9') << false;
+        QTest::newRow("read up to the text") << u"12kg"_qs << true;
+        QTest::newRow("exponent counts") << u"1e14"_qs << false;
+        QTest::newRow("overflowing exponent") << u"1e999"_qs << false;
+    }
+    void quantityFits()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fits);
+        QCOMPARE(QuantityFits(text), fits);
+    }
+
     void roundTrip()
     {
         for (double v : {12.0, 1.5, -3.0, 0.25, 123456.789, -0.001})
