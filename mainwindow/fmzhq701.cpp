@@ -13,6 +13,7 @@
 #include "sheettextfile.h"
 #include "sqltext.h"
 #include "station.h"
+#include "twips.h"
 #include "uihost.h"
 
 #include <QCheckBox>
@@ -39,16 +40,10 @@ QFont designFont(const QString &family, qreal points, bool underline = false)
     return f;
 }
 
-// Windows colour value &H00BBGGRR.
-QColor winColor(quint32 bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
 void setBackColor(QWidget *w, quint32 bgr)
 {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, winColor(bgr));
+    pal.setColor(QPalette::Base, WinColor(bgr));
     w->setPalette(pal);
 }
 
@@ -80,7 +75,9 @@ fmZHQ701::fmZHQ701(QWidget *parent)
     connect(m_elaMsg, &ElasticPanel::clicked, this, [this] { m_elaMsg->setCaption(QString()); });
     connect(m_cmdExit, &QPushButton::clicked, this, &fmZHQ701::cmdExit_Click);
     connectMovementOutputs();
-    m_movement = new MovementSheet(this);
+    m_movement = new MovementSheet({m_txtOPDate, m_txtMatType, m_cmdEXEC, m_tabPage, PageMovement, m_fgEdit, m_cmdAddNew,
+                                    m_cmdUP, m_cmdDown, m_elaMsg},
+                                   this);
 
     // Opened maximised; without a window manager the maximised state alone does not size it.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -249,11 +246,6 @@ void fmZHQ701::buildStatusBand()
     m_layout->add(m_cmdExit, {9675, 60, 1110, 450});
 }
 
-QLabel *fmZHQ701::lblHead(int index) const
-{
-    return index >= 0 && index < 3 ? m_lblHead[index] : nullptr;
-}
-
 void fmZHQ701::ensureLoaded()
 {
     if (m_loaded)
@@ -325,6 +317,7 @@ void fmZHQ701::InitForm()
             SettingsStore::get(QStringLiteral("ZM3"), ProcessInfo::exeName(), QStringLiteral("chkSkipIdleMat"))
             == QLatin1String("Y"));
         m_rowStoreID = QStringLiteral("ZHQ");
+        m_movement->setRowStoreID(m_rowStoreID);
         m_tabPage->setCurrentPage(PageSetup);
         const QDate today = QDate::currentDate();
         m_lblHead[2]->setText(QStringLiteral("營業日:") + DBDateDisp(today));

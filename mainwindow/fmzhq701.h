@@ -6,16 +6,17 @@
 class DesignLayout;
 class ElasticPanel;
 class IndexTab;
+class MovementSheet;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class MovementSheet;
 class Sheet;
 
 // The program's main window: header band, the four pages of the tab control and the status
-// band. Laid out at the design size in twips and scaled to the window.
+// band. Laid out at the design size in twips and scaled to the window. The widgets stay
+// private (tests find them by object name); the movement entry is handed the ones it drives.
 class fmZHQ701 : public QWidget
 {
     Q_OBJECT
@@ -33,49 +34,6 @@ public:
 
     // The store mark of the rows this window writes and reads.
     const QString &RowStoreID() const { return m_rowStoreID; }
-
-    // Header and status band.
-    QLabel *lblHead(int index) const;
-    QLabel *lblMode() const { return m_lblMode; }
-    ElasticPanel *elaMsg() const { return m_elaMsg; }
-    QLabel *lblStatus() const { return m_lblStatus; }
-    QPushButton *cmdExit() const { return m_cmdExit; }
-    IndexTab *tabPage() const { return m_tabPage; }
-
-    // Page 0.
-    QLineEdit *txtOPDate() const { return m_txtOPDate; }
-    QLineEdit *txtMatType() const { return m_txtMatType; }
-    QPushButton *cmdEXEC() const { return m_cmdEXEC; }
-    QPushButton *cmdOrder() const { return m_cmdOrder; }
-    QPushButton *cmdSendZHQ() const { return m_cmdSendZHQ; }
-
-    // Page 1.
-    QCheckBox *chkSkipIdleMat() const { return m_chkSkipIdleMat; }
-    QPushButton *cmdAddNew() const { return m_cmdAddNew; }
-    QPushButton *cmdPrint() const { return m_cmdPrint; }
-    QPushButton *cmdSaveFGEdit() const { return m_cmdSaveFGEdit; }
-    Sheet *fgEdit() const { return m_fgEdit; }
-    QPushButton *cmdUP() const { return m_cmdUP; }
-    QPushButton *cmdDown() const { return m_cmdDown; }
-
-    // Page 2.
-    QLineEdit *txtOrderDate() const { return m_txtOrderDate; }
-    QPushButton *cmdSaveOrder() const { return m_cmdSaveOrder; }
-    QPushButton *cmdPrintOrder() const { return m_cmdPrintOrder; }
-    QPushButton *cmdSaveFGOrder() const { return m_cmdSaveFGOrder; }
-    Sheet *fgOrder() const { return m_fgOrder; }
-    QPushButton *cmdUP2() const { return m_cmdUP2; }
-    QPushButton *cmdDown2() const { return m_cmdDown2; }
-
-    // Page 3.
-    QLineEdit *txtSendFileDir() const { return m_txtSendFileDir; }
-    QPushButton *cmdSelectFile() const { return m_cmdSelectFile; }
-    QPushButton *cmdImportSendFile() const { return m_cmdImportSendFile; }
-
-    QMenu *pupFGMenu() const { return m_pupFGMenu; }
-
-    // The movement entry: choosers, load, editing and save of fgEdit.
-    MovementSheet *movement() const { return m_movement; }
 
 public slots:
     // Asks "確定要離開嗎?" and ends the program on Yes.

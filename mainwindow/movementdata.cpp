@@ -3,6 +3,7 @@
 #include "dbconnection.h"
 #include "dbtransaction.h"
 #include "errlog.h"
+#include "movementcolumns.h"
 #include "numval.h"
 #include "recordset.h"
 #include "sheet.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-// Sheet columns.
-enum Col { ColMatNo, ColMatName, ColMatUnit, ColIn, ColSIn, ColSOut, ColScrap, ColRemark, ColFileDate, ColCount };
+using namespace MovementColumns;
 
 // Rows per INSERT where the dialect takes several rows in one VALUES list (SQL Server's
 // limit is 1,000).

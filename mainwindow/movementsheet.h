@@ -1,43 +1,57 @@
 #pragma once
 #include <QColor>
 #include <QObject>
+#include <QString>
 
-class fmZHQ701;
+class ElasticPanel;
+class IndexTab;
+class QLineEdit;
+class QPushButton;
+class Sheet;
+class SheetEditor;
 
-// The movement entry of the main window: the date and category choosers on page 0, the load
-// into fgEdit, its editing and the save. Connects itself to the window's controls.
+// The widgets of the main window the movement entry drives.
+struct MovementWidgets
+{
+    QLineEdit *opDate = nullptr;     // the date chooser
+    QLineEdit *matType = nullptr;    // the category chooser
+    QPushButton *load = nullptr;     // loads the sheet and opens its page
+    IndexTab *tabs = nullptr;
+    int sheetPage = 0;               // the page of tabs the sheet is on
+    Sheet *sheet = nullptr;
+    QPushButton *save = nullptr;
+    QPushButton *up = nullptr;
+    QPushButton *down = nullptr;
+    ElasticPanel *message = nullptr; // the status line's notices
+};
+
+// The movement entry of the main window: the date and category choosers, the load into the
+// sheet, its editing (a SheetEditor) and the save. Connects itself to the widgets it is given.
 class MovementSheet : public QObject
 {
     Q_OBJECT
 public:
-    explicit MovementSheet(fmZHQ701 *window);
+    MovementSheet(const MovementWidgets &widgets, QObject *parent);
 
     // Cell colours of a loaded and of a saved sheet (&H80FFFF, &HE0E0E0).
-    static QColor loadedColor() { return QColor(0xFF, 0xFF, 0x80); }
-    static QColor savedColor() { return QColor(0xE0, 0xE0, 0xE0); }
+    static QColor loadedColor();
+    static QColor savedColor();
 
     // Columns, header and widths; run once by the window's set-up.
     void InitSheet();
+    // The store mark of the rows the sheet reads and writes.
+    void setRowStoreID(const QString &rowStoreID) { m_rowStoreID = rowStoreID; }
 
     void txtOPDate_DblClick();
     void txtMatType_DblClick();
     void cmdEXEC_Click();
-
-    void fgEdit_Click();
-    void fgEdit_BeforeEdit(int row, int col, bool *cancel);
-    void fgEdit_ValidateEdit(int row, int col, bool *cancel);
-    void fgEdit_AfterEdit(int row, int col);
-    void fgEdit_KeyPress(int *keyAscii);
-    void cmdUP_Click();
-    void cmdDown_Click();
-
     void cmdAddNew_Click();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void scrollBy(int rows, const QString &location);
-
-    fmZHQ701 *m_window;
+    MovementWidgets m_w;
+    SheetEditor *m_editor;
+    QString m_rowStoreID;
 };
