@@ -5,6 +5,7 @@
 // Prints the ratios (medians of several runs) and the statements each sends. Not a test.
 // BENCH_PARTS=1 also prints the parts of the load and back-to-back (steady) timings.
 #include "basadodb.h"
+#include "childnamed.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
 #include "movementdata.h"
@@ -98,8 +99,8 @@ void bench(const QString &label, const QString &connText, const QString &schema)
     ScriptedUi ui;
     fmZHQ701 w;
     w.show();
-    w.txtOPDate()->setText(kDay);
-    Sheet *fg = w.fgEdit();
+    child<QLineEdit>(w, "txtOPDate")->setText(kDay);
+    Sheet *fg = child<Sheet>(w, "fgEdit");
 
     const QString floorLoadSql = QStringLiteral(
         "SELECT ml.MatNo, ml.MatName, ml.MatUnit, mo.InQty, mo.SInQty, mo.SOutQty, mo.ScrapQty, "
@@ -115,9 +116,9 @@ void bench(const QString &label, const QString &connText, const QString &schema)
         // Alternate which goes first after the writes of the previous run.
         if (run % 2) {
             floorLoad << timed([&] { loadedRows = conn.query(floorLoadSql).recordCount(); });
-            load << timed([&] { w.movement()->cmdEXEC_Click(); });
+            load << timed([&] { child<MovementSheet>(w, "movementSheet")->cmdEXEC_Click(); });
         } else {
-            load << timed([&] { w.movement()->cmdEXEC_Click(); });
+            load << timed([&] { child<MovementSheet>(w, "movementSheet")->cmdEXEC_Click(); });
             floorLoad << timed([&] { loadedRows = conn.query(floorLoadSql).recordCount(); });
         }
         if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
@@ -133,7 +134,7 @@ void bench(const QString &label, const QString &connText, const QString &schema)
 
         for (int r = 1; r < fg->rows(); ++r)
             fg->setTextMatrix(r, 3, QString::number(r % 23 + 1));
-        save << timed([&] { w.movement()->cmdAddNew_Click(); });
+        save << timed([&] { child<MovementSheet>(w, "movementSheet")->cmdAddNew_Click(); });
 
         // The floor writes the same rows after the save's own delete, outside the timing.
         conn.execute(QStringLiteral("DELETE FROM MATIO WHERE OPDate = '2024/03/05 00:00:00' AND StoreID = 'ZHQ'"));
@@ -164,16 +165,16 @@ void bench(const QString &label, const QString &connText, const QString &schema)
         QList<qint64> a, b, c;
         for (int i = 0; i < 15; ++i) {
             a << timed([&] { conn.query(floorLoadSql); });
-            b << timed([&] { w.movement()->cmdEXEC_Click(); });
+            b << timed([&] { child<MovementSheet>(w, "movementSheet")->cmdEXEC_Click(); });
             c << timed([&] { conn.query(MovementRowsSql(QStringLiteral("2024/03/05"), QString())); });
         }
         std::printf("  steady: floor %.1f ms, load %.1f ms, query %.1f ms\n", medianMs(a), medianMs(b), medianMs(c));
     }
     QStringList loadTrace, saveTrace;
     conn.setTrace(&loadTrace);
-    w.movement()->cmdEXEC_Click();
+    child<MovementSheet>(w, "movementSheet")->cmdEXEC_Click();
     conn.setTrace(&saveTrace);
-    w.movement()->cmdAddNew_Click();
+    child<MovementSheet>(w, "movementSheet")->cmdAddNew_Click();
     conn.setTrace(nullptr);
 
     std::printf("%-10s %d materials (%d rows read by the floor)\n", qPrintable(label), kMaterials, loadedRows);

@@ -8,6 +8,7 @@
 
 #include "basadodb.h"
 #include "bmmain.h"
+#include "childnamed.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
 #include "fonts.h"
@@ -126,10 +127,10 @@ private slots:
 
         // The demo's movements are yesterday's.
         const QDate day = QDate::currentDate().addDays(-1);
-        w->txtOPDate()->setText(day.toString(QStringLiteral("yyyy/MM/dd")));
-        QTest::mouseClick(w->cmdEXEC(), Qt::LeftButton);
-        QCOMPARE(w->tabPage()->currentPage(), int(fmZHQ701::PageMovement));
-        Sheet *fg = w->fgEdit();
+        child<QLineEdit>(*w, "txtOPDate")->setText(day.toString(QStringLiteral("yyyy/MM/dd")));
+        QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
+        QCOMPARE(child<IndexTab>(*w, "tabPage")->currentPage(), int(fmZHQ701::PageMovement));
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         QCOMPARE(fg->rows(), 1 + 37);
         const int pork = fg->findRow(QStringLiteral("A0101"), 1, 0);
         QCOMPARE(fg->textMatrix(pork, 3), QStringLiteral("10"));
@@ -141,7 +142,7 @@ private slots:
         clickCell(fg, greens, 3);
         QCOMPARE(ui.keypadHeads, QStringList{QStringLiteral("輸入入庫數量")});
         QCOMPARE(fg->textMatrix(greens, 3), QStringLiteral("4.5"));
-        QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdAddNew"), Qt::LeftButton);
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         QVERIFY(!fg->isEditable());
 
@@ -155,9 +156,9 @@ private slots:
                                       QStringLiteral("B0102=4.5"), QStringLiteral("C0101=2"), QStringLiteral("D0106=1")}));
 
         // Back to page 0 closes page 1; the reload shows the saved entry.
-        w->tabPage()->setCurrentPage(fmZHQ701::PageSetup);
-        QVERIFY(!w->tabPage()->isPageAvailable(fmZHQ701::PageMovement));
-        QTest::mouseClick(w->cmdEXEC(), Qt::LeftButton);
+        child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
+        QVERIFY(!child<IndexTab>(*w, "tabPage")->isPageAvailable(fmZHQ701::PageMovement));
+        QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
         QVERIFY(fg->isEditable());
         QCOMPARE(fg->textMatrix(greens, 3), QStringLiteral("4.5"));
         QVERIFY(!fg->textMatrix(greens, 8).isEmpty());
@@ -209,13 +210,13 @@ private slots:
             QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(file, "PNG"));
         };
 
-        w->txtOPDate()->setText(QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd")));
-        QTest::mouseClick(w->cmdEXEC(), Qt::LeftButton);
+        child<QLineEdit>(*w, "txtOPDate")->setText(QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd")));
+        QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
         QTest::qWait(300);
         screen(shots + QStringLiteral("/h8-loaded.png"));
 
         // The keypad: grabbed over the window, then 7 and 5 typed and confirmed.
-        Sheet *fg = w->fgEdit();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         const int greens = fg->findRow(QStringLiteral("B0102"), 1, 0);
         bool keypadSeen = false;
         QTimer driver;
@@ -238,7 +239,7 @@ private slots:
         QVERIFY(keypadSeen);
         QCOMPARE(fg->textMatrix(greens, 3), QStringLiteral("75"));
 
-        QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdAddNew"), Qt::LeftButton);
         QTest::qWait(300);
         QVERIFY(!fg->isEditable());
         screen(shots + QStringLiteral("/h8-saved.png"));

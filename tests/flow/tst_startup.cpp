@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "bmmain.h"
+#include "childnamed.h"
 #include "dbconnection.h"
 #include "elastic.h"
 #include "fmzhq701.h"
@@ -86,9 +87,9 @@ private slots:
         QCOMPARE(st().UserID, QStringLiteral("DEMO"));
         QCOMPARE(st().StoreID, QStringLiteral("TP001"));
         QVERIFY(st().StoreConn && st().StoreConn->isOpen());
-        QCOMPARE(w->lblStatus()->toolTip(), db);
-        QCOMPARE(w->tabPage()->currentPage(), 0);
-        QCOMPARE(w->elaMsg()->caption(), QStringLiteral("V.1.0.0"));
+        QCOMPARE(child<QLabel>(*w, "lblStatus")->toolTip(), db);
+        QCOMPARE(child<IndexTab>(*w, "tabPage")->currentPage(), 0);
+        QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), QStringLiteral("V.1.0.0"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "childnamed.h"
 #include "dbconnection.h"
 #include "elastic.h"
 #include "fmzhq701.h"
@@ -29,7 +30,7 @@ private:
 
     static void clickTab(fmZHQ701 &w, int page)
     {
-        QTabBar *bar = w.tabPage()->tabBar();
+        QTabBar *bar = child<IndexTab>(w, "tabPage")->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
     }
 
@@ -70,26 +71,26 @@ private slots:
 
         QCOMPARE(w.windowTitle(), QStringLiteral("fmZHQ701"));
         QVERIFY(w.windowState() & Qt::WindowMaximized);
-        QCOMPARE(w.tabPage()->captions(), QStringLiteral("設定|入庫記錄|訂貨作業|配送檔轉入"));
-        QCOMPARE(w.tabPage()->currentPage(), 0);
-        QVERIFY(w.tabPage()->isPageAvailable(0));
+        QCOMPARE(child<IndexTab>(w, "tabPage")->captions(), QStringLiteral("設定|入庫記錄|訂貨作業|配送檔轉入"));
+        QCOMPARE(child<IndexTab>(w, "tabPage")->currentPage(), 0);
+        QVERIFY(child<IndexTab>(w, "tabPage")->isPageAvailable(0));
         for (int page = 1; page <= 3; ++page)
-            QVERIFY2(!w.tabPage()->isPageAvailable(page), qPrintable(QString::number(page)));
-        QCOMPARE(w.txtOPDate()->text(), today.addDays(1).toString(QStringLiteral("yyyy/MM/dd")));
-        QCOMPARE(w.lblHead(2)->text(), QStringLiteral("營業日:") + today.toString(QStringLiteral("yyyy/MM/dd")));
-        QCOMPARE(w.lblHead(1)->toolTip(), QStringLiteral("V1.0.0"));
-        QCOMPARE(w.elaMsg()->caption(), QStringLiteral("V.1.0.0"));
-        QCOMPARE(w.lblStatus()->text(), QStringLiteral("DEMO"));
-        QVERIFY(w.lblMode()->text().isEmpty());
+            QVERIFY2(!child<IndexTab>(w, "tabPage")->isPageAvailable(page), qPrintable(QString::number(page)));
+        QCOMPARE(child<QLineEdit>(w, "txtOPDate")->text(), today.addDays(1).toString(QStringLiteral("yyyy/MM/dd")));
+        QCOMPARE(child<QLabel>(w, "lblHead2")->text(), QStringLiteral("營業日:") + today.toString(QStringLiteral("yyyy/MM/dd")));
+        QCOMPARE(child<QLabel>(w, "lblHead1")->toolTip(), QStringLiteral("V1.0.0"));
+        QCOMPARE(child<ElasticPanel>(w, "elaMsg")->caption(), QStringLiteral("V.1.0.0"));
+        QCOMPARE(child<QLabel>(w, "lblStatus")->text(), QStringLiteral("DEMO"));
+        QVERIFY(child<QLabel>(w, "lblMode")->text().isEmpty());
         QCOMPARE(w.RowStoreID(), QStringLiteral("ZHQ"));
-        QVERIFY(w.cmdOrder()->isHidden());
-        QVERIFY(w.cmdSendZHQ()->isHidden());
-        QVERIFY(w.fgEdit());
+        QVERIFY(child<QPushButton>(w, "cmdOrder")->isHidden());
+        QVERIFY(child<QPushButton>(w, "cmdSendZHQ")->isHidden());
+        QVERIFY(child<Sheet>(w, "fgEdit"));
         QVERIFY(ui.boxes.isEmpty());
 
         // The user cannot reach the closed pages.
         clickTab(w, 1);
-        QCOMPARE(w.tabPage()->currentPage(), 0);
+        QCOMPARE(child<IndexTab>(w, "tabPage")->currentPage(), 0);
     }
 
     void programFileDateAndDataSource()
@@ -109,8 +110,8 @@ private slots:
 
         fmZHQ701 w;
         w.show();
-        QCOMPARE(w.lblHead(0)->toolTip(), QStringLiteral("檔案日期:2024/03/05 14:07:09"));
-        QCOMPARE(w.lblStatus()->toolTip(), db);
+        QCOMPARE(child<QLabel>(w, "lblHead0")->toolTip(), QStringLiteral("檔案日期:2024/03/05 14:07:09"));
+        QCOMPARE(child<QLabel>(w, "lblStatus")->toolTip(), db);
         QVERIFY(ui.boxes.isEmpty());
     }
 
@@ -119,10 +120,10 @@ private slots:
         ScriptedUi ui;
         fmZHQ701 w;
         w.show();
-        QVERIFY(w.lblHead(0)->toolTip().isEmpty());
+        QVERIFY(child<QLabel>(w, "lblHead0")->toolTip().isEmpty());
         // The rest of the load still ran.
         QCOMPARE(w.RowStoreID(), QStringLiteral("ZHQ"));
-        QVERIFY(w.lblStatus()->toolTip().isEmpty());
+        QVERIFY(child<QLabel>(w, "lblStatus")->toolTip().isEmpty());
     }
 
     void rememberedTickBox_data()
@@ -142,7 +143,7 @@ private slots:
         ScriptedUi ui;
         fmZHQ701 w;
         w.show();
-        QCOMPARE(w.chkSkipIdleMat()->isChecked(), ticked);
+        QCOMPARE(child<QCheckBox>(w, "chkSkipIdleMat")->isChecked(), ticked);
     }
 
     void pageSwitchRule_data()
@@ -160,16 +161,16 @@ private slots:
         fmZHQ701 w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.tabPage()->setPageAvailable(from, true);
-        QVERIFY(w.tabPage()->setCurrentPage(from));
-        w.elaMsg()->setCaption(QStringLiteral("寫入完成!"));
+        child<IndexTab>(w, "tabPage")->setPageAvailable(from, true);
+        QVERIFY(child<IndexTab>(w, "tabPage")->setCurrentPage(from));
+        child<ElasticPanel>(w, "elaMsg")->setCaption(QStringLiteral("寫入完成!"));
 
         clickTab(w, 0);
-        QCOMPARE(w.tabPage()->currentPage(), 0);
-        QCOMPARE(w.tabPage()->isPageAvailable(from), stillAvailable);
-        QVERIFY(w.elaMsg()->caption().isEmpty());
+        QCOMPARE(child<IndexTab>(w, "tabPage")->currentPage(), 0);
+        QCOMPARE(child<IndexTab>(w, "tabPage")->isPageAvailable(from), stillAvailable);
+        QVERIFY(child<ElasticPanel>(w, "elaMsg")->caption().isEmpty());
         clickTab(w, from);
-        QCOMPARE(w.tabPage()->currentPage(), stillAvailable ? from : 0);
+        QCOMPARE(child<IndexTab>(w, "tabPage")->currentPage(), stillAvailable ? from : 0);
     }
 
     void statusLineClickEmptiesIt()
@@ -178,9 +179,9 @@ private slots:
         fmZHQ701 w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(!w.elaMsg()->caption().isEmpty());
-        QTest::mouseClick(w.elaMsg(), Qt::LeftButton);
-        QVERIFY(w.elaMsg()->caption().isEmpty());
+        QVERIFY(!child<ElasticPanel>(w, "elaMsg")->caption().isEmpty());
+        QTest::mouseClick(child<ElasticPanel>(w, "elaMsg"), Qt::LeftButton);
+        QVERIFY(child<ElasticPanel>(w, "elaMsg")->caption().isEmpty());
     }
 
     void exitAnsweredNoKeepsRunning()
@@ -190,17 +191,17 @@ private slots:
         fmZHQ701 w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.fgEdit()->setFocus();
+        child<Sheet>(w, "fgEdit")->setFocus();
 
-        QTest::mouseClick(w.cmdExit(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "cmdExit"), Qt::LeftButton);
         // The keys still go where the user was.
-        QCOMPARE(w.focusWidget(), w.fgEdit());
+        QCOMPARE(w.focusWidget(), child<Sheet>(w, "fgEdit"));
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(ui.boxes[0].text, QStringLiteral("確定要離開嗎?"));
         QCOMPARE(ui.boxes[0].icon, MsgIcon::Information);
         QCOMPARE(ui.boxes[0].buttons, MsgButtons::YesNo);
         QVERIFY(ui.boxes[0].title.isEmpty());  // the program title
-        QVERIFY(w.elaMsg()->caption().isEmpty());
+        QVERIFY(child<ElasticPanel>(w, "elaMsg")->caption().isEmpty());
 
         // Closing by the frame asks the same question and is refused.
         QVERIFY(!w.close());
@@ -233,14 +234,14 @@ private slots:
             QTRY_COMPARE(w.size(), QSize(int(1090.5 * k), 804 * k));
             const double sx = w.width() / 10905.0;
             const double sy = w.height() / 8040.0;
-            const QRect exit = w.cmdExit()->geometry();
+            const QRect exit = child<QPushButton>(w, "cmdExit")->geometry();
             QVERIFY(qAbs(exit.x() - 9675 * sx) <= 1);
             QVERIFY(qAbs(exit.width() - 1110 * sx) <= 1);
             QVERIFY(qAbs(exit.height() - 450 * sy) <= 1);
-            const QRect date = w.txtOPDate()->geometry();
+            const QRect date = child<QLineEdit>(w, "txtOPDate")->geometry();
             QVERIFY(qAbs(date.x() - 3270 * sx) <= 1);
             QVERIFY(qAbs(date.y() - 1290 * sy) <= 1);
-            QVERIFY(qAbs(w.tabPage()->geometry().width() - 10785 * sx) <= 1);
+            QVERIFY(qAbs(child<IndexTab>(w, "tabPage")->geometry().width() - 10785 * sx) <= 1);
         }
     }
 
@@ -264,13 +265,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.resize(size);
         QTRY_COMPARE(w.size(), size);
-        Sheet *fg = w.fgEdit();
+        Sheet *fg = child<Sheet>(w, "fgEdit");
         fg->addItem(QStringLiteral("A0101\t豬里肌肉片\t公斤\t1250.5\t-12.5\t100.25\t12.5\t冷藏\t2026/12/13 08:46"));
         fg->addItem(QStringLiteral("W9999\t中筋麵粉\t公升\t8\t0\t0\t0\t\t2026/10/28 23:59"));
 
         QCOMPARE(fg->horizontalScrollBar()->maximum(), 0);
         const int lastRight = fg->viewport()->mapTo(&w, QPoint(fg->columnViewportPosition(8) + fg->columnWidth(8), 0)).x();
-        for (QPushButton *button : {w.cmdUP(), w.cmdDown()}) {
+        for (QPushButton *button : {child<QPushButton>(w, "cmdUP"), child<QPushButton>(w, "cmdDown")}) {
             const int buttonLeft = button->mapTo(&w, QPoint(0, 0)).x();
             QVERIFY2(lastRight <= buttonLeft, qPrintable(QStringLiteral("%1 > %2").arg(lastRight).arg(buttonLeft)));
         }

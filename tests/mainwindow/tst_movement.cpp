@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "basadodb.h"
+#include "childnamed.h"
 #include "dbconnection.h"
 #include "elastic.h"
 #include "fmzhq701.h"
@@ -113,8 +114,8 @@ private:
     {
         auto w = std::make_unique<fmZHQ701>();
         w->show();
-        w->txtOPDate()->setText(date);
-        w->txtMatType()->setText(type);
+        child<QLineEdit>(*w, "txtOPDate")->setText(date);
+        child<QLineEdit>(*w, "txtMatType")->setText(type);
         return w;
     }
 
@@ -219,7 +220,7 @@ private slots:
     {
         ScriptedUi ui;
         auto w = window();
-        Sheet *fg = w->fgEdit();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         QCOMPARE(fg->rows(), 1);
         QCOMPARE(fg->cols(), 9);
         QCOMPARE(fg->fixedCols(), 3);
@@ -258,10 +259,10 @@ private slots:
         movement(QStringLiteral("C03"), QStringLiteral("鹽"), QStringLiteral("3, 0, 0, 0"), QStringLiteral("袋\t裝"));
 
         auto w = window();
-        w->fgEdit()->setBackColor(MovementSheet::savedColor());
-        QTest::mouseClick(w->cmdEXEC(), Qt::LeftButton);
+        child<Sheet>(*w, "fgEdit")->setBackColor(MovementSheet::savedColor());
+        QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
 
-        Sheet *fg = w->fgEdit();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         QCOMPARE(ui.boxes.size(), 0);
         QStringList rows;
         for (int r = 1; r < fg->rows(); ++r)
@@ -277,9 +278,9 @@ private slots:
         QVERIFY(fg->isEditable());
         QCOMPARE(fg->backColor(), MovementSheet::loadedColor());
         QCOMPARE(fg->backColor(), QColor(255, 255, 128));
-        QVERIFY(w->tabPage()->isPageAvailable(fmZHQ701::PageMovement));
-        QCOMPARE(w->tabPage()->currentPage(), int(fmZHQ701::PageMovement));
-        QVERIFY(!w->cmdEXEC()->isHidden());
+        QVERIFY(child<IndexTab>(*w, "tabPage")->isPageAvailable(fmZHQ701::PageMovement));
+        QCOMPARE(child<IndexTab>(*w, "tabPage")->currentPage(), int(fmZHQ701::PageMovement));
+        QVERIFY(!child<QPushButton>(*w, "cmdEXEC")->isHidden());
         QVERIFY(!ui.waitCursor);
     }
 
@@ -303,10 +304,10 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window(date, type);
-        Sheet *fg = w->fgEdit();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         fg->addItem(QStringLiteral("X\tY"));
 
-        w->movement()->cmdEXEC_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
 
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(ui.boxes[0].text, message);
@@ -314,8 +315,8 @@ private slots:
         // The sheet keeps what it had and page 1 stays closed.
         QCOMPARE(fg->rows(), 2);
         QCOMPARE(fg->textMatrix(1, 0), QStringLiteral("X"));
-        QVERIFY(!w->tabPage()->isPageAvailable(fmZHQ701::PageMovement));
-        QVERIFY(!w->cmdEXEC()->isHidden());
+        QVERIFY(!child<IndexTab>(*w, "tabPage")->isPageAvailable(fmZHQ701::PageMovement));
+        QVERIFY(!child<QPushButton>(*w, "cmdEXEC")->isHidden());
         QVERIFY(!ui.waitCursor);
     }
 
@@ -327,15 +328,15 @@ private slots:
         db().execute(QStringLiteral("DROP TABLE MATIO"));
         auto w = window();
         bool hiddenDuringLoad = false;
-        ui.onProcessEvents = [&] { hiddenDuringLoad = w->cmdEXEC()->isHidden() && ui.waitCursor; };
+        ui.onProcessEvents = [&] { hiddenDuringLoad = child<QPushButton>(*w, "cmdEXEC")->isHidden() && ui.waitCursor; };
 
-        w->movement()->cmdEXEC_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
 
         QVERIFY(hiddenDuringLoad);
         QCOMPARE(ui.boxes.size(), 1);
         QVERIFY2(ui.boxes[0].text.contains(QStringLiteral("fmZM0215_cmdEXEC_Click")), qPrintable(ui.boxes[0].text));
-        QVERIFY(!w->tabPage()->isPageAvailable(fmZHQ701::PageMovement));
-        QVERIFY(!w->cmdEXEC()->isHidden());
+        QVERIFY(!child<IndexTab>(*w, "tabPage")->isPageAvailable(fmZHQ701::PageMovement));
+        QVERIFY(!child<QPushButton>(*w, "cmdEXEC")->isHidden());
         QVERIFY(!ui.waitCursor);
     }
 
@@ -347,27 +348,27 @@ private slots:
         auto w = window(kDate(), QStringLiteral("蔬菜"));
 
         ui.dateAnswers = {QStringLiteral("2024/04/01"), std::nullopt};
-        QTest::mouseDClick(w->txtOPDate(), Qt::LeftButton);
-        QCOMPARE(w->txtOPDate()->text(), QStringLiteral("2024/04/01"));
-        QTest::mouseDClick(w->txtOPDate(), Qt::LeftButton);
-        QCOMPARE(w->txtOPDate()->text(), QStringLiteral("2024/04/01"));
+        QTest::mouseDClick(child<QLineEdit>(*w, "txtOPDate"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(*w, "txtOPDate")->text(), QStringLiteral("2024/04/01"));
+        QTest::mouseDClick(child<QLineEdit>(*w, "txtOPDate"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(*w, "txtOPDate")->text(), QStringLiteral("2024/04/01"));
 
         ui.pickAnswers = {QStringLiteral("肉類"), std::nullopt};
-        QTest::mouseDClick(w->txtMatType(), Qt::LeftButton);
-        QCOMPARE(w->txtMatType()->text(), QStringLiteral("肉類"));
+        QTest::mouseDClick(child<QLineEdit>(*w, "txtMatType"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(*w, "txtMatType")->text(), QStringLiteral("肉類"));
         // Cancelling empties the box, so the next load lists every category but PM.
-        QTest::mouseDClick(w->txtMatType(), Qt::LeftButton);
-        QCOMPARE(w->txtMatType()->text(), QString());
-        w->txtOPDate()->setText(kDate());
-        w->movement()->cmdEXEC_Click();
-        QCOMPARE(w->fgEdit()->rows(), 4);
+        QTest::mouseDClick(child<QLineEdit>(*w, "txtMatType"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(*w, "txtMatType")->text(), QString());
+        child<QLineEdit>(*w, "txtOPDate")->setText(kDate());
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        QCOMPARE(child<Sheet>(*w, "fgEdit")->rows(), 4);
 
         // A failed category query leaves the box as it was.
-        w->txtMatType()->setText(QStringLiteral("蔬菜"));
+        child<QLineEdit>(*w, "txtMatType")->setText(QStringLiteral("蔬菜"));
         db().execute(QStringLiteral("DROP TABLE MATLIST"));
         ui.pickAnswers = {QStringLiteral("肉類")};
-        w->movement()->txtMatType_DblClick();
-        QCOMPARE(w->txtMatType()->text(), QStringLiteral("蔬菜"));
+        child<MovementSheet>(*w, "movementSheet")->txtMatType_DblClick();
+        QCOMPARE(child<QLineEdit>(*w, "txtMatType")->text(), QStringLiteral("蔬菜"));
         QCOMPARE(ui.boxes.size(), 1);
         QVERIFY(ui.boxes[0].text.contains(QStringLiteral("fmZM0217_txtMatType_DblClick")));
     }
@@ -394,8 +395,8 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         fg->setTextMatrix(1, 3, QStringLiteral("12.5"));
 
         ui.keypadAnswers = {answer == QLatin1String("<cancel>") ? std::nullopt : std::optional<QString>(answer)};
@@ -410,13 +411,13 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
-        Sheet *fg = w->fgEdit();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         // No data rows yet.
-        w->tabPage()->setPageAvailable(fmZHQ701::PageMovement, true);
-        w->tabPage()->setCurrentPage(fmZHQ701::PageMovement);
+        child<IndexTab>(*w, "tabPage")->setPageAvailable(fmZHQ701::PageMovement, true);
+        child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageMovement);
         QTest::mouseClick(fg->horizontalHeader()->viewport(), Qt::LeftButton, {},
                           QPoint(fg->horizontalHeader()->sectionViewportPosition(3) + 5, 5));
-        w->movement()->cmdEXEC_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
         clickCell(fg, 1, 3);
         QCOMPARE(ui.keypadHeads.size(), 1);
         ui.keypadHeads.clear();
@@ -465,19 +466,19 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
-        w->elaMsg()->setCaption(QStringLiteral("舊訊息"));
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        child<ElasticPanel>(*w, "elaMsg")->setCaption(QStringLiteral("舊訊息"));
 
         QLineEdit *open = typeInto(fg, 1, col, typed);
         if (accepted) {
             QVERIFY(!open);
             QCOMPARE(fg->textMatrix(1, col), typed);
-            QCOMPARE(w->elaMsg()->caption(), QString());
+            QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), QString());
             QCOMPARE(ui.beeps, 0);
         } else {
             QVERIFY(open);
-            QCOMPARE(w->elaMsg()->caption(), refusal);
+            QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), refusal);
             QCOMPARE(ui.beeps, 2);
             const QString before = col == 3 ? QStringLiteral("12.5") : QStringLiteral("0");
             QCOMPARE(fg->textMatrix(1, col), before);
@@ -497,12 +498,12 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         QVERIFY(!typeInto(fg, 1, 8, QStringLiteral("x")));
         QVERIFY(!fg->isEditing());
         QCOMPARE(fg->textMatrix(1, 8), QStringLiteral("2024/03/05 10:07"));
-        QCOMPARE(w->elaMsg()->caption(), QStringLiteral("無法修改本欄位"));
+        QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), QStringLiteral("無法修改本欄位"));
         QCOMPARE(ui.beeps, 0);
     }
 
@@ -512,8 +513,8 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         fg->setCurrentCell(1, 3);
         fg->setFocus();
         QTest::keyClick(fg, Qt::Key_Return);
@@ -531,22 +532,22 @@ private slots:
         for (int i = 0; i < 80; ++i)
             material(QStringLiteral("M%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("料%1").arg(i), QStringLiteral("雜貨"));
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         fg->setCurrentCell(1, 3);
         QCOMPARE(fg->topRow(), 1);
-        QTest::mouseClick(w->cmdUP(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdUP"), Qt::LeftButton);
         QCOMPARE(fg->topRow(), 1);
-        QTest::mouseClick(w->cmdDown(), Qt::LeftButton);
-        QTest::mouseClick(w->cmdDown(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdDown"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdDown"), Qt::LeftButton);
         QCOMPARE(fg->topRow(), 3);
-        QTest::mouseClick(w->cmdUP(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdUP"), Qt::LeftButton);
         QCOMPARE(fg->topRow(), 2);
         QCOMPARE(fg->row(), 1);
         // At the end the view stays.
         fg->setTopRow(fg->rows() - 1);
         const int bottom = fg->topRow();
-        QTest::mouseClick(w->cmdDown(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdDown"), Qt::LeftButton);
         QCOMPARE(fg->topRow(), bottom);
         QVERIFY(ui.boxes.isEmpty());
     }
@@ -565,8 +566,8 @@ private slots:
         // A PM row of the date goes too when the whole day is saved.
         movement(QStringLiteral("P01"), QStringLiteral("紙杯"), QStringLiteral("4, 0, 0, 0"));
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         QCOMPARE(fg->rows(), 4);
         // A01: 0 in three columns and a value in one; A02: all zero with a note; B01: blanks and a sign.
         for (int c = 3; c <= 6; ++c)
@@ -579,9 +580,9 @@ private slots:
         fg->setTextMatrix(3, 6, QStringLiteral("-1.25"));
         // The button is off while the save runs, so a second press cannot start another.
         int repaintsWhileOff = 0;
-        ui.onProcessEvents = [&] { repaintsWhileOff += !w->cmdAddNew()->isEnabled(); };
+        ui.onProcessEvents = [&] { repaintsWhileOff += !child<QPushButton>(*w, "cmdAddNew")->isEnabled(); };
 
-        QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdAddNew"), Qt::LeftButton);
 
         ui.onProcessEvents = nullptr;
         QVERIFY(repaintsWhileOff > 0);
@@ -600,7 +601,7 @@ private slots:
         }
         QVERIFY(!fg->isEditable());
         QCOMPARE(fg->backColor(), QColor(0xE0, 0xE0, 0xE0));
-        QVERIFY(w->cmdAddNew()->isEnabled());
+        QVERIFY(child<QPushButton>(*w, "cmdAddNew")->isEnabled());
 
         // Grey refuses typing, the keypad still works, and a second save leaves one row each.
         fg->setCurrentCell(2, 4);
@@ -611,15 +612,15 @@ private slots:
         ui.keypadAnswers = {QStringLiteral("3")};
         clickCell(fg, 2, 4);
         QCOMPARE(fg->textMatrix(2, 4), QStringLiteral("3"));
-        w->movement()->cmdAddNew_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
         QCOMPARE(storedRows(), (QStringList{QStringLiteral("雞腿|7|0|0|0||ZM"),
                                             QStringLiteral("里肌肉|0|0|2.5|0|O'Neil 的貨"),
                                             QStringLiteral("雞腿|0|3|0|0|只有備註"),
                                             QStringLiteral("高麗菜|12|0|0|-1.25|")}));
 
         // Reloading shows what was stored, yellow and editable again.
-        w->tabPage()->setCurrentPage(fmZHQ701::PageSetup);
-        w->movement()->cmdEXEC_Click();
+        child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
         QVERIFY(fg->isEditable());
         QCOMPARE(fg->backColor(), MovementSheet::loadedColor());
         QCOMPARE(sheetRow(fg, 1).mid(0, 8).join(u'|'), QStringLiteral("A01|里肌肉|包|0|0|2.5|0|O'Neil 的貨"));
@@ -643,13 +644,13 @@ private slots:
         // Name of a meat, number of none: no material of the category has both, so it stays.
         movement(QStringLiteral("Z99"), QStringLiteral("里肌肉"), QStringLiteral("9, 0, 0, 0"));
         auto w = window(kDate(), QStringLiteral(" 肉類 "));
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         QCOMPARE(fg->rows(), 3);
         fg->setTextMatrix(1, 3, QStringLiteral("20"));
         fg->setTextMatrix(2, 3, QString());
 
-        w->movement()->cmdAddNew_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
 
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         QCOMPARE(storedRows(), (QStringList{QStringLiteral("雞腿|7|0|0|0||ZM"),
@@ -672,17 +673,17 @@ private slots:
             return;
         material(QStringLiteral(" C01 "), QStringLiteral(" 鹽 "), QStringLiteral("雜貨"));
         auto w = window(kDate(), QStringLiteral("雜貨"));
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         QCOMPARE(fg->rows(), 2);
         fg->setTextMatrix(1, 3, QStringLiteral("3"));
-        w->movement()->cmdAddNew_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
         fg->setTextMatrix(1, 3, QStringLiteral("5"));
-        w->movement()->cmdAddNew_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
 
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         QCOMPARE(storedRows(), QStringList{QStringLiteral("鹽|5|0|0|0|")});
-        w->movement()->cmdEXEC_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
         QCOMPARE(fg->textMatrix(1, 3), QStringLiteral("5"));
     }
 
@@ -703,8 +704,8 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         const QStringList before = storedRows();
         fg->setCurrentCell(1, 3);
         fg->setFocus();
@@ -714,7 +715,7 @@ private slots:
         editor->selectAll();
         QTest::keyClicks(editor, typed);
 
-        QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdAddNew"), Qt::LeftButton);
 
         if (saved) {
             QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
@@ -723,12 +724,12 @@ private slots:
             QVERIFY(!fg->isEditable());
         } else {
             QVERIFY(fg->isEditing());
-            QCOMPARE(w->elaMsg()->caption(), QStringLiteral("請輸入正確數字.."));
+            QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), QStringLiteral("請輸入正確數字.."));
             QCOMPARE(storedRows(), before);
             QVERIFY(fg->isEditable());
             QCOMPARE(fg->backColor(), MovementSheet::loadedColor());
         }
-        QVERIFY(w->cmdAddNew()->isEnabled());
+        QVERIFY(child<QPushButton>(*w, "cmdAddNew")->isEnabled());
     }
 
     void saveRefused_data()
@@ -750,16 +751,16 @@ private slots:
         seedDay();
         auto w = window();
         if (loaded)
-            w->movement()->cmdEXEC_Click();
-        w->txtOPDate()->setText(date);
+            child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        child<QLineEdit>(*w, "txtOPDate")->setText(date);
 
-        w->movement()->cmdAddNew_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
 
-        QCOMPARE(w->elaMsg()->caption(), message);
+        QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), message);
         QCOMPARE(ui.beeps, 2);
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(storedRows().size(), 2);
-        QVERIFY(w->cmdAddNew()->isEnabled());
+        QVERIFY(child<QPushButton>(*w, "cmdAddNew")->isEnabled());
     }
 
     void saveFailureKeepsRows_data()
@@ -782,8 +783,8 @@ private slots:
             return;
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         const QStringList before = storedRows();
         fg->setTextMatrix(1, 3, QStringLiteral("1"));
         fg->setTextMatrix(2, 3, QStringLiteral("2"));
@@ -810,7 +811,7 @@ private slots:
             };
         }
 
-        w->movement()->cmdAddNew_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
 
         QVERIFY(ui.boxes.size() >= 2);
         QCOMPARE(ui.boxes.last().text, QStringLiteral("無法存檔"));
@@ -820,7 +821,7 @@ private slots:
                      qPrintable(ui.boxes[ui.boxes.size() - 2].text));
         QVERIFY(fg->isEditable());
         QCOMPARE(fg->backColor(), MovementSheet::loadedColor());
-        QVERIFY(w->cmdAddNew()->isEnabled());
+        QVERIFY(child<QPushButton>(*w, "cmdAddNew")->isEnabled());
         if (how == QLatin1String("terminate")) {
             ui.onProcessEvents = nullptr;
             st().StoreConn = std::move(other);
@@ -846,8 +847,8 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         QWidget other;
         other.show();
         other.activateWindow();
@@ -873,7 +874,7 @@ private slots:
             QCOMPARE(fg->row(), 1);
             QCOMPARE(fg->col(), 3);
             QCOMPARE(fg->textMatrix(2, 3), QString());
-            QCOMPARE(w->elaMsg()->caption(), QStringLiteral("請輸入正確數字.."));
+            QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), QStringLiteral("請輸入正確數字.."));
         }
     }
 
@@ -886,8 +887,8 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         int checks = 0;
         connect(fg, &Sheet::validateEdit, this, [&checks] { ++checks; });
 
@@ -925,12 +926,12 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         ui.keypadAnswers = {answer};
         clickCell(fg, 1, 4);
         QCOMPARE(fg->textMatrix(1, 4), QStringLiteral("0"));
-        QCOMPARE(w->elaMsg()->caption(), QStringLiteral("數字太大: 最多14位整數, 共15位數字.."));
+        QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), QStringLiteral("數字太大: 最多14位整數, 共15位數字.."));
     }
 
     // MATIO.Remark holds 100 characters: the note's editor takes no more.
@@ -946,11 +947,11 @@ private slots:
             return;
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         QVERIFY(!typeInto(fg, 1, 7, QString(120, u'x')));
         QCOMPARE(fg->textMatrix(1, 7), QString(100, u'x'));
-        w->movement()->cmdAddNew_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         QCOMPARE(storedRows().value(1).section(u'|', 5, 5), QString(100, u'x'));
     }
@@ -963,17 +964,17 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         materials(80);
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         // A note column dragged wide: the sheet now scrolls sideways.
         fg->setColWidthTwips(7, 9000);
         fg->setCurrentCell(60, 8);
         fg->setTopRow(50);
         fg->setLeftCol(5);
         QVERIFY(fg->leftCol() > 0);
-        w->tabPage()->setCurrentPage(fmZHQ701::PageSetup);
+        child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
 
-        w->movement()->cmdEXEC_Click();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
 
         QCOMPARE(fg->topRow(), 1);
         QCOMPARE(fg->leftCol(), 0);
@@ -993,14 +994,14 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         materials(80);
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         for (int r = 1; r < fg->rows(); ++r)
             fg->setTextMatrix(r, 3, QStringLiteral("1"));
         fg->setCurrentCell(5, 4);
         fg->setTopRow(3);
 
-        QTest::mouseClick(w->cmdAddNew(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdAddNew"), Qt::LeftButton);
 
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         QCOMPARE(storedRows().size(), 80);
@@ -1028,14 +1029,14 @@ private slots:
         // More than one INSERT's worth, so the save repaints in the middle of its transaction.
         materials(1200);
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         QCOMPARE(fg->rows(), 1201);
         if (saving) {
             for (int r = 1; r < fg->rows(); ++r)
                 fg->setTextMatrix(r, 3, QStringLiteral("1"));
         } else {
-            w->tabPage()->setCurrentPage(fmZHQ701::PageSetup);
+            child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
         }
         QStringList opened;
         QTimer answer;
@@ -1051,14 +1052,14 @@ private slots:
                 modal->close();
         });
         answer.start(1);
-        postTap(w->cmdExit(), w->cmdExit()->rect().center());
+        postTap(child<QPushButton>(*w, "cmdExit"), child<QPushButton>(*w, "cmdExit")->rect().center());
         QCoreApplication::postEvent(w.get(), new QCloseEvent);
 
-        QTest::mouseClick(saving ? w->cmdAddNew() : w->cmdEXEC(), Qt::LeftButton);
+        QTest::mouseClick(saving ? child<QPushButton>(*w, "cmdAddNew") : child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
         QCoreApplication::processEvents();
 
         QCOMPARE(opened, QStringList());
-        QCOMPARE(w->tabPage()->currentPage(), int(fmZHQ701::PageMovement));
+        QCOMPARE(child<IndexTab>(*w, "tabPage")->currentPage(), int(fmZHQ701::PageMovement));
         if (saving)
             QCOMPARE(storedRows().size(), 1200);
         QVERIFY(!QApplication::overrideCursor());
@@ -1074,22 +1075,22 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
-        w->movement()->cmdEXEC_Click();
-        Sheet *fg = w->fgEdit();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
         int floodWithKeypad = -1;
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
             if (auto *keypad = qobject_cast<frmNumKey *>(QApplication::activeModalWidget())) {
-                floodWithKeypad = w->elaMsg()->floodPercent();
+                floodWithKeypad = child<ElasticPanel>(*w, "elaMsg")->floodPercent();
                 keypad->reject();
             }
         });
         answer.start(1);
         postTap(fg->viewport(), fg->visualRect(fg->model()->index(1, 3)).center());
 
-        DispElaMsg(w->elaMsg(), QStringLiteral("請輸入正確數字.."));
+        DispElaMsg(child<ElasticPanel>(*w, "elaMsg"), QStringLiteral("請輸入正確數字.."));
 
-        QCOMPARE(w->elaMsg()->floodPercent(), 0);
+        QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->floodPercent(), 0);
         QVERIFY2(floodWithKeypad <= 0, qPrintable(QString::number(floodWithKeypad)));
     }
 };

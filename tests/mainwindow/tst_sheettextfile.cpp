@@ -8,6 +8,7 @@
 #include <iconv.h>
 
 #include "basadodb.h"
+#include "childnamed.h"
 #include "dbconnection.h"
 #include "elastic.h"
 #include "fmzhq701.h"
@@ -267,14 +268,14 @@ void TstSheetTextFile::saveButtonWritesTheMovementSheet()
 {
     fmZHQ701 w;
     w.ensureLoaded();
-    Sheet *sheet = w.fgEdit();
+    Sheet *sheet = child<Sheet>(w, "fgEdit");
     setUpMovementSheet(*sheet);
     sheet->addItem(QStringLiteral("A01\t牛肉\t公斤\t12\t\t\t\t\t"));
-    w.txtOPDate()->setText(QStringLiteral("2024/03/05"));
-    w.cmdSaveFGEdit()->click();
+    child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
+    child<QPushButton>(w, "cmdSaveFGEdit")->click();
     QCOMPARE(readFile(datFile(QStringLiteral("出入庫記錄_20240305.CSV"))),
              big5(kHeaderLine + QStringLiteral("A01,牛肉,公斤,12,,,,,\r\n")));
-    QCOMPARE(w.elaMsg()->caption(), QStringLiteral("存入DAT目錄下出入庫記錄_20240305.csv - EXCEL資料檔"));
+    QCOMPARE(child<ElasticPanel>(w, "elaMsg")->caption(), QStringLiteral("存入DAT目錄下出入庫記錄_20240305.csv - EXCEL資料檔"));
     QCOMPARE(sheet->fixedRows(), 1);
 }
 
@@ -282,18 +283,18 @@ void TstSheetTextFile::saveButtonTakesAnOpenEntry()
 {
     fmZHQ701 w;
     w.ensureLoaded();
-    Sheet *sheet = w.fgEdit();
+    Sheet *sheet = child<Sheet>(w, "fgEdit");
     setUpMovementSheet(*sheet);
     sheet->addItem(QStringLiteral("A01\t牛肉\t公斤\t12\t\t\t\t\t"));
     sheet->setEditable(true);
-    w.txtOPDate()->setText(QStringLiteral("2024/03/05"));
+    child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
     sheet->setCurrentCell(1, 4);
     sheet->setFocus();
     QTest::keyClick(sheet, Qt::Key_F2);
     auto *editor = sheet->viewport()->findChild<QLineEdit *>();
     QVERIFY(editor && sheet->isEditing());
     QTest::keyClicks(editor, QStringLiteral("3"));
-    QTest::mouseClick(w.cmdSaveFGEdit(), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdSaveFGEdit"), Qt::LeftButton);
     QVERIFY(!sheet->isEditing());
     QCOMPARE(readFile(datFile(QStringLiteral("出入庫記錄_20240305.CSV"))),
              big5(kHeaderLine + QStringLiteral("A01,牛肉,公斤,12,3,,,,\r\n")));
@@ -305,22 +306,22 @@ void TstSheetTextFile::tickBoxRememberedAcrossStarts()
     {
         fmZHQ701 w;
         w.ensureLoaded();
-        QVERIFY(!w.chkSkipIdleMat()->isChecked());
-        w.chkSkipIdleMat()->click();
+        QVERIFY(!child<QCheckBox>(w, "chkSkipIdleMat")->isChecked());
+        child<QCheckBox>(w, "chkSkipIdleMat")->click();
         QCOMPARE(SettingsStore::get(QStringLiteral("ZM3"), QStringLiteral("ZHQ701"), QStringLiteral("chkSkipIdleMat")),
                  QStringLiteral("Y"));
     }
     {
         fmZHQ701 w;
         w.ensureLoaded();
-        QVERIFY(w.chkSkipIdleMat()->isChecked());
-        w.chkSkipIdleMat()->click();
+        QVERIFY(child<QCheckBox>(w, "chkSkipIdleMat")->isChecked());
+        child<QCheckBox>(w, "chkSkipIdleMat")->click();
         QCOMPARE(SettingsStore::get(QStringLiteral("ZM3"), QStringLiteral("ZHQ701"), QStringLiteral("chkSkipIdleMat")),
                  QString());
     }
     fmZHQ701 w;
     w.ensureLoaded();
-    QVERIFY(!w.chkSkipIdleMat()->isChecked());
+    QVERIFY(!child<QCheckBox>(w, "chkSkipIdleMat")->isChecked());
     QVERIFY(m_ui->boxes.isEmpty());
 }
 
@@ -345,10 +346,10 @@ void TstSheetTextFile::printButtonBuildsTheReport()
 
     fmZHQ701 w;
     w.ensureLoaded();
-    w.txtOPDate()->setText(QStringLiteral("2024/03/05"));
-    w.txtMatType()->setText(QStringLiteral(" 肉類 "));
-    w.chkSkipIdleMat()->setChecked(true);
-    w.cmdPrint()->click();
+    child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
+    child<QLineEdit>(w, "txtMatType")->setText(QStringLiteral(" 肉類 "));
+    child<QCheckBox>(w, "chkSkipIdleMat")->setChecked(true);
+    child<QPushButton>(w, "cmdPrint")->click();
     frmPrint *report = w.findChild<frmPrint *>();
     QVERIFY(report);
     QVERIFY(report->isVisible());
@@ -369,7 +370,7 @@ void TstSheetTextFile::printButtonWithoutDatabase()
     SetDBType(st().StoreConn.get());
     fmZHQ701 w;
     w.ensureLoaded();
-    w.cmdPrint()->click();
+    child<QPushButton>(w, "cmdPrint")->click();
     QCOMPARE(m_ui->boxes.size(), 1);
     QVERIFY(m_ui->boxes[0].text.contains(QStringLiteral("(fmZM0215_cmdPrint_Click)")));
     QVERIFY(!w.findChild<frmPrint *>());
