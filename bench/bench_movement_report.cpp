@@ -111,9 +111,9 @@ int main(int argc, char *argv[])
                          qPrintable(ui.boxes.value(0).text));
             return 1;
         }
-        w->vsp->WritePdf(tmp.filePath(QStringLiteral("report.pdf")));
+        w->document()->WritePdf(tmp.filePath(QStringLiteral("report.pdf")));
         reportMs = std::min(reportMs, timer.nsecsElapsed() / 1e6);
-        const PrintDoc &doc = *w->vsp;
+        const PrintDoc &doc = *w->document();
         pages = doc.PageCount();
 
         std::vector<Placed> texts;

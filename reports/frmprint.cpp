@@ -76,20 +76,37 @@ frmPrint::frmPrint(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    printerInstalled = [] { return !QPrinterInfo::availablePrinters().isEmpty(); };
-    printerDialog = [this](QPrinter &p) { return vsp->PrintDialog(p, this); };
-    pdfFileDialog = [this](const QString &suggested) {
-        QFileDialog dialog(this, QStringLiteral("存PDF檔"), suggested, QStringLiteral("PDF 檔 (*.pdf)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("pdf"));
-        dialog.selectFile(suggested);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    };
     buildWindow();
     Form_Load();
 }
 
 frmPrint::~frmPrint() = default;
+
+void frmPrint::setReport(const QString &title, const QString &progID, const QString &date)
+{
+    m_title = title;
+    m_progID = progID;
+    m_date = date;
+}
+
+bool frmPrint::printerInstalled() const
+{
+    return !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+bool frmPrint::printerDialog(QPrinter &printer)
+{
+    return m_vsp->PrintDialog(printer, this);
+}
+
+QString frmPrint::pdfFileDialog(const QString &suggested)
+{
+    QFileDialog dialog(this, QStringLiteral("存PDF檔"), suggested, QStringLiteral("PDF 檔 (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(suggested);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
 
 void frmPrint::buildWindow()
 {
@@ -110,23 +127,23 @@ void frmPrint::buildWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    vsFrame = new QFrame(this);
-    vsFrame->setObjectName(QStringLiteral("vsFrame"));
+    m_vsFrame = new QFrame(this);
+    m_vsFrame->setObjectName(QStringLiteral("vsFrame"));
     // The tool bar keeps the ordinary face; only the window around the pages is navy.
-    QPalette face = vsFrame->palette();
+    QPalette face = m_vsFrame->palette();
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
         face.setColor(role, QApplication::palette().color(role));
-    vsFrame->setPalette(face);
-    vsFrame->setAutoFillBackground(true);
-    vsFrame->setFrameShape(QFrame::StyledPanel);
-    vsFrame->setFixedHeight(px(kToolBarHeight));
-    vsFrame->installEventFilter(this);
-    layout->addWidget(vsFrame);
+    m_vsFrame->setPalette(face);
+    m_vsFrame->setAutoFillBackground(true);
+    m_vsFrame->setFrameShape(QFrame::StyledPanel);
+    m_vsFrame->setFixedHeight(px(kToolBarHeight));
+    m_vsFrame->installEventFilter(this);
+    layout->addWidget(m_vsFrame);
 
     QFont textFont(QStringLiteral("Times New Roman"));
     textFont.setPointSizeF(11.25);
     auto button = [&](const QString &name, const QString &caption, int left, int top, int width, int height) {
-        auto *b = new QPushButton(caption, vsFrame);
+        auto *b = new QPushButton(caption, m_vsFrame);
         b->setObjectName(name);
         b->setGeometry(px(left), px(top), px(width), px(height));
         b->setFont(textFont);
@@ -139,71 +156,71 @@ void frmPrint::buildWindow()
         b->setToolTip(tip);
         return b;
     };
-    cmdSetupPrinter = button(QStringLiteral("cmdSetupPrinter"), QStringLiteral("指定印表機"), 90, 90, 1335, 465);
-    cmdFirst = pageButton(QStringLiteral("cmdFirst"), Arrow::First, QStringLiteral("第一頁"), 1950);
-    cmdPrevious = pageButton(QStringLiteral("cmdPrevious"), Arrow::Previous, QStringLiteral("上一頁"), 2520);
-    cmdNext = pageButton(QStringLiteral("cmdNext"), Arrow::Next, QStringLiteral("下一頁"), 3180);
-    cmdLast = pageButton(QStringLiteral("cmdLast"), Arrow::Last, QStringLiteral("最後一頁"), 3750);
-    lblPage = new QLabel(vsFrame);
-    lblPage->setObjectName(QStringLiteral("lblPage"));
-    lblPage->setGeometry(px(4440), px(90), px(1860), px(420));
-    lblPage->setAlignment(Qt::AlignCenter);
-    lblPage->setFont(textFont);
-    cmdPrintPage = button(QStringLiteral("cmdPrintPage"), QStringLiteral("列印本頁"), 6420, 90, 1155, 465);
-    cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("&P 列印"), 7575, 90, 960, 465);
-    cmdSavePdf = button(QStringLiteral("cmdSavePdf"), QStringLiteral("存PDF檔"), 8535, 90, 1155, 465);
-    cmdExit = button(QStringLiteral("cmdExit"), QStringLiteral("離開"), 9870, 90, 1110, 450);
+    m_cmdSetupPrinter = button(QStringLiteral("cmdSetupPrinter"), QStringLiteral("指定印表機"), 90, 90, 1335, 465);
+    m_cmdFirst = pageButton(QStringLiteral("cmdFirst"), Arrow::First, QStringLiteral("第一頁"), 1950);
+    m_cmdPrevious = pageButton(QStringLiteral("cmdPrevious"), Arrow::Previous, QStringLiteral("上一頁"), 2520);
+    m_cmdNext = pageButton(QStringLiteral("cmdNext"), Arrow::Next, QStringLiteral("下一頁"), 3180);
+    m_cmdLast = pageButton(QStringLiteral("cmdLast"), Arrow::Last, QStringLiteral("最後一頁"), 3750);
+    m_lblPage = new QLabel(m_vsFrame);
+    m_lblPage->setObjectName(QStringLiteral("lblPage"));
+    m_lblPage->setGeometry(px(4440), px(90), px(1860), px(420));
+    m_lblPage->setAlignment(Qt::AlignCenter);
+    m_lblPage->setFont(textFont);
+    m_cmdPrintPage = button(QStringLiteral("cmdPrintPage"), QStringLiteral("列印本頁"), 6420, 90, 1155, 465);
+    m_cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("&P 列印"), 7575, 90, 960, 465);
+    m_cmdSavePdf = button(QStringLiteral("cmdSavePdf"), QStringLiteral("存PDF檔"), 8535, 90, 1155, 465);
+    m_cmdExit = button(QStringLiteral("cmdExit"), QStringLiteral("離開"), 9870, 90, 1110, 450);
     QFont exitFont(QStringLiteral("細明體"));
     exitFont.setPointSize(12);
-    cmdExit->setFont(exitFont);
+    m_cmdExit->setFont(exitFont);
 
-    elaMin = new QWidget(this);
-    elaMin->setObjectName(QStringLiteral("elaMin"));
-    auto *panel = new QVBoxLayout(elaMin);
+    m_elaMin = new QWidget(this);
+    m_elaMin->setObjectName(QStringLiteral("elaMin"));
+    auto *panel = new QVBoxLayout(m_elaMin);
     panel->setContentsMargins(0, 0, 0, 0);
-    vsp = new PrintDoc(this);
-    vspView = new PrintDocView(elaMin);
-    vspView->setObjectName(QStringLiteral("vsp"));
-    vspView->setDocument(vsp);
-    panel->addWidget(vspView);
-    layout->addWidget(elaMin, 1);
+    m_vsp = new PrintDoc(this);
+    m_vspView = new PrintDocView(m_elaMin);
+    m_vspView->setObjectName(QStringLiteral("vsp"));
+    m_vspView->setDocument(m_vsp);
+    panel->addWidget(m_vspView);
+    layout->addWidget(m_elaMin, 1);
 
-    connect(cmdFirst, &QPushButton::clicked, this, &frmPrint::cmdFirst_Click);
-    connect(cmdPrevious, &QPushButton::clicked, this, &frmPrint::cmdPrevious_Click);
-    connect(cmdNext, &QPushButton::clicked, this, &frmPrint::cmdNext_Click);
-    connect(cmdLast, &QPushButton::clicked, this, &frmPrint::cmdLast_Click);
-    connect(cmdPrint, &QPushButton::clicked, this, &frmPrint::cmdPrint_Click);
-    connect(cmdPrintPage, &QPushButton::clicked, this, &frmPrint::cmdPrintPage_Click);
-    connect(cmdSetupPrinter, &QPushButton::clicked, this, &frmPrint::cmdSetupPrinter_Click);
-    connect(cmdSavePdf, &QPushButton::clicked, this, &frmPrint::cmdSavePdf_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmPrint::cmdExit_Click);
+    connect(m_cmdFirst, &QPushButton::clicked, this, &frmPrint::cmdFirst_Click);
+    connect(m_cmdPrevious, &QPushButton::clicked, this, &frmPrint::cmdPrevious_Click);
+    connect(m_cmdNext, &QPushButton::clicked, this, &frmPrint::cmdNext_Click);
+    connect(m_cmdLast, &QPushButton::clicked, this, &frmPrint::cmdLast_Click);
+    connect(m_cmdPrint, &QPushButton::clicked, this, &frmPrint::cmdPrint_Click);
+    connect(m_cmdPrintPage, &QPushButton::clicked, this, &frmPrint::cmdPrintPage_Click);
+    connect(m_cmdSetupPrinter, &QPushButton::clicked, this, &frmPrint::cmdSetupPrinter_Click);
+    connect(m_cmdSavePdf, &QPushButton::clicked, this, &frmPrint::cmdSavePdf_Click);
+    connect(m_cmdExit, &QPushButton::clicked, this, &frmPrint::cmdExit_Click);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &frmPrint::cmdExit_Click);
-    connect(vsp, &PrintDoc::endDoc, this, &frmPrint::vsp_EndDoc);
-    connect(vsp, &PrintDoc::pagesChanged, this, &frmPrint::updatePageLabel);
-    connect(vsp, &PrintDoc::previewPageChanged, this, &frmPrint::updatePageLabel);
+    connect(m_vsp, &PrintDoc::endDoc, this, &frmPrint::vsp_EndDoc);
+    connect(m_vsp, &PrintDoc::pagesChanged, this, &frmPrint::updatePageLabel);
+    connect(m_vsp, &PrintDoc::previewPageChanged, this, &frmPrint::updatePageLabel);
 }
 
 void frmPrint::Form_Load()
 {
     try {
         setWindowTitle(QStringLiteral("報表預覽畫面"));
-        imgLogo = BuiltInLogo();
+        m_imgLogo = BuiltInLogo();
         // A logo that cannot be read leaves the built-in picture, without a word.
         try {
             if (!st().LogoFile.isEmpty() && FileExists(st().LogoFile)) {
                 QImage picture;
                 if (picture.load(st().LogoFile))
-                    imgLogo = picture;
+                    m_imgLogo = picture;
             }
         } catch (const std::exception &) {
         }
-        vsp->setPreviewPage(1);
-        vsp->setTableSep(QLatin1Char('#'), QLatin1Char(';'));
-        vsp->setMarginTop(1200);
-        vsp->setMarginBottom(1000);
-        vsp->setFontName(QStringLiteral("標楷體"));
-        vsp->setFontSize(10);
-        vsp->setZoom(80);
+        m_vsp->setPreviewPage(1);
+        m_vsp->setTableSep(QLatin1Char('#'), QLatin1Char(';'));
+        m_vsp->setMarginTop(1200);
+        m_vsp->setMarginBottom(1000);
+        m_vsp->setFontName(QStringLiteral("標楷體"));
+        m_vsp->setFontSize(10);
+        m_vsp->setZoom(80);
         updatePageLabel();
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("frmPrint_Form_Load"), e);
@@ -213,54 +230,54 @@ void frmPrint::Form_Load()
 void frmPrint::vsp_EndDoc()
 {
     try {
-        const int n = vsp->PageCount();
+        const int n = m_vsp->PageCount();
         const QString printed = QStringLiteral("列印時間: ") + PrintTimeText(QDateTime::currentDateTime());
         // A logo taller than the room above the top margin would cover the heading row of the
         // continued pages: it is drawn smaller, in its own proportions.
-        QSizeF logo = PictureTwips(imgLogo);
-        const qreal room = vsp->MarginTop() - kLogoTop;
+        QSizeF logo = PictureTwips(m_imgLogo);
+        const qreal room = m_vsp->MarginTop() - kLogoTop;
         if (room > 0 && logo.height() > room)
             logo *= room / logo.height();
         for (int page = 1; page <= n; ++page) {
-            vsp->StartOverlay(page);
-            vsp->setFontName(QStringLiteral("標楷體"));
-            vsp->setFontSize(12);
-            vsp->setFontBold(false);
-            vsp->setCurrentY(400);
-            vsp->setTextAlign(PrintDoc::AlignCenter);
-            vsp->Paragraph(st().CustName);
+            m_vsp->StartOverlay(page);
+            m_vsp->setFontName(QStringLiteral("標楷體"));
+            m_vsp->setFontSize(12);
+            m_vsp->setFontBold(false);
+            m_vsp->setCurrentY(400);
+            m_vsp->setTextAlign(PrintDoc::AlignCenter);
+            m_vsp->Paragraph(st().CustName);
 
-            vsp->setFontSize(15);
-            vsp->setFontBold(true);
-            vsp->setCurrentY(700);
-            vsp->setCurrentX(vsp->MarginLeft());
-            vsp->Paragraph(fvHeader);
+            m_vsp->setFontSize(15);
+            m_vsp->setFontBold(true);
+            m_vsp->setCurrentY(700);
+            m_vsp->setCurrentX(m_vsp->MarginLeft());
+            m_vsp->Paragraph(m_title);
 
-            vsp->setCurrentY(vsp->MarginTop() - 300);
-            vsp->setFontSize(8);
-            vsp->setTextAlign(PrintDoc::AlignRight);
-            vsp->Paragraph(printed);
+            m_vsp->setCurrentY(m_vsp->MarginTop() - 300);
+            m_vsp->setFontSize(8);
+            m_vsp->setTextAlign(PrintDoc::AlignRight);
+            m_vsp->Paragraph(printed);
 
             // The three footer texts share one line.
-            const qreal footer = vsp->PageHeight() - vsp->MarginBottom() + 150;
-            vsp->setCurrentX(vsp->MarginLeft());
-            vsp->setCurrentY(footer);
-            vsp->setFontBold(true);
-            vsp->setFontSize(8);
-            vsp->setTextAlign(PrintDoc::AlignLeft);
-            vsp->Paragraph(QStringLiteral("程式編號:") + fvProgID);
-            vsp->setCurrentY(footer);
-            vsp->setTextAlign(PrintDoc::AlignCenter);
-            vsp->Paragraph(st().CustName);
-            vsp->setCurrentY(footer);
-            vsp->setTextAlign(PrintDoc::AlignRight);
-            vsp->Paragraph(QStringLiteral("頁次:%1/%2").arg(page).arg(n));
+            const qreal footer = m_vsp->PageHeight() - m_vsp->MarginBottom() + 150;
+            m_vsp->setCurrentX(m_vsp->MarginLeft());
+            m_vsp->setCurrentY(footer);
+            m_vsp->setFontBold(true);
+            m_vsp->setFontSize(8);
+            m_vsp->setTextAlign(PrintDoc::AlignLeft);
+            m_vsp->Paragraph(QStringLiteral("程式編號:") + m_progID);
+            m_vsp->setCurrentY(footer);
+            m_vsp->setTextAlign(PrintDoc::AlignCenter);
+            m_vsp->Paragraph(st().CustName);
+            m_vsp->setCurrentY(footer);
+            m_vsp->setTextAlign(PrintDoc::AlignRight);
+            m_vsp->Paragraph(QStringLiteral("頁次:%1/%2").arg(page).arg(n));
 
-            vsp->DrawPicture(imgLogo, kLogoLeft, kLogoTop, kLogoLeft + logo.width(), kLogoTop + logo.height());
-            vsp->EndOverlay();
+            m_vsp->DrawPicture(m_imgLogo, kLogoLeft, kLogoTop, kLogoLeft + logo.width(), kLogoTop + logo.height());
+            m_vsp->EndOverlay();
         }
     } catch (const std::exception &e) {
-        vsp->EndOverlay();
+        m_vsp->EndOverlay();
         ErrReport(QStringLiteral("frmPrint_vsp_EndDoc"), e);
     }
     updatePageLabel();
@@ -268,13 +285,13 @@ void frmPrint::vsp_EndDoc()
 
 void frmPrint::updatePageLabel()
 {
-    lblPage->setText(QStringLiteral("第 %1 / %2 頁").arg(vsp->PageCount() ? vsp->PreviewPage() : 0).arg(vsp->PageCount()));
+    m_lblPage->setText(QStringLiteral("第 %1 / %2 頁").arg(m_vsp->PageCount() ? m_vsp->PreviewPage() : 0).arg(m_vsp->PageCount()));
 }
 
 void frmPrint::cmdFirst_Click()
 {
     try {
-        vsp->setPreviewPage(1);
+        m_vsp->setPreviewPage(1);
     } catch (const std::exception &e) {
         ErrReportAnswer(QStringLiteral("cmdFirst_Click"), e);
     }
@@ -283,8 +300,8 @@ void frmPrint::cmdFirst_Click()
 void frmPrint::cmdPrevious_Click()
 {
     try {
-        if (vsp->PreviewPage() > 1)
-            vsp->setPreviewPage(vsp->PreviewPage() - 1);
+        if (m_vsp->PreviewPage() > 1)
+            m_vsp->setPreviewPage(m_vsp->PreviewPage() - 1);
     } catch (const std::exception &e) {
         ErrReportAnswer(QStringLiteral("cmdPrevious_Click"), e);
     }
@@ -293,8 +310,8 @@ void frmPrint::cmdPrevious_Click()
 void frmPrint::cmdNext_Click()
 {
     try {
-        if (vsp->PreviewPage() < vsp->PageCount())
-            vsp->setPreviewPage(vsp->PreviewPage() + 1);
+        if (m_vsp->PreviewPage() < m_vsp->PageCount())
+            m_vsp->setPreviewPage(m_vsp->PreviewPage() + 1);
     } catch (const std::exception &e) {
         ErrReportAnswer(QStringLiteral("cmdNext_Click"), e);
     }
@@ -303,7 +320,7 @@ void frmPrint::cmdNext_Click()
 void frmPrint::cmdLast_Click()
 {
     try {
-        vsp->setPreviewPage(vsp->PageCount());
+        m_vsp->setPreviewPage(m_vsp->PageCount());
     } catch (const std::exception &e) {
         ErrReportAnswer(QStringLiteral("cmdLast_Click"), e);
     }
@@ -312,9 +329,9 @@ void frmPrint::cmdLast_Click()
 // Nothing to print stays quiet; no printer gets a message instead of a silent PDF somewhere.
 bool frmPrint::canPrint()
 {
-    if (vsp->PageCount() == 0)
+    if (m_vsp->PageCount() == 0)
         return false;
-    if (printerInstalled && printerInstalled())
+    if (printerInstalled())
         return true;
     ui().messageBox(QStringLiteral("這台電腦沒有安裝印表機，無法列印。\r\n請按「存PDF檔」把報表存成 PDF 檔。"),
                     MsgIcon::Exclamation, MsgButtons::Ok);
@@ -326,13 +343,13 @@ void frmPrint::cmdPrint_Click()
     try {
         if (!canPrint())
             return;
-        cmdPrint->setEnabled(false);
+        m_cmdPrint->setEnabled(false);
         ui().setWaitCursor(true);
         const auto restore = qScopeGuard([this] {
-            cmdPrint->setEnabled(true);
+            m_cmdPrint->setEnabled(true);
             ui().setWaitCursor(false);
         });
-        vsp->PrintPages(printer());
+        m_vsp->PrintPages(printer());
     } catch (const std::exception &e) {
         ErrReportAnswer(QStringLiteral("cmdPrint_Click"), e);
     }
@@ -343,8 +360,8 @@ void frmPrint::cmdPrintPage_Click()
     try {
         if (!canPrint())
             return;
-        const int page = vsp->PreviewPage();
-        vsp->PrintPages(printer(), page, page);
+        const int page = m_vsp->PreviewPage();
+        m_vsp->PrintPages(printer(), page, page);
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("cmdPrintPage_Click"), e);
     }
@@ -355,8 +372,8 @@ void frmPrint::cmdSetupPrinter_Click()
     try {
         if (!canPrint())
             return;
-        if (printerDialog && printerDialog(printer()))
-            vsp->PrintChosenPages(printer());
+        if (printerDialog(printer()))
+            m_vsp->PrintChosenPages(printer());
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("cmdSetupPrinter_Click"), e);
     }
@@ -365,14 +382,14 @@ void frmPrint::cmdSetupPrinter_Click()
 void frmPrint::cmdSavePdf_Click()
 {
     try {
-        if (vsp->PageCount() == 0 || !pdfFileDialog)
+        if (m_vsp->PageCount() == 0)
             return;
         const QString path = pdfFileDialog(DefaultPdfPath());
         if (path.isEmpty())
             return;
         ui().setWaitCursor(true);
         const auto restore = qScopeGuard([] { ui().setWaitCursor(false); });
-        vsp->WritePdf(path, fvHeader);
+        m_vsp->WritePdf(path, m_title);
     } catch (const std::exception &e) {
         ErrReportAnswer(QStringLiteral("cmdSavePdf_Click"), e);
     }
@@ -386,8 +403,8 @@ void frmPrint::cmdExit_Click()
 bool frmPrint::eventFilter(QObject *watched, QEvent *event)
 {
     // A click on the free part of the tool bar switches between the zoom and the whole page.
-    if (watched == vsFrame && event->type() == QEvent::MouseButtonPress)
-        vspView->setFitWholePage(!vspView->fitWholePage());
+    if (watched == m_vsFrame && event->type() == QEvent::MouseButtonPress)
+        m_vspView->setFitWholePage(!m_vspView->fitWholePage());
     return QWidget::eventFilter(watched, event);
 }
 
@@ -396,7 +413,7 @@ QPrinter &frmPrint::printer()
     if (!m_printer) {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setPageSize(QPageSize(QPageSize::A4));
-        m_printer->setDocName(fvHeader);
+        m_printer->setDocName(m_title);
     }
     return *m_printer;
 }
@@ -404,10 +421,10 @@ QPrinter &frmPrint::printer()
 QString frmPrint::DefaultPdfPath() const
 {
     const QString folder = st().IniFile.isEmpty() ? QDir::homePath() : QFileInfo(st().IniFile).absolutePath();
-    QString title = safeFileName(fvHeader.trimmed());
+    QString title = safeFileName(m_title.trimmed());
     if (title.isEmpty())
         title = QStringLiteral("報表");
-    QDate date = QDate::fromString(fvDate, QStringLiteral("yyyy/MM/dd"));
+    QDate date = QDate::fromString(m_date, QStringLiteral("yyyy/MM/dd"));
     if (!date.isValid())
         date = QDate::currentDate();
     return QDir(folder).filePath(title + u'_' + date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pdf"));

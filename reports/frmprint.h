@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QFrame;
@@ -13,10 +12,10 @@ class QPushButton;
 class PrintDoc;
 class PrintDocView;
 
-// The report preview window. A report creates one, sets fvHeader and fvProgID, builds its
-// document on vsp between StartDoc and EndDoc and shows the window; ending the document
-// puts the page header and footer on every page. Each report has its own window, which is
-// deleted when it is closed.
+// The report preview window. A report creates one, names the report (setReport), builds its
+// document between StartDoc and EndDoc and shows the window; ending the document puts the
+// page header and footer on every page. Each report has its own window, which is deleted when
+// it is closed. The widgets are private; tests find them by object name.
 class frmPrint : public QWidget
 {
     Q_OBJECT
@@ -25,31 +24,15 @@ public:
     explicit frmPrint(QWidget *parent = nullptr);
     ~frmPrint() override;
 
-    QString fvHeader;   // report title, at the top of every page
-    QString fvProgID;   // after "程式編號:" in the footer of every page
-    QString fvDate;     // the report's date ("YYYY/MM/DD"), for the PDF file's name
+    // The report's title (at the top of every page), its program number (after "程式編號:" in
+    // the footer of every page) and its date ("YYYY/MM/DD", for the PDF file's name).
+    void setReport(const QString &title, const QString &progID, const QString &date = QString());
+    const QString &reportTitle() const { return m_title; }
+    const QString &progID() const { return m_progID; }
+    const QString &reportDate() const { return m_date; }
 
-    PrintDoc *vsp = nullptr;
-    PrintDocView *vspView = nullptr;
-    QFrame *vsFrame = nullptr;
-    QWidget *elaMin = nullptr;
-    QPushButton *cmdSetupPrinter = nullptr;
-    QPushButton *cmdFirst = nullptr;
-    QPushButton *cmdPrevious = nullptr;
-    QPushButton *cmdNext = nullptr;
-    QPushButton *cmdLast = nullptr;
-    QLabel *lblPage = nullptr;
-    QPushButton *cmdPrintPage = nullptr;
-    QPushButton *cmdPrint = nullptr;
-    QPushButton *cmdSavePdf = nullptr;
-    QPushButton *cmdExit = nullptr;
-    QImage imgLogo;     // the logo drawn on every page
-
-    // Stand-ins for the printer list and the two dialogs, so that tests can answer them.
-    std::function<bool()> printerInstalled;
-    std::function<bool(QPrinter &)> printerDialog;
-    // Given the suggested path, returns the chosen one (empty when cancelled).
-    std::function<QString(const QString &)> pdfFileDialog;
+    // The document the report is built on.
+    PrintDoc *document() const { return m_vsp; }
 
     // The printer the print buttons use; the printer dialog sets it up.
     QPrinter &printer();
@@ -77,12 +60,39 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // The printer list and the two dialogs; a test's window answers them itself.
+    virtual bool printerInstalled() const;
+    // The printer dialog: sets printer up, true for OK.
+    virtual bool printerDialog(QPrinter &printer);
+    // Given the suggested path, returns the chosen one (empty when cancelled).
+    virtual QString pdfFileDialog(const QString &suggested);
+
 private:
     void buildWindow();
     void Form_Load();
     void vsp_EndDoc();
     void updatePageLabel();
     bool canPrint();
+
+    QString m_title;
+    QString m_progID;
+    QString m_date;
+    QImage m_imgLogo;   // the logo drawn on every page
+
+    PrintDoc *m_vsp = nullptr;
+    PrintDocView *m_vspView = nullptr;
+    QFrame *m_vsFrame = nullptr;
+    QWidget *m_elaMin = nullptr;
+    QPushButton *m_cmdSetupPrinter = nullptr;
+    QPushButton *m_cmdFirst = nullptr;
+    QPushButton *m_cmdPrevious = nullptr;
+    QPushButton *m_cmdNext = nullptr;
+    QPushButton *m_cmdLast = nullptr;
+    QLabel *m_lblPage = nullptr;
+    QPushButton *m_cmdPrintPage = nullptr;
+    QPushButton *m_cmdPrint = nullptr;
+    QPushButton *m_cmdSavePdf = nullptr;
+    QPushButton *m_cmdExit = nullptr;
 
     std::unique_ptr<QPrinter> m_printer;
 };

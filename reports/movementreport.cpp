@@ -85,12 +85,10 @@ frmPrint *PrintMovementReport(const QString &dateText, const QString &matType, c
     try {
         const QString opDate = DBDateSave(dateText);
         w = new frmPrint(parent);
-        w->fvHeader = QStringLiteral("出入庫記錄表");
-        w->fvProgID = QStringLiteral("ZHQ701");
-        w->fvDate = opDate;
+        w->setReport(QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), opDate);
         if (!st().StoreConn)
             throw ZhqError(3704, QStringLiteral("沒有資料庫連線。"));
-        BuildMovementReport(*w->vsp, *st().StoreConn, opDate, matType, rowStoreID, skipIdleMat);
+        BuildMovementReport(*w->document(), *st().StoreConn, opDate, matType, rowStoreID, skipIdleMat);
         w->show();
         return w;
     } catch (const std::exception &e) {

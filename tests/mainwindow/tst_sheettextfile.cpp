@@ -353,7 +353,7 @@ void TstSheetTextFile::printButtonBuildsTheReport()
     frmPrint *report = w.findChild<frmPrint *>();
     QVERIFY(report);
     QVERIFY(report->isVisible());
-    const QStringList texts = report->vsp->PageTexts(1);
+    const QStringList texts = report->document()->PageTexts(1);
     QVERIFY(texts.contains(QStringLiteral("  異動日期: 2024/03/05")));
     QVERIFY(texts.contains(QStringLiteral("牛肉")));
     QVERIFY2(!texts.contains(QStringLiteral("雞肉")), "idle row printed with the box ticked");

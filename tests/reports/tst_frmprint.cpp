@@ -9,7 +9,10 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
+#include <optional>
 
+#include "childnamed.h"
 #include "fonts.h"
 #include "frmprint.h"
 #include "printdoc.h"
@@ -26,9 +29,8 @@ const QString kCust = QStringLiteral("測試門市");
 // forcing a page break where pageBreaks says.
 void buildReport(frmPrint &w, const QString &title, const QString &progId, int rows, QList<int> pageBreaks = {})
 {
-    w.fvHeader = title;
-    w.fvProgID = progId;
-    PrintDoc *doc = w.vsp;
+    w.setReport(title, progId);
+    PrintDoc *doc = w.document();
     doc->StartDoc();
     doc->setCurrentY(doc->CurrentY() + 200);
     doc->setTextAlign(PrintDoc::AlignLeft);
@@ -62,6 +64,26 @@ const PrintDocItem *logoItem(const PrintDoc &doc, int page)
             return &item;
     return nullptr;
 }
+// A preview window whose printer list and dialogs the test answers; those left unanswered
+// behave as the program's.
+class AnsweredPrint : public frmPrint
+{
+public:
+    std::optional<bool> installed;
+    std::function<bool(QPrinter &)> onPrinterDialog;
+    std::function<QString(const QString &)> onPdfDialog;
+
+protected:
+    bool printerInstalled() const override { return installed ? *installed : frmPrint::printerInstalled(); }
+    bool printerDialog(QPrinter &printer) override
+    {
+        return onPrinterDialog ? onPrinterDialog(printer) : frmPrint::printerDialog(printer);
+    }
+    QString pdfFileDialog(const QString &suggested) override
+    {
+        return onPdfDialog ? onPdfDialog(suggested) : frmPrint::pdfFileDialog(suggested);
+    }
+};
 }
 
 class TstFrmPrint : public QObject
@@ -115,10 +137,10 @@ void TstFrmPrint::emptyReportHasOneDecoratedPage()
 {
     frmPrint w;
     QCOMPARE(w.windowTitle(), QStringLiteral("報表預覽畫面"));
-    QCOMPARE(w.vsp->Zoom(), 80);
+    QCOMPARE(w.document()->Zoom(), 80);
     buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 0);
-    QCOMPARE(w.vsp->PageCount(), 1);
-    const QStringList t = w.vsp->PageTexts(1);
+    QCOMPARE(w.document()->PageCount(), 1);
+    const QStringList t = w.document()->PageTexts(1);
     QVERIFY(t.contains(QStringLiteral("  異動日期: 2024/03/05")));
     QVERIFY(t.contains(QStringLiteral("  品 名")));
     QCOMPARE(t.count(kCust), 2);   // top and footer
@@ -126,13 +148,13 @@ void TstFrmPrint::emptyReportHasOneDecoratedPage()
     QVERIFY(t.contains(QStringLiteral("程式編號:ZHQ701")));
     QVERIFY(t.contains(QStringLiteral("頁次:1/1")));
     QVERIFY2(!t.filter(QRegularExpression(QStringLiteral("^列印時間: \\S+ \\d\\d:\\d\\d:\\d\\d$"))).isEmpty(), qPrintable(t.join("|")));
-    QCOMPARE(w.lblPage->text(), QStringLiteral("第 1 / 1 頁"));
+    QCOMPARE(child<QLabel>(w, "lblPage")->text(), QStringLiteral("第 1 / 1 頁"));
     QVERIFY(m_ui->boxes.isEmpty());
 
     // The footer lies below the bottom margin, the header above the top one.
-    for (const PrintDocItem &item : w.vsp->OverlayItems(1)) {
+    for (const PrintDocItem &item : w.document()->OverlayItems(1)) {
         if (item.text.startsWith(QStringLiteral("頁次")))
-            QCOMPARE(item.rect.top(), qreal(w.vsp->PageHeight() - 1000 + 150));
+            QCOMPARE(item.rect.top(), qreal(w.document()->PageHeight() - 1000 + 150));
         if (item.text == QStringLiteral("出入庫記錄表"))
             QCOMPARE(item.rect.top(), 700.0);
     }
@@ -142,9 +164,9 @@ void TstFrmPrint::everyPageCountsTheFinalTotal()
 {
     frmPrint w;
     buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 6, {3, 5});
-    QCOMPARE(w.vsp->PageCount(), 3);
+    QCOMPARE(w.document()->PageCount(), 3);
     for (int page = 1; page <= 3; ++page) {
-        const QStringList t = w.vsp->PageTexts(page);
+        const QStringList t = w.document()->PageTexts(page);
         QCOMPARE(t.filter(QStringLiteral("頁次:")), QStringList{QStringLiteral("頁次:%1/3").arg(page)});
         QVERIFY(t.contains(QStringLiteral("出入庫記錄表")));
     }
@@ -157,12 +179,12 @@ void TstFrmPrint::pageButtons()
     w.show();
     // button, page shown afterwards
     const QList<QPair<QPushButton *, int>> steps{
-        {w.cmdPrevious, 1}, {w.cmdNext, 2}, {w.cmdNext, 3}, {w.cmdNext, 3},
-        {w.cmdFirst, 1},    {w.cmdLast, 3}, {w.cmdPrevious, 2}};
+        {child<QPushButton>(w, "cmdPrevious"), 1}, {child<QPushButton>(w, "cmdNext"), 2}, {child<QPushButton>(w, "cmdNext"), 3}, {child<QPushButton>(w, "cmdNext"), 3},
+        {child<QPushButton>(w, "cmdFirst"), 1},    {child<QPushButton>(w, "cmdLast"), 3}, {child<QPushButton>(w, "cmdPrevious"), 2}};
     for (const auto &[button, page] : steps) {
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(w.vsp->PreviewPage(), page);
-        QCOMPARE(w.lblPage->text(), QStringLiteral("第 %1 / 3 頁").arg(page));
+        QCOMPARE(w.document()->PreviewPage(), page);
+        QCOMPARE(child<QLabel>(w, "lblPage")->text(), QStringLiteral("第 %1 / 3 頁").arg(page));
     }
     QVERIFY(m_ui->boxes.isEmpty());
 }
@@ -188,7 +210,7 @@ void TstFrmPrint::printTimeFollowsTheLocale()
 
     frmPrint w;
     buildReport(w, QStringLiteral("T"), QStringLiteral("P"), 1);
-    const QStringList t = w.vsp->PageTexts(1).filter(QStringLiteral("列印時間: "));
+    const QStringList t = w.document()->PageTexts(1).filter(QStringLiteral("列印時間: "));
     QCOMPARE(t.size(), 1);
     // The page shows the same form for the time it was built.
     const QString shape = QString(printed).replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("\\d+"));
@@ -231,22 +253,22 @@ void TstFrmPrint::logo()
     frmPrint w;
     buildReport(w, QStringLiteral("T"), QStringLiteral("P"), 2, {2});
     for (int page = 1; page <= 2; ++page) {
-        const PrintDocItem *item = logoItem(*w.vsp, page);
+        const PrintDocItem *item = logoItem(*w.document(), page);
         QVERIFY(item);
         QCOMPARE(item->rect, QRectF(QPointF(800, 500), twips));
         // Clear of what the page prints: the continued table starts at the top margin.
-        for (const PrintDocItem &printed : w.vsp->PageItems(page))
+        for (const PrintDocItem &printed : w.document()->PageItems(page))
             QVERIFY2(printed.rect.top() >= item->rect.bottom(), qPrintable(printed.text));
     }
     QVERIFY(m_ui->boxes.isEmpty());
 
     // Drawn where it belongs: the middle of the logo shows its picture.
-    QImage page(w.vsp->PageWidth() / 10, w.vsp->PageHeight() / 10, QImage::Format_RGB32);
+    QImage page(w.document()->PageWidth() / 10, w.document()->PageHeight() / 10, QImage::Format_RGB32);
     page.setDotsPerMeterX(qRound(144 / 0.0254));
     page.setDotsPerMeterY(qRound(144 / 0.0254));
     page.fill(Qt::white);
     QPainter p(&page);
-    w.vsp->RenderPage(p, 2);
+    w.document()->RenderPage(p, 2);
     p.end();
     const QPoint middle = ((QPointF(800, 500) + QPointF(twips.width(), twips.height()) / 2) / 10).toPoint();
     const QImage &expected = content == "png" ? filePicture : frmPrint::BuiltInLogo();
@@ -255,47 +277,47 @@ void TstFrmPrint::logo()
 
 void TstFrmPrint::chooseNothingWithoutPages()
 {
-    frmPrint w;
+    AnsweredPrint w;
     int dialogs = 0;
-    w.printerInstalled = [] { return true; };
-    w.printerDialog = [&dialogs](QPrinter &) { return ++dialogs, true; };
-    QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
-    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
-    QTest::mouseClick(w.cmdPrintPage, Qt::LeftButton);
+    w.installed = true;
+    w.onPrinterDialog = [&dialogs](QPrinter &) { return ++dialogs, true; };
+    QTest::mouseClick(child<QPushButton>(w, "cmdSetupPrinter"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdPrint"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdPrintPage"), Qt::LeftButton);
     QCOMPARE(dialogs, 0);
     QVERIFY(m_ui->boxes.isEmpty());
 }
 
 void TstFrmPrint::printing()
 {
-    frmPrint w;
+    AnsweredPrint w;
     buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 6, {3, 5});
-    w.printerInstalled = [] { return true; };
+    w.installed = true;
     int dialogs = 0;
     bool confirm = false;
-    w.printerDialog = [&](QPrinter &) { return ++dialogs, confirm; };
+    w.onPrinterDialog = [&](QPrinter &) { return ++dialogs, confirm; };
     const QString out = m_tmp.filePath(QStringLiteral("printed.pdf"));
     w.printer().setOutputFileName(out);
 
     // Cancelling the printer dialog prints nothing.
-    QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdSetupPrinter"), Qt::LeftButton);
     QCOMPARE(dialogs, 1);
     QVERIFY(!QFile::exists(out));
 
     confirm = true;
-    QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdSetupPrinter"), Qt::LeftButton);
     QVERIFY(pdfText(out, 3).contains(QStringLiteral("頁次:3/3")));
     QFile::remove(out);
 
-    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdPrint"), Qt::LeftButton);
     QVERIFY(pdfText(out, 1).contains(QStringLiteral("頁次:1/3")));
     QVERIFY(pdfText(out, 3).contains(QStringLiteral("頁次:3/3")));
-    QVERIFY(w.cmdPrint->isEnabled());
+    QVERIFY(child<QPushButton>(w, "cmdPrint")->isEnabled());
     QVERIFY(!m_ui->waitCursor);
     QFile::remove(out);
 
-    w.vsp->setPreviewPage(2);
-    QTest::mouseClick(w.cmdPrintPage, Qt::LeftButton);
+    w.document()->setPreviewPage(2);
+    QTest::mouseClick(child<QPushButton>(w, "cmdPrintPage"), Qt::LeftButton);
     const QString only = pdfText(out, 1);
     QVERIFY2(only.contains(QStringLiteral("頁次:2/3")), qPrintable(only));
     QVERIFY(pdfText(out, 2).startsWith(QStringLiteral("<no page")));
@@ -322,10 +344,10 @@ void TstFrmPrint::printerDialogChoosesThePages()
     QFETCH(int, to);
     QFETCH(QList<int>, pages);
 
-    frmPrint w;
+    AnsweredPrint w;
     buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 6, {3, 5});
-    w.printerInstalled = [] { return true; };
-    w.printerDialog = [&](QPrinter &printer) {
+    w.installed = true;
+    w.onPrinterDialog = [&](QPrinter &printer) {
         printer.setPrintRange(QPrinter::PrintRange(range));
         printer.setFromTo(from, to);
         return true;
@@ -333,9 +355,9 @@ void TstFrmPrint::printerDialogChoosesThePages()
     const QString out = m_tmp.filePath(QStringLiteral("chosen.pdf"));
     QFile::remove(out);
     w.printer().setOutputFileName(out);
-    w.vsp->setPreviewPage(2);
+    w.document()->setPreviewPage(2);
 
-    QTest::mouseClick(w.cmdSetupPrinter, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdSetupPrinter"), Qt::LeftButton);
     for (int i = 0; i < pages.size(); ++i) {
         const QString t = pdfText(out, i + 1);
         QVERIFY2(t.contains(QStringLiteral("頁次:%1/3").arg(pages[i])), qPrintable(t));
@@ -343,7 +365,7 @@ void TstFrmPrint::printerDialogChoosesThePages()
     QVERIFY(pdfText(out, int(pages.size()) + 1).startsWith(QStringLiteral("<no page")));
 
     QFile::remove(out);
-    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdPrint"), Qt::LeftButton);
     QVERIFY(pdfText(out, 1).contains(QStringLiteral("頁次:1/3")));
     QVERIFY(pdfText(out, 3).contains(QStringLiteral("頁次:3/3")));
     QVERIFY(m_ui->boxes.isEmpty());
@@ -351,31 +373,31 @@ void TstFrmPrint::printerDialogChoosesThePages()
 
 void TstFrmPrint::printFailureIsReported()
 {
-    frmPrint w;
+    AnsweredPrint w;
     buildReport(w, QStringLiteral("T"), QStringLiteral("P"), 1);
-    w.printerInstalled = [] { return true; };
+    w.installed = true;
     w.printer().setOutputFileName(m_tmp.filePath(QStringLiteral("no/such/folder/x.pdf")));
-    QTest::mouseClick(w.cmdPrint, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdPrint"), Qt::LeftButton);
     QCOMPARE(m_ui->boxes.size(), 1);
     QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("(cmdPrint_Click)")), qPrintable(m_ui->boxes[0].text));
-    QVERIFY(w.cmdPrint->isEnabled());
+    QVERIFY(child<QPushButton>(w, "cmdPrint")->isEnabled());
     QVERIFY(!m_ui->waitCursor);
 
-    QTest::mouseClick(w.cmdPrintPage, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdPrintPage"), Qt::LeftButton);
     QCOMPARE(m_ui->boxes.size(), 2);
     QVERIFY(m_ui->boxes[1].text.contains(QStringLiteral("(cmdPrintPage_Click)")));
 }
 
 void TstFrmPrint::noPrinterPointsToPdf()
 {
-    frmPrint w;
+    AnsweredPrint w;
     buildReport(w, QStringLiteral("T"), QStringLiteral("P"), 1);
-    w.printerInstalled = [] { return false; };
+    w.installed = false;
     int dialogs = 0;
-    w.printerDialog = [&dialogs](QPrinter &) { return ++dialogs, true; };
+    w.onPrinterDialog = [&dialogs](QPrinter &) { return ++dialogs, true; };
     const QString out = m_tmp.filePath(QStringLiteral("stray.pdf"));
     w.printer().setOutputFileName(out);
-    for (QPushButton *b : {w.cmdPrint, w.cmdPrintPage, w.cmdSetupPrinter})
+    for (QPushButton *b : {child<QPushButton>(w, "cmdPrint"), child<QPushButton>(w, "cmdPrintPage"), child<QPushButton>(w, "cmdSetupPrinter")})
         QTest::mouseClick(b, Qt::LeftButton);
     QCOMPARE(m_ui->boxes.size(), 3);
     for (const ScriptedUi::Box &box : m_ui->boxes) {
@@ -384,27 +406,27 @@ void TstFrmPrint::noPrinterPointsToPdf()
     }
     QCOMPARE(dialogs, 0);
     QVERIFY(!QFile::exists(out));
-    QVERIFY(w.cmdPrint->isEnabled());
+    QVERIFY(child<QPushButton>(w, "cmdPrint")->isEnabled());
 }
 
 void TstFrmPrint::savePdf()
 {
-    frmPrint w;
+    AnsweredPrint w;
     buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 6, {3, 5});
-    QCOMPARE(w.cmdSavePdf->text(), QStringLiteral("存PDF檔"));
-    QCOMPARE(w.cmdSavePdf->x(), w.cmdPrint->geometry().right() + 1);
+    QCOMPARE(child<QPushButton>(w, "cmdSavePdf")->text(), QStringLiteral("存PDF檔"));
+    QCOMPARE(child<QPushButton>(w, "cmdSavePdf")->x(), child<QPushButton>(w, "cmdPrint")->geometry().right() + 1);
     QString suggested;
     QString answer;
-    w.pdfFileDialog = [&](const QString &s) { return suggested = s, answer; };
+    w.onPdfDialog = [&](const QString &s) { return suggested = s, answer; };
 
     // Cancelled: nothing written.
-    QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdSavePdf"), Qt::LeftButton);
     QCOMPARE(suggested, m_tmp.filePath(QStringLiteral("DAT/出入庫記錄表_%1.pdf"))
                             .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     QVERIFY(QDir(m_tmp.filePath("DAT")).entryList(QDir::Files).isEmpty());
 
     answer = suggested;
-    QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdSavePdf"), Qt::LeftButton);
     QVERIFY(m_ui->boxes.isEmpty());
     for (int page = 1; page <= 3; ++page) {
         const QString t = pdfText(answer, page);
@@ -416,22 +438,22 @@ void TstFrmPrint::savePdf()
 
     // A path that cannot be written: the error box, and the document stays.
     answer = m_tmp.filePath(QStringLiteral("no/such/folder/r.pdf"));
-    QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "cmdSavePdf"), Qt::LeftButton);
     QCOMPARE(m_ui->boxes.size(), 1);
     QVERIFY(m_ui->boxes[0].text.contains(QStringLiteral("(cmdSavePdf_Click)")));
     QVERIFY(m_ui->boxes[0].text.contains(answer));
-    QCOMPARE(w.vsp->PageCount(), 3);
+    QCOMPARE(w.document()->PageCount(), 3);
     QVERIFY(!m_ui->waitCursor);
 }
 
 void TstFrmPrint::pdfNameCarriesTheReportDate()
 {
-    frmPrint w;
+    AnsweredPrint w;
     buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 1);
-    w.fvDate = QStringLiteral("2024/03/05");
+    w.setReport(QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), QStringLiteral("2024/03/05"));
     QString suggested;
-    w.pdfFileDialog = [&](const QString &s) { return suggested = s, QString(); };
-    QTest::mouseClick(w.cmdSavePdf, Qt::LeftButton);
+    w.onPdfDialog = [&](const QString &s) { return suggested = s, QString(); };
+    QTest::mouseClick(child<QPushButton>(w, "cmdSavePdf"), Qt::LeftButton);
     QCOMPARE(suggested, m_tmp.filePath(QStringLiteral("DAT/出入庫記錄表_20240305.pdf")));
 }
 
@@ -446,11 +468,11 @@ void TstFrmPrint::twoReportsTwoWindows()
     QVERIFY(a != b);
     QVERIFY(a->isVisible() && b->isVisible() && a->isWindow() && b->isWindow());
     QVERIFY(!a->isModal() && !b->isModal());
-    QVERIFY(a->vsp->PageTexts(1).contains(QStringLiteral("出入庫記錄表")));
-    QVERIFY(a->vsp->PageTexts(1).contains(QStringLiteral("程式編號:ZHQ701")));
-    QVERIFY(b->vsp->PageTexts(1).contains(QStringLiteral("訂貨記錄表")));
-    QVERIFY(b->vsp->PageTexts(1).contains(QStringLiteral("程式編號:ZM0217(B) ")));
-    QVERIFY(!b->vsp->PageTexts(1).contains(QStringLiteral("出入庫記錄表")));
+    QVERIFY(a->document()->PageTexts(1).contains(QStringLiteral("出入庫記錄表")));
+    QVERIFY(a->document()->PageTexts(1).contains(QStringLiteral("程式編號:ZHQ701")));
+    QVERIFY(b->document()->PageTexts(1).contains(QStringLiteral("訂貨記錄表")));
+    QVERIFY(b->document()->PageTexts(1).contains(QStringLiteral("程式編號:ZM0217(B) ")));
+    QVERIFY(!b->document()->PageTexts(1).contains(QStringLiteral("出入庫記錄表")));
 
     // Closing one leaves the other.
     a->close();
@@ -462,7 +484,7 @@ void TstFrmPrint::twoReportsTwoWindows()
         b->resize(1024, 700);
         QTest::qWait(200);
         b->grab().save(shot);
-        b->vspView->setFitWholePage(true);
+        child<PrintDocView>(*b, "vsp")->setFitWholePage(true);
         QTest::qWait(100);
         b->grab().save(QString(shot).replace(QStringLiteral(".png"), QStringLiteral("-page.png")));
     }
@@ -482,9 +504,11 @@ void TstFrmPrint::escapeCloses()
     // A click on the free part of the tool bar switches the display.
     frmPrint v;
     v.show();
-    const bool fit = v.vspView->fitWholePage();
-    QTest::mouseClick(v.vsFrame, Qt::LeftButton, {}, QPoint(v.vsFrame->width() - 5, 5));
-    QCOMPARE(v.vspView->fitWholePage(), !fit);
+    PrintDocView *view = child<PrintDocView>(v, "vsp");
+    QFrame *toolBar = child<QFrame>(v, "vsFrame");
+    const bool fit = view->fitWholePage();
+    QTest::mouseClick(toolBar, Qt::LeftButton, {}, QPoint(toolBar->width() - 5, 5));
+    QCOMPARE(view->fitWholePage(), !fit);
 }
 
 // Maximised, and sized to the screen before it is shown: without a window manager nothing else

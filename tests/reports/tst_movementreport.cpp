@@ -201,23 +201,23 @@ void TstMovementReport::noRowsGiveDateLineAndYellowHeading()
     frmPrint *w = PrintMovementReport(QStringLiteral("2024-03-05"), QString(), kRowStoreID, false);
     QVERIFY(w);
     QVERIFY(w->isVisible());
-    QCOMPARE(w->fvHeader, QStringLiteral("出入庫記錄表"));
-    QCOMPARE(w->fvProgID, QStringLiteral("ZHQ701"));
-    QCOMPARE(w->vsp->PageCount(), 1);
-    QCOMPARE(pageLines(*w->vsp), (QStringList{QStringLiteral("  異動日期: 2024/03/05"), kHeadRow}));
-    QVERIFY(hasYellowRowAt(*w->vsp, QStringLiteral("編號")));
-    QVERIFY(w->vsp->PageTexts(1).contains(QStringLiteral("頁次:1/1")));
+    QCOMPARE(w->reportTitle(), QStringLiteral("出入庫記錄表"));
+    QCOMPARE(w->progID(), QStringLiteral("ZHQ701"));
+    QCOMPARE(w->document()->PageCount(), 1);
+    QCOMPARE(pageLines(*w->document()), (QStringList{QStringLiteral("  異動日期: 2024/03/05"), kHeadRow}));
+    QVERIFY(hasYellowRowAt(*w->document(), QStringLiteral("編號")));
+    QVERIFY(w->document()->PageTexts(1).contains(QStringLiteral("頁次:1/1")));
     // "存PDF檔" names the file by the report's date, not by the day it is printed.
     QVERIFY2(w->DefaultPdfPath().endsWith(QStringLiteral("/出入庫記錄表_20240305.pdf")), qPrintable(w->DefaultPdfPath()));
     // The body in the preview's font.
-    for (const PrintDocItem &item : w->vsp->PageItems(1))
+    for (const PrintDocItem &item : w->document()->PageItems(1))
         if (item.kind == PrintDocItem::Text) {
-            QCOMPARE(w->vsp->ItemFont(item.font).family(), QStringLiteral("標楷體"));
-            QCOMPARE(w->vsp->ItemFont(item.font).pixelSize(), 200);   // twips: 10 points
+            QCOMPARE(w->document()->ItemFont(item.font).family(), QStringLiteral("標楷體"));
+            QCOMPARE(w->document()->ItemFont(item.font).pixelSize(), 200);   // twips: 10 points
         }
 
     const QString pdf = m_dir.filePath(QStringLiteral("empty.pdf"));
-    w->vsp->WritePdf(pdf);
+    w->document()->WritePdf(pdf);
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("異動日期: 2024/03/05")), qPrintable(text));
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("編號\\s+品 名\\s+入庫\\s+轉入\\s+轉出\\s+損耗\\s+備註說明"))),
@@ -271,7 +271,7 @@ void TstMovementReport::numbersInThePdf()
     frmPrint *w = PrintMovementReport(kDate, QString(), kRowStoreID, true);
     QVERIFY(w);
     const QString pdf = m_dir.filePath(QStringLiteral("numbers.pdf"));
-    w->vsp->WritePdf(pdf);
+    w->document()->WritePdf(pdf);
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("C03\\s+醬油\\s+2\\.5\\s+0\\s+1200\\s+-3\\s+冷藏"))),
              qPrintable(text));
@@ -294,14 +294,14 @@ void TstMovementReport::longValuesStayWholeInTheirCells()
                 .arg(longName, longNote));
     frmPrint *w = PrintMovementReport(kDate, QString(), kRowStoreID, false);
     QVERIFY(w);
-    QVERIFY(w->vsp->PageCount() >= 2);
-    for (int page = 1; page <= w->vsp->PageCount(); ++page) {
-        const QStringList misfits = TextsOutsideTheirCells(*w->vsp, page, 1200);
+    QVERIFY(w->document()->PageCount() >= 2);
+    for (int page = 1; page <= w->document()->PageCount(); ++page) {
+        const QStringList misfits = TextsOutsideTheirCells(*w->document(), page, 1200);
         QVERIFY2(misfits.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page) + misfits.join(u'\n')));
     }
     QString all;
-    for (int page = 1; page <= w->vsp->PageCount(); ++page)
-        all += w->vsp->PageTexts(page).join(QString());
+    for (int page = 1; page <= w->document()->PageCount(); ++page)
+        all += w->document()->PageTexts(page).join(QString());
     for (const QString &whole : {QStringLiteral("ABCDEFGHIJ0123456740"), longName, QString(longNote).remove(u' ')})
         QVERIFY2(all.remove(u' ').contains(whole), qPrintable(whole));
     QCOMPARE(all.count(QStringLiteral("1234567.5")), 40);
@@ -309,7 +309,7 @@ void TstMovementReport::longValuesStayWholeInTheirCells()
     QCOMPARE(all.count(QStringLiteral("99999999999999")), 40);
 
     const QString pdf = qEnvironmentVariable("ZHQ_REPORT_PDF", m_dir.filePath(QStringLiteral("long.pdf")));
-    w->vsp->WritePdf(pdf, w->fvHeader);
+    w->document()->WritePdf(pdf, w->reportTitle());
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("1234567.5")) && text.contains(QStringLiteral("12345.25")), qPrintable(text));
 }
