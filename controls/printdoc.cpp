@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "twips.h"
 #include "zhqerror.h"
 
 namespace {
@@ -31,11 +32,10 @@ constexpr quint32 kRuleRgb = 0x000000;
 
 const std::vector<PrintDocItem> kNoItems;
 
-// 0x00BBGGRR -> 0xRRGGBB
-quint32 windowsColour(int colour)
+// A Windows colour 0x00BBGGRR as the items keep it, 0xRRGGBB.
+quint32 itemRgb(int colour)
 {
-    const auto c = quint32(colour);
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    return WinColor(quint32(colour)).rgb() & 0xFFFFFF;
 }
 
 int alignFlag(PrintDoc::Align a)
@@ -397,7 +397,7 @@ void PrintDoc::putRow(const QStringList &cells, int shade, bool isHeading)
         items.push_back({PrintDocItem::Line, 0, -1, -1, kRuleRgb, QRectF(QPointF(left, m_y), QPointF(left + total, m_y)), {}});
     }
     if (shade != NoShade)
-        items.push_back({PrintDocItem::Fill, 0, -1, -1, windowsColour(shade), QRectF(left, m_y, total, rowH), {}});
+        items.push_back({PrintDocItem::Fill, 0, -1, -1, itemRgb(shade), QRectF(left, m_y, total, rowH), {}});
     qreal x = left;
     for (size_t i = 0; i < n; ++i) {
         const Column &c = m_table.columns[i];
