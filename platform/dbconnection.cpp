@@ -1,4 +1,5 @@
 #include "dbconnection.h"
+#include "dialect.h"
 #include "recordset.h"
 #include "zhqerror.h"
 
@@ -473,6 +474,11 @@ QString DbConnection::property(const QString &name) const
         if (normKey(e.key) == want)
             return e.value;
     return {};
+}
+
+const Dialect &DbConnection::dialect() const
+{
+    return Dialect::forKey(Dialect::keyOf(*this));
 }
 
 QString DbConnection::driverName() const
