@@ -226,15 +226,6 @@ QString notSqliteReason(const QString &path)
     return QStringLiteral("'%1' 不是 SQLite 資料庫檔案, 無法作為門市資料庫").arg(path);
 }
 
-bool isSqliteFile(const QString &path)
-{
-    QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(16);
-    return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
-}
-
 ZhqError sqlError(const QSqlError &err, const QString &fallback)
 {
     const QString code = err.nativeErrorCode();
@@ -588,6 +579,15 @@ void DbConnection::setTrace(QStringList *trace, bool dryRun)
 {
     d->trace = trace;
     d->dryRun = trace && dryRun;
+}
+
+bool isSqliteFile(const QString &path)
+{
+    QFile f(path);
+    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
 }
 
 QString MaskConnStr(const QString &connText)
