@@ -1,6 +1,7 @@
 #include "basadodb.h"
 #include "codepage.h"
 #include "dbconnection.h"
+#include "dialect.h"
 #include "errlog.h"
 #include "inireader.h"
 #include "networkstate.h"
@@ -20,21 +21,6 @@ namespace {
 const QString kDefaultPwdKey = QStringLiteral("\x13\x05\x1a\x0e\x17\x0b");
 
 std::function<void(int)> g_retryWait;
-
-struct Dialect
-{
-    const char16_t *key, *type, *now, *quote, *identity;
-};
-
-const Dialect kDialects[] = {
-    {u"SQLOLED", u"MS_SQL", u"getDate()", u"'", u" SELECT @@IDENTITY AS 'NewRNo' "},
-    {u"MSDAORA", u"ORACLE", u"SYSDATE", u"TO_DATE", u" SELECT @@IDENTITY AS 'NewRNo' "},
-    {u"MSDASQL", u"PG_SQL", u"now()", u"'", u" SELECT lastval() AS NewRNo "},
-    {u"MICROSO", u"ACCESS", u"now()", u"#", u" SELECT @@IDENTITY AS 'NewRNo' "},
-    {u"POSTGRE", u"PG_SQL", u"now()", u"'", u" SELECT lastval() AS NewRNo "},
-    {u"SQLITE", u"SQLITE", u"datetime('now','localtime')", u"'", u" SELECT last_insert_rowid() AS NewRNo "},
-};
-const Dialect kOtherDialect = {u"", u"SQL_DB", u"getDate()", u"'", u" SELECT @@IDENTITY AS 'NewRNo' "};
 
 int legacyCode(QChar c)
 {
@@ -109,33 +95,20 @@ bool ConnectADO(const QString &connText, std::unique_ptr<DbConnection> &conn, in
 
 QString DBTypeKey(const DbConnection &conn)
 {
-    if (conn.connectionString().contains(u"PostgreSQL", Qt::CaseInsensitive))
-        return QStringLiteral("POSTGRE");
-    // A Jet text opens only SQLite files here: Access's # dates and now() would fail on them.
-    if (conn.driverName() == u"QSQLITE")
-        return QStringLiteral("SQLITE");
-    return conn.provider().left(7).toUpper();
+    return Dialect::keyOf(conn);
 }
 
 void SetDBType(DbConnection *conn, const QString &typeKey)
 {
     try {
-        QString key = typeKey;
-        if (key.isEmpty()) {
-            DbConnection *c = conn ? conn : st().StoreConn.get();
-            if (!c)
-                throw ZhqError(91, QStringLiteral("沒有設定物件變數: 資料庫連線不存在"));
-            key = DBTypeKey(*c);
+        if (!typeKey.isEmpty()) {
+            st().setDialect(Dialect::forKey(typeKey));
+            return;
         }
-        const Dialect *dialect = &kOtherDialect;
-        for (const auto &row : kDialects)
-            if (key == QStringView(row.key))
-                dialect = &row;
-        Station &s = st();
-        s.DBType = QString::fromUtf16(dialect->type);
-        s.DBNowFunc = QString::fromUtf16(dialect->now);
-        s.DBDateQuote = QString::fromUtf16(dialect->quote);
-        s.DBIdentitySQL = QString::fromUtf16(dialect->identity);
+        DbConnection *c = conn ? conn : st().StoreConn.get();
+        if (!c)
+            throw ZhqError(91, QStringLiteral("沒有設定物件變數: 資料庫連線不存在"));
+        st().setDialect(c->dialect());
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("basADODB_SetDBType"), e);
     }

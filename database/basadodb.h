@@ -22,14 +22,11 @@ bool ConnectADO(const QString &connText, std::unique_ptr<DbConnection> &conn, in
 // an empty function restores Wait(1).
 void SetConnectRetryWaitForTest(std::function<void(int retry)> wait);
 
-// Sets DBType, DBNowFunc, DBDateQuote and DBIdentitySQL from the connection (default
-// st().StoreConn) or from typeKey ("SQLOLED", "MSDAORA", "MSDASQL", "MICROSO", "POSTGRE",
-// "SQLITE"; anything else is SQL_DB).
+// Sets the station's dialect (and with it DBType, DBNowFunc, DBDateQuote and DBIdentitySQL)
+// from the connection (default st().StoreConn) or from typeKey (see Dialect::forKey).
 void SetDBType(DbConnection *conn = nullptr, const QString &typeKey = QString());
 
-// The dialect key a connection gives: "POSTGRE" when its text names PostgreSQL, "SQLITE" when
-// it maps onto an SQLite file (a Jet text included), else the first seven characters of its
-// provider, upper-cased.
+// The dialect key a connection gives (Dialect::keyOf).
 QString DBTypeKey(const DbConnection &conn);
 
 // XOR of each character's legacy code with the key's characters in turn; applying it twice

@@ -2,6 +2,7 @@
 
 #include "dbconnection.h"
 #include "errlog.h"
+#include "movementsql.h"
 #include "numval.h"
 #include "recordset.h"
 #include "sqltext.h"
@@ -31,23 +32,7 @@ QVariant readIdentity(DbConnection &conn)
 bool ADD_MATIO(MatIORecord &rec, DbConnection &conn)
 {
     try {
-        QString sql = QStringLiteral("INSERT INTO MATIO ( ")
-            + QStringLiteral(" OPDate, ") + QStringLiteral(" MatIONo, ") + QStringLiteral(" MatNo, ")
-            + QStringLiteral(" MatName, ") + QStringLiteral(" InQty, ") + QStringLiteral(" SInQty, ")
-            + QStringLiteral(" SOutQty, ") + QStringLiteral(" ScrapQty, ") + QStringLiteral(" Remark, ")
-            + QStringLiteral(" StoreID, ") + QStringLiteral(" FileDate ") + QStringLiteral(" ) VALUES ( ");
-        const QString sep = QStringLiteral(", ");
-        sql += QuotDate(rec.OPDate) + sep;
-        sql += QuotStr(rec.MatIONo) + sep;
-        sql += QuotStr(rec.MatNo) + sep;
-        sql += QuotStr(rec.MatName) + sep;
-        sql += num(rec.InQty) + sep;
-        sql += num(rec.SInQty) + sep;
-        sql += num(rec.SOutQty) + sep;
-        sql += num(rec.ScrapQty) + sep;
-        sql += QuotStr(rec.Remark) + sep;
-        sql += QuotStr(rec.StoreID) + sep;
-        sql += st().DBNowFunc + QStringLiteral(") ");
+        const QString sql = MatIOInsertHead() + MatIOInsertValues(rec, QuotDate(rec.OPDate));
         conn.execute(sql);
         rec.RNo = readIdentity(conn);
         return true;

@@ -42,7 +42,7 @@ struct MatOrderRecord
 };
 
 // Insert one row over conn with the dialect of the station state (DBNowFunc, DBIdentitySQL,
-// DBDateQuote), and read the new row number back into rec.RNo. False on any failure: ADD_MATIO
+// DBDateQuote; ADD_MATIO's values as in movementsql.h), and read the new row number back into rec.RNo. False on any failure: ADD_MATIO
 // reports it (ErrReport "ADD_MATIO"), ADD_MATORDER only logs it (ErrLog "ADD_MATORDER"); the
 // caller shows its own message. A row inserted before the number read failed stays, unless
 // the caller holds a DbTransaction.

@@ -18,11 +18,6 @@ namespace {
 
 const QString kApp = QStringLiteral("ZM3");
 
-bool isPg()
-{
-    return st().DBType == QLatin1String("PG_SQL");
-}
-
 // A missing row and an empty value read alike: empty text.
 QString param(const QString &name)
 {
@@ -81,8 +76,9 @@ void businessDate()
 
 void payTypeCheck(DbConnection &conn)
 {
-    const QString where = isPg() ? QStringLiteral(" WHERE upper(CodeType) = 'PAYTYPE' ")
-                                 : QStringLiteral(" WHERE CodeType = 'PayType' ");
+    const Dialect &dialect = st().dialect();
+    const QString where = QStringLiteral(" WHERE ") + dialect.caseFoldColumn(QStringLiteral("CodeType"))
+        + QStringLiteral(" = ") + QuotStr(dialect.caseFoldValue(QStringLiteral("PayType"))) + u' ';
     Recordset rs = conn.query(QStringLiteral(" Select * From xxCode ") + where
                               + QStringLiteral(" And Dscp = '悠遊卡' "));
     if (rs.eof())
@@ -117,12 +113,11 @@ bool tryQuery(DbConnection &conn, const QString &sql)
 
 void schemaUpgrades(DbConnection &conn)
 {
-    tryExecute(conn, isPg() ? QStringLiteral("Alter Table MATLIST Alter Column MatType TYPE Varchar(20) ")
-                            : QStringLiteral("Alter Table MATLIST Alter Column MatType NVarchar(20) NULL "));
+    const Dialect &dialect = st().dialect();
+    tryExecute(conn, dialect.upgradeSql(Dialect::SchemaUpgrade::WidenMatType));
     if (tryQuery(conn, QStringLiteral("Select * from vippointi ") + QStringLiteral(" Where 1 <> 1 "))
         && !tryQuery(conn, QStringLiteral("Select oldvipno from vippointi ") + QStringLiteral(" Where 1 <> 1 "))) {
-        tryExecute(conn, isPg() ? QStringLiteral("ALTER TABLE vippointi ADD COLUMN oldvipno varchar(15) NULL")
-                                : QStringLiteral("ALTER TABLE VIPPointI ADD OldVIPNo nvarChar(15) NULL "));
+        tryExecute(conn, dialect.upgradeSql(Dialect::SchemaUpgrade::AddVipOldNo));
     }
 }
 

@@ -23,10 +23,9 @@ bool getParamValue(const QString &name, QString &value)
     bool found = false;
     try {
         QString sql = QStringLiteral("Select * ") + QStringLiteral(" from xxPARAM");
-        if (st().DBType == QLatin1String("PG_SQL"))
-            sql += QStringLiteral(" WHERE upper(ParamID) = ") + QuotStr(name.toUpper());
-        else
-            sql += QStringLiteral(" WHERE ParamID = ") + QuotStr(name);
+        const Dialect &dialect = st().dialect();
+        sql += QStringLiteral(" WHERE ") + dialect.caseFoldColumn(QStringLiteral("ParamID")) + QStringLiteral(" = ")
+            + QuotStr(dialect.caseFoldValue(name));
         Recordset rs = storeConn().query(sql);
         if (!rs.eof()) {
             value = rs.value(QStringLiteral("ParamValue")).toString();

@@ -154,12 +154,9 @@ QString QuotDate(const QVariant &value, const QString &provider)
         const auto dt = ReadDate(value);
         if (!dt)
             return result = QStringLiteral("NULL");
-        const QString formatted = dt->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        const QString &quote = st().DBDateQuote;
-        if (quote == u"TO_DATE" || provider.compare(u"MSDAORA", Qt::CaseInsensitive) == 0)
-            result = u"TO_DATE('"_qs + formatted + u"','YYYY/MM/DD HH24:MI:SS')"_qs;
-        else
-            result = quote + formatted + quote;
+        // An Oracle provider named by the caller overrides the station's dialect.
+        const bool oracle = provider.compare(u"MSDAORA", Qt::CaseInsensitive) == 0;
+        result = (oracle ? Dialect::forKey(u"MSDAORA") : st().dialect()).dateLiteral(*dt);
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("QuotDate"), e);
     }

@@ -2,8 +2,10 @@
 
 #include "dbconnection.h"
 #include "dbtransaction.h"
+#include "dialect.h"
 #include "errlog.h"
 #include "movementcolumns.h"
+#include "movementsql.h"
 #include "numval.h"
 #include "recordset.h"
 #include "sheet.h"
@@ -17,10 +19,6 @@
 namespace {
 
 using namespace MovementColumns;
-
-// Rows per INSERT where the dialect takes several rows in one VALUES list (SQL Server's
-// limit is 1,000).
-constexpr int kRowsPerInsert = 500;
 
 // A failure its routine has reported already.
 struct Reported : std::exception
@@ -40,64 +38,7 @@ QString changeTime(const QVariant &fileDate)
     return DBDateDisp(*dt) + dt->toString(QStringLiteral(" hh:mm"));
 }
 
-bool multiRowInsert()
-{
-    const QString &type = st().DBType;
-    return type == u"SQLITE" || type == u"PG_SQL" || type == u"MS_SQL";
-}
-
-const QString &insertHead()
-{
-    static const QString head = QStringLiteral("INSERT INTO MATIO ( ") + QStringLiteral(" OPDate, ")
-        + QStringLiteral(" MatIONo, ") + QStringLiteral(" MatNo, ") + QStringLiteral(" MatName, ")
-        + QStringLiteral(" InQty, ") + QStringLiteral(" SInQty, ") + QStringLiteral(" SOutQty, ")
-        + QStringLiteral(" ScrapQty, ") + QStringLiteral(" Remark, ") + QStringLiteral(" StoreID, ")
-        + QStringLiteral(" FileDate ") + QStringLiteral(" ) VALUES ( ");
-    return head;
-}
-
-// One row's values as ADD_MATIO writes them, up to and including the closing ") ".
-QString insertValues(const MatIORecord &rec, const QString &dateLiteral)
-{
-    const QString sep = QStringLiteral(", ");
-    return dateLiteral + sep + QuotStr(rec.MatIONo) + sep + QuotStr(rec.MatNo) + sep + QuotStr(rec.MatName) + sep
-        + NumText(NumVal(rec.InQty)) + sep + NumText(NumVal(rec.SInQty)) + sep + NumText(NumVal(rec.SOutQty)) + sep
-        + NumText(NumVal(rec.ScrapQty)) + sep + QuotStr(rec.Remark) + sep + QuotStr(rec.StoreID) + sep
-        + st().DBNowFunc + QStringLiteral(") ");
-}
-
 } // namespace
-
-QString MovementRowsSql(const QString &opDate, const QString &matType, const QString &rowStoreID)
-{
-    // The first row of each name is picked in the database, so names compare there exactly as
-    // a lookup "MatName = <literal>" would (collation, trailing blanks, letter case). A
-    // material without a row gives NULL quantities; a row gives its quantities, NULL as 0.
-    auto qty = [](const char *column) {
-        return QStringLiteral(" CASE WHEN mo.RNo IS NULL THEN NULL ELSE COALESCE(mo.%1, 0) END, ")
-            .arg(QLatin1String(column));
-    };
-    const QString name = QStringLiteral("LTRIM(RTRIM(COALESCE(ml.MatName, '')))");
-    const QString day = QStringLiteral(" OPDate = ") + QuotDate(opDate) + QStringLiteral("  And StoreID = ")
-        + QuotStr(rowStoreID);
-    QString sql = QStringLiteral("SELECT ml.MatNo, ml.MatName, ml.MatUnit, ") + qty("InQty") + qty("SInQty")
-        + qty("SOutQty") + qty("ScrapQty")
-        + QStringLiteral(" CASE WHEN mo.RNo IS NULL THEN ml.Remark ELSE mo.Remark END, mo.FileDate ")
-        + QStringLiteral(" FROM MATLIST ml ");
-    // The same rows either way; each engine plans one of the two forms well.
-    if (st().DBType == u"SQLITE")
-        sql += QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = ( SELECT MIN(RNo) FROM MATIO WHERE ") + day
-            + QStringLiteral("  AND MatName = ") + name + QStringLiteral(" ) ");
-    else
-        sql += QStringLiteral(" LEFT JOIN ( SELECT MatName, MIN(RNo) AS FirstRNo FROM MATIO WHERE ") + day
-            + QStringLiteral("  GROUP BY MatName ) f ON f.MatName = ") + name
-            + QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = f.FirstRNo ");
-    sql += QStringLiteral(" WHERE ml.MatType <> ") + QuotStr(QStringLiteral("PM"));
-    if (!matType.isEmpty())
-        sql += QStringLiteral("  AND ml.MatType = ") + QuotStr(matType);
-    sql += QStringLiteral(" ORDER BY ml.MatNo ");
-    return sql;
-}
 
 QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, const QString &matType,
                                     const QString &rowStoreID)
@@ -126,22 +67,6 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
     return rows;
 }
 
-QString MovementDeleteSql(const QString &opDate, const QString &matType, const QString &rowStoreID)
-{
-    QString sql = QStringLiteral("DELETE FROM MATIO ") + QStringLiteral(" WHERE OPDate = ") + QuotDate(opDate)
-        + QStringLiteral("   And StoreID = ") + QuotStr(rowStoreID);
-    if (!matType.isEmpty())
-        sql += QStringLiteral("  AND Rno in (") + QStringLiteral("   select mo.RNo ")
-            + QStringLiteral("   from matio mo left join matlist ml ")
-            // The rows were written with their name and number trimmed of blanks (QuotStr),
-            // the material master may keep blanks around them.
-            + QStringLiteral("    on mo.matname = LTRIM(RTRIM(ml.matname)) and mo.matno = LTRIM(RTRIM(ml.matno)) ")
-            + QStringLiteral("   where opdate = ") + QuotDate(opDate) + QStringLiteral("   And mo.StoreID = ")
-            + QuotStr(rowStoreID) + QStringLiteral("   and ml.mattype = ") + QuotStr(matType)
-            + QStringLiteral(" ) ");
-    return sql;
-}
-
 bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, const QString &rowStoreID)
 {
     bool result = false;
@@ -155,24 +80,22 @@ bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, cons
         DbConnection &conn = *st().StoreConn;
         const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
         const QString ioNo = date->date().toString(QStringLiteral("yyyyMMdd"));
-        const bool batched = multiRowInsert();
-        const QString dateLiteral = QuotDate(storageDate);
+        const Dialect &dialect = st().dialect();
+        const bool batched = dialect.rowsPerInsert() > 1;
+        MatIOInsertBatch batch(dialect, QuotDate(storageDate));
 
         // Either the whole sheet is written or the date's rows stay as they were.
         DbTransaction tx(conn);
         conn.execute(MovementDeleteSql(storageDate, matType, rowStoreID));
 
         inserting = true;
-        QString batch;
-        int batchRows = 0;
         // The cursor and the view stay where the user left them: moving them along would leave
         // the view on the last row after every save.
         auto flush = [&] {
-            if (batchRows == 0)
+            const QString sql = batch.take();
+            if (sql.isEmpty())
                 return;
-            conn.execute(batch);
-            batch.clear();
-            batchRows = 0;
+            conn.execute(sql);
             ui().processEvents();
         };
         const int rows = sheet->rows();
@@ -198,9 +121,7 @@ bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, cons
                 ui().processEvents();
                 continue;
             }
-            batch += batchRows == 0 ? insertHead() : QStringLiteral(", ( ");
-            batch += insertValues(rec, dateLiteral);
-            if (++batchRows == kRowsPerInsert)
+            if (batch.add(rec))
                 flush();
         }
         flush();

@@ -3,23 +3,17 @@
 #include <QString>
 #include <QStringList>
 
-#include "fdmattables.h"
+#include "movementsql.h"
 
 class DbConnection;
 class Sheet;
 
 // The database side of the movement sheet: the rows a load shows and the save's write.
 
-// The one query that reads the movement sheet for a date (storage form) and a category
-// (empty: every category but "PM"): the materials in MatNo order, each with the date's
-// lowest-RNo MATIO row of the store mark whose MatName equals the material's name as the
-// database compares it (the name trimmed of blanks, a missing name as empty text).
-QString MovementRowsSql(const QString &opDate, const QString &matType, const QString &rowStoreID = kRowStoreID);
-
-// The sheet's nine cell texts per material, in the query's order: number, name, unit, the four
-// quantities (empty when the material has no movement row, else plain decimal text, a missing
-// value 0), the note (the movement row's, else the material's) and the change time (display
-// form and " hh:mm"). Throws on a database failure.
+// The sheet's nine cell texts per material, in MovementRowsSql's order: number, name, unit,
+// the four quantities (empty when the material has no movement row, else plain decimal text,
+// a missing value 0), the note (the movement row's, else the material's) and the change time
+// (display form and " hh:mm"). Throws on a database failure.
 QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, const QString &matType,
                                     const QString &rowStoreID = kRowStoreID);
 
@@ -29,5 +23,3 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
 // false. False without a message when opDate is not a date.
 bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, const QString &rowStoreID = kRowStoreID);
 
-// The delete SaveMATIO starts with.
-QString MovementDeleteSql(const QString &opDate, const QString &matType, const QString &rowStoreID = kRowStoreID);

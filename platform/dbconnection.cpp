@@ -1,4 +1,5 @@
 #include "dbconnection.h"
+#include "dialect.h"
 #include "recordset.h"
 #include "zhqerror.h"
 
@@ -223,15 +224,6 @@ QString notSqliteReason(const QString &path)
     if (MdbReader::looksLikeAccess(path))
         return QStringLiteral("'%1' 是 Access 檔案, 此系統只能唯讀讀取, 無法作為門市資料庫").arg(path);
     return QStringLiteral("'%1' 不是 SQLite 資料庫檔案, 無法作為門市資料庫").arg(path);
-}
-
-bool isSqliteFile(const QString &path)
-{
-    QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(16);
-    return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
 }
 
 ZhqError sqlError(const QSqlError &err, const QString &fallback)
@@ -475,6 +467,11 @@ QString DbConnection::property(const QString &name) const
     return {};
 }
 
+const Dialect &DbConnection::dialect() const
+{
+    return Dialect::forKey(Dialect::keyOf(*this));
+}
+
 QString DbConnection::driverName() const
 {
     return d->driver;
@@ -582,6 +579,15 @@ void DbConnection::setTrace(QStringList *trace, bool dryRun)
 {
     d->trace = trace;
     d->dryRun = trace && dryRun;
+}
+
+bool isSqliteFile(const QString &path)
+{
+    QFile f(path);
+    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
 }
 
 QString MaskConnStr(const QString &connText)

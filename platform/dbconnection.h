@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+class Dialect;
 class Recordset;
 class QSqlDatabase;
 
@@ -49,6 +50,8 @@ public:
     QString provider() const;
     // A property of the connection text by name, e.g. "Data Source"; empty when absent.
     QString property(const QString &name) const;
+    // The SQL dialect of the database the text names (see Dialect::keyOf).
+    const Dialect &dialect() const;
     // The Qt driver the text maps to ("QSQLITE", "QPSQL", "QODBC"); empty when none.
     QString driverName() const;
     // The ODBC connection text a QODBC connection is opened with, also after a dry run;
@@ -85,3 +88,7 @@ private:
 // The connection text with its password values (PWD, any key naming a password) masked, for
 // boxes and logs; also inside values that hold a connection text of their own.
 QString MaskConnStr(const QString &connText);
+
+// True for a readable file that is an SQLite database: it starts with SQLite's header or is
+// empty (SQLite makes an empty file a database on first write).
+bool isSqliteFile(const QString &path);

@@ -2,6 +2,7 @@
 #include "dbconnection.h"
 #include "errlog.h"
 #include "frmprint.h"
+#include "movementsql.h"
 #include "numval.h"
 #include "printdoc.h"
 #include "recordset.h"
@@ -31,15 +32,8 @@ QString MovementReportSQL(const QString &opDate, const QString &matType, const Q
     const QString category = TrimBlanks(matType);
     QString sql = QStringLiteral(" SELECT  *  ") + QStringLiteral(" FROM MATIO ") + QStringLiteral(" Where OPDate = ")
                   + QuotDate(opDate) + QStringLiteral("    And storeID = ") + QuotStr(rowStoreID);
-    if (!category.isEmpty()) {
-        // MATIO.MatType is never filled by the save; the material master decides the category.
-        sql += QStringLiteral("  AND RNo in (") + QStringLiteral("   select mo.RNo ")
-               + QStringLiteral("   from matio mo left join matlist ml ")
-               + QStringLiteral("    on mo.matname = LTRIM(RTRIM(ml.matname)) and mo.matno = LTRIM(RTRIM(ml.matno)) ")
-               + QStringLiteral("   where mo.opdate = ") + QuotDate(opDate) + QStringLiteral("   And mo.StoreID = ")
-               + QuotStr(rowStoreID) + QStringLiteral("   and ml.mattype = ") + QuotStr(category)
-               + QStringLiteral(" ) ");
-    }
+    if (!category.isEmpty())
+        sql += MovementCategoryFilter(opDate, category, rowStoreID);
     sql += QStringLiteral("  Order By RNo ");
     return sql;
 }

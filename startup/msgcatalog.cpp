@@ -1,6 +1,5 @@
 #include "msgcatalog.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <memory>
@@ -41,12 +40,6 @@ Catalogue &catalogue()
 {
     static Catalogue *c = new Catalogue;
     return *c;
-}
-
-bool isSqliteFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
 QString lookup(const QString &location, const QString &msgId, const std::optional<QString> &text1,

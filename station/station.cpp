@@ -4,6 +4,15 @@
 Station::Station() = default;
 Station::~Station() = default;
 
+void Station::setDialect(const Dialect &dialect)
+{
+    m_dialect = &dialect;
+    DBType = dialect.name();
+    DBNowFunc = dialect.nowFunction();
+    DBDateQuote = dialect.dateQuote();
+    DBIdentitySQL = dialect.identitySql();
+}
+
 namespace {
 // Deliberately never destroyed at process exit: the program ends without clean-up, and a
 // connection closed after Qt's SQL registry has gone crashes the exit.

@@ -2,6 +2,8 @@
 #include <QString>
 #include <memory>
 
+#include "dialect.h"
+
 class DbConnection;
 
 inline const QString kProgramTitle = QStringLiteral("總部進貨入庫作業");
@@ -13,10 +15,14 @@ struct Station
     QString IniFile, LogFile, ErrFile;
     QString CustName, CorpName, Calendar, DateSep, LogoFile;
 
-    // Store connection and dialect (InitGCNT, SetDBType).
+    // Store connection and dialect (InitGCNT, SetDBType). The four texts are the dialect's
+    // answers as the logs and older code read them; setDialect fills them.
     QString APID, StoreConnStr;
     std::unique_ptr<DbConnection> StoreConn;
     QString DBType, DBNowFunc, DBDateQuote, DBIdentitySQL;
+    // The general SQL_DB dialect until one is set.
+    const Dialect &dialect() const { return *m_dialect; }
+    void setDialect(const Dialect &dialect);
 
     // Store id (InitZM3) and the signed-in user (SetRight).
     QString StoreID;
@@ -27,6 +33,9 @@ struct Station
 
     Station();
     ~Station();
+
+private:
+    const Dialect *m_dialect = &Dialect::forKey(QStringView());
 };
 
 // The station state. Tests reset it between cases.

@@ -1,0 +1,97 @@
+#include "movementsql.h"
+
+#include "dialect.h"
+#include "numval.h"
+#include "sqltext.h"
+#include "station.h"
+
+#include <utility>
+
+QString MovementRowsSql(const QString &opDate, const QString &matType, const QString &rowStoreID)
+{
+    // The first row of each name is picked in the database, so names compare there exactly as
+    // a lookup "MatName = <literal>" would (collation, trailing blanks, letter case). A
+    // material without a row gives NULL quantities; a row gives its quantities, NULL as 0.
+    auto qty = [](const char *column) {
+        return QStringLiteral(" CASE WHEN mo.RNo IS NULL THEN NULL ELSE COALESCE(mo.%1, 0) END, ")
+            .arg(QLatin1String(column));
+    };
+    const QString name = QStringLiteral("LTRIM(RTRIM(COALESCE(ml.MatName, '')))");
+    const QString day = QStringLiteral(" OPDate = ") + QuotDate(opDate) + QStringLiteral("  And StoreID = ")
+        + QuotStr(rowStoreID);
+    QString sql = QStringLiteral("SELECT ml.MatNo, ml.MatName, ml.MatUnit, ") + qty("InQty") + qty("SInQty")
+        + qty("SOutQty") + qty("ScrapQty")
+        + QStringLiteral(" CASE WHEN mo.RNo IS NULL THEN ml.Remark ELSE mo.Remark END, mo.FileDate ")
+        + QStringLiteral(" FROM MATLIST ml ");
+    // The same rows either way; each engine plans one of the two forms well.
+    if (st().dialect().prefersCorrelatedLookup())
+        sql += QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = ( SELECT MIN(RNo) FROM MATIO WHERE ") + day
+            + QStringLiteral("  AND MatName = ") + name + QStringLiteral(" ) ");
+    else
+        sql += QStringLiteral(" LEFT JOIN ( SELECT MatName, MIN(RNo) AS FirstRNo FROM MATIO WHERE ") + day
+            + QStringLiteral("  GROUP BY MatName ) f ON f.MatName = ") + name
+            + QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = f.FirstRNo ");
+    sql += QStringLiteral(" WHERE ml.MatType <> ") + QuotStr(QStringLiteral("PM"));
+    if (!matType.isEmpty())
+        sql += QStringLiteral("  AND ml.MatType = ") + QuotStr(matType);
+    sql += QStringLiteral(" ORDER BY ml.MatNo ");
+    return sql;
+}
+
+QString MovementCategoryFilter(const QString &opDate, const QString &matType, const QString &rowStoreID)
+{
+    return QStringLiteral("  AND RNo in (") + QStringLiteral("   select mo.RNo ")
+        + QStringLiteral("   from matio mo left join matlist ml ")
+        // The rows were written with their name and number trimmed of blanks (QuotStr), the
+        // material master may keep blanks around them.
+        + QStringLiteral("    on mo.matname = LTRIM(RTRIM(ml.matname)) and mo.matno = LTRIM(RTRIM(ml.matno)) ")
+        + QStringLiteral("   where mo.opdate = ") + QuotDate(opDate) + QStringLiteral("   And mo.StoreID = ")
+        + QuotStr(rowStoreID) + QStringLiteral("   and ml.mattype = ") + QuotStr(matType) + QStringLiteral(" ) ");
+}
+
+QString MovementDeleteSql(const QString &opDate, const QString &matType, const QString &rowStoreID)
+{
+    QString sql = QStringLiteral("DELETE FROM MATIO ") + QStringLiteral(" WHERE OPDate = ") + QuotDate(opDate)
+        + QStringLiteral("   And StoreID = ") + QuotStr(rowStoreID);
+    if (!matType.isEmpty())
+        sql += MovementCategoryFilter(opDate, matType, rowStoreID);
+    return sql;
+}
+
+const QString &MatIOInsertHead()
+{
+    static const QString head = QStringLiteral("INSERT INTO MATIO ( ") + QStringLiteral(" OPDate, ")
+        + QStringLiteral(" MatIONo, ") + QStringLiteral(" MatNo, ") + QStringLiteral(" MatName, ")
+        + QStringLiteral(" InQty, ") + QStringLiteral(" SInQty, ") + QStringLiteral(" SOutQty, ")
+        + QStringLiteral(" ScrapQty, ") + QStringLiteral(" Remark, ") + QStringLiteral(" StoreID, ")
+        + QStringLiteral(" FileDate ") + QStringLiteral(" ) VALUES ( ");
+    return head;
+}
+
+QString MatIOInsertValues(const MatIORecord &rec, const QString &dateLiteral)
+{
+    // A number column's literal: the leading number of the value, plain decimal text.
+    auto num = [](const QVariant &value) { return NumText(NumVal(value)); };
+    const QString sep = QStringLiteral(", ");
+    return dateLiteral + sep + QuotStr(rec.MatIONo) + sep + QuotStr(rec.MatNo) + sep + QuotStr(rec.MatName) + sep
+        + num(rec.InQty) + sep + num(rec.SInQty) + sep + num(rec.SOutQty) + sep + num(rec.ScrapQty) + sep
+        + QuotStr(rec.Remark) + sep + QuotStr(rec.StoreID) + sep + st().DBNowFunc + QStringLiteral(") ");
+}
+
+MatIOInsertBatch::MatIOInsertBatch(const Dialect &dialect, const QString &dateLiteral)
+    : m_dateLiteral(dateLiteral), m_limit(dialect.rowsPerInsert())
+{
+}
+
+bool MatIOInsertBatch::add(const MatIORecord &rec)
+{
+    m_sql += m_rows == 0 ? MatIOInsertHead() : QStringLiteral(", ( ");
+    m_sql += MatIOInsertValues(rec, m_dateLiteral);
+    return ++m_rows >= m_limit;
+}
+
+QString MatIOInsertBatch::take()
+{
+    m_rows = 0;
+    return std::exchange(m_sql, QString());
+}

@@ -1,0 +1,159 @@
+#include "dialect.h"
+#include "dbconnection.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kQuote = QStringLiteral("'");
+
+// SQL Server and any provider not known here.
+class GeneralDialect : public Dialect
+{
+public:
+    QString name() const override { return QStringLiteral("SQL_DB"); }
+    QString nowFunction() const override { return QStringLiteral("getDate()"); }
+};
+
+class SqlServerDialect : public GeneralDialect
+{
+public:
+    QString name() const override { return QStringLiteral("MS_SQL"); }
+    // SQL Server's limit is 1,000.
+    int rowsPerInsert() const override { return 500; }
+};
+
+class OracleDialect : public GeneralDialect
+{
+public:
+    QString name() const override { return QStringLiteral("ORACLE"); }
+    QString nowFunction() const override { return QStringLiteral("SYSDATE"); }
+    QString dateQuote() const override { return QStringLiteral("TO_DATE"); }
+    QString dateLiteral(const QDateTime &value) const override
+    {
+        return u"TO_DATE('"_qs + value.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+            + u"','YYYY/MM/DD HH24:MI:SS')"_qs;
+    }
+};
+
+class AccessDialect : public GeneralDialect
+{
+public:
+    QString name() const override { return QStringLiteral("ACCESS"); }
+    QString nowFunction() const override { return QStringLiteral("now()"); }
+    QString dateQuote() const override { return QStringLiteral("#"); }
+};
+
+class PostgresDialect : public Dialect
+{
+public:
+    QString name() const override { return QStringLiteral("PG_SQL"); }
+    QString nowFunction() const override { return QStringLiteral("now()"); }
+    QString identitySql() const override { return QStringLiteral(" SELECT lastval() AS NewRNo "); }
+    int rowsPerInsert() const override { return 500; }
+    // Text compares with letter case here.
+    QString caseFoldColumn(const QString &column) const override { return u"upper("_qs + column + u')'; }
+    QString caseFoldValue(const QString &value) const override { return value.toUpper(); }
+    QString upgradeSql(SchemaUpgrade step) const override
+    {
+        switch (step) {
+        case SchemaUpgrade::WidenMatType:
+            return QStringLiteral("Alter Table MATLIST Alter Column MatType TYPE Varchar(20) ");
+        case SchemaUpgrade::AddVipOldNo:
+            return QStringLiteral("ALTER TABLE vippointi ADD COLUMN oldvipno varchar(15) NULL");
+        }
+        return QString();
+    }
+};
+
+class SqliteDialect : public Dialect
+{
+public:
+    QString name() const override { return QStringLiteral("SQLITE"); }
+    QString nowFunction() const override { return QStringLiteral("datetime('now','localtime')"); }
+    QString identitySql() const override { return QStringLiteral(" SELECT last_insert_rowid() AS NewRNo "); }
+    int rowsPerInsert() const override { return 500; }
+    bool prefersCorrelatedLookup() const override { return true; }
+};
+
+} // namespace
+
+QString Dialect::dateQuote() const
+{
+    return kQuote;
+}
+
+QString Dialect::dateLiteral(const QDateTime &value) const
+{
+    const QString quote = dateQuote();
+    return quote + value.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + quote;
+}
+
+QString Dialect::identitySql() const
+{
+    return QStringLiteral(" SELECT @@IDENTITY AS 'NewRNo' ");
+}
+
+int Dialect::rowsPerInsert() const
+{
+    return 1;
+}
+
+QString Dialect::caseFoldColumn(const QString &column) const
+{
+    return column;
+}
+
+QString Dialect::caseFoldValue(const QString &value) const
+{
+    return value;
+}
+
+bool Dialect::prefersCorrelatedLookup() const
+{
+    return false;
+}
+
+QString Dialect::upgradeSql(SchemaUpgrade step) const
+{
+    switch (step) {
+    case SchemaUpgrade::WidenMatType:
+        return QStringLiteral("Alter Table MATLIST Alter Column MatType NVarchar(20) NULL ");
+    case SchemaUpgrade::AddVipOldNo:
+        return QStringLiteral("ALTER TABLE VIPPointI ADD OldVIPNo nvarChar(15) NULL ");
+    }
+    return QString();
+}
+
+const Dialect &Dialect::forKey(QStringView key)
+{
+    static const SqlServerDialect sqlServer;
+    static const OracleDialect oracle;
+    static const PostgresDialect postgres;
+    static const AccessDialect access;
+    static const SqliteDialect sqlite;
+    static const GeneralDialect general;
+    // An ODBC text is taken as the store's PostgreSQL through its ODBC driver.
+    static const struct
+    {
+        const char16_t *key;
+        const Dialect *dialect;
+    } rows[] = {
+        {u"SQLOLED", &sqlServer}, {u"MSDAORA", &oracle}, {u"MSDASQL", &postgres},
+        {u"MICROSO", &access},    {u"POSTGRE", &postgres}, {u"SQLITE", &sqlite},
+    };
+    for (const auto &row : rows)
+        if (key == QStringView(row.key))
+            return *row.dialect;
+    return general;
+}
+
+QString Dialect::keyOf(const DbConnection &conn)
+{
+    if (conn.connectionString().contains(u"PostgreSQL", Qt::CaseInsensitive))
+        return QStringLiteral("POSTGRE");
+    // A Jet text opens only SQLite files here: Access's # dates and now() would fail on them.
+    if (conn.driverName() == u"QSQLITE")
+        return QStringLiteral("SQLITE");
+    return conn.provider().left(7).toUpper();
+}
