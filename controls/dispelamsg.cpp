@@ -1,6 +1,6 @@
 #include "dispelamsg.h"
+#include "caughtreporter.h"
 #include "elastic.h"
-#include "errlog.h"
 #include "uihost.h"
 #include "wait.h"
 #include "zhqerror.h"
@@ -26,6 +26,6 @@ void DispElaMsg(ElasticPanel *panel, const QString &text, int beeps)
             ui().beep();
         Wait(0.2);
     } catch (const std::exception &e) {
-        ErrReport(QStringLiteral("DispElaMsg"), e);
+        ReportCaught(QStringLiteral("DispElaMsg"), e);
     }
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-const QString kApp = QStringLiteral("ZM3");
 
 // A missing row and an empty value read alike: empty text.
 QString param(const QString &name)
@@ -38,15 +37,15 @@ void showSure(const QString &msg)
 void invoiceInStep()
 {
     const QString useInvE = param(QStringLiteral("UseInvE")).toUpper();
-    const QString invE = SettingsStore::get(kApp, QStringLiteral("SYS"), QStringLiteral("InvE")).toUpper();
+    const QString invE = SettingsStore::get(kSettingsApp, QStringLiteral("SYS"), QStringLiteral("InvE")).toUpper();
     if ((invE == QLatin1String("Y") || invE == QLatin1String("DT")) && useInvE != QLatin1String("Y"))
         SetParamValue(QStringLiteral("UseInvE"), QStringLiteral("Y"));
 }
 
 void customerDisplayPort()
 {
-    QString type = SettingsStore::get(kApp, QStringLiteral("CD"), QStringLiteral("CDtype")).trimmed();
-    QString port = SettingsStore::get(kApp, QStringLiteral("CD"), QStringLiteral("CDport")).trimmed();
+    QString type = SettingsStore::get(kSettingsApp, QStringLiteral("CD"), QStringLiteral("CDtype")).trimmed();
+    QString port = SettingsStore::get(kSettingsApp, QStringLiteral("CD"), QStringLiteral("CDport")).trimmed();
     if (type == QLatin1String("SCREEN"))
         port = QStringLiteral("SCREEN");
     if (port.isEmpty())
@@ -137,8 +136,8 @@ void InitZM3()
         QString storeId;
         st().StoreID = getParamValue(QStringLiteral("StoreID"), storeId) ? storeId : st().CustName;
 
-        if (SettingsStore::get(kApp, QStringLiteral("SYS"), QStringLiteral("POSID")).isEmpty())
-            SettingsStore::save(kApp, QStringLiteral("SYS"), QStringLiteral("POSID"), QStringLiteral("WS01"));
+        if (SettingsStore::get(kSettingsApp, QStringLiteral("SYS"), QStringLiteral("POSID")).isEmpty())
+            SettingsStore::save(kSettingsApp, QStringLiteral("SYS"), QStringLiteral("POSID"), QStringLiteral("WS01"));
 
         QString logo;
         if (getParamValue(QStringLiteral("LogoFile"), logo))

@@ -3,6 +3,7 @@
 #include "designlayout.h"
 #include "elastic.h"
 #include "errlog.h"
+#include "fdmattables.h"
 #include "indextab.h"
 #include "movementreport.h"
 #include "movementsheet.h"
@@ -314,9 +315,9 @@ void fmZHQ701::InitForm()
 {
     try {
         m_chkSkipIdleMat->setChecked(
-            SettingsStore::get(QStringLiteral("ZM3"), ProcessInfo::exeName(), QStringLiteral("chkSkipIdleMat"))
+            SettingsStore::get(kSettingsApp, ProcessInfo::exeName(), QStringLiteral("chkSkipIdleMat"))
             == QLatin1String("Y"));
-        m_rowStoreID = QStringLiteral("ZHQ");
+        m_rowStoreID = kRowStoreID;
         m_movement->setRowStoreID(m_rowStoreID);
         m_tabPage->setCurrentPage(PageSetup);
         const QDate today = QDate::currentDate();
@@ -398,7 +399,7 @@ void fmZHQ701::cmdPrint_Click()
 void fmZHQ701::chkSkipIdleMat_Click()
 {
     try {
-        SettingsStore::save(QStringLiteral("ZM3"), ProcessInfo::exeName(), QStringLiteral("chkSkipIdleMat"),
+        SettingsStore::save(kSettingsApp, ProcessInfo::exeName(), QStringLiteral("chkSkipIdleMat"),
                             m_chkSkipIdleMat->isChecked() ? QStringLiteral("Y") : QString());
     } catch (const std::exception &) {
         // A setting that cannot be kept only means the box starts unticked next time.

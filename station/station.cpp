@@ -1,7 +1,13 @@
 #include "station.h"
+#include "caughtreporter.h"
 #include "dbconnection.h"
+#include "errlog.h"
 
-Station::Station() = default;
+// The controls floor reports its caught failures through the station's error convention.
+Station::Station()
+{
+    setCaughtReporter(&ErrReport);
+}
 Station::~Station() = default;
 
 void Station::setDialect(const Dialect &dialect)

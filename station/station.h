@@ -7,6 +7,9 @@
 class DbConnection;
 
 inline const QString kProgramTitle = QStringLiteral("總部進貨入庫作業");
+// The per-user settings application that the store programs share (POS id, display port,
+// the main window's check boxes).
+inline const QString kSettingsApp = QStringLiteral("ZM3");
 
 // The program-wide station state, filled at start-up by groups and read afterwards.
 struct Station
