@@ -244,6 +244,9 @@ private slots:
         QVERIFY(errLog().contains("(InitMsgDB)"));
         if (kind == "access")
             QVERIFY(ui.boxes[0].text.contains(" 3078"));
+        // An empty file is an empty SQLite database, as for the store connection.
+        if (kind == "empty")
+            QVERIFY2(ui.boxes[0].text.contains("no such table"), qPrintable(ui.boxes[0].text));
 
         // Lookups behave as with no catalogue.
         QCOMPARE(IDMSG("ProgStopRun"), QString());
