@@ -112,7 +112,8 @@ private slots:
         lf.replace(u"\r\n"_qs, u"\n"_qs);
         QString cr = lf;
         cr.replace(u'\n', u'\r');
-        auto utf16 = [](const QString &text, QStringConverter::Encoding e) {
+        // QByteArray, not the encoder's lazy result, which would outlive the encoder.
+        auto utf16 = [](const QString &text, QStringConverter::Encoding e) -> QByteArray {
             return QStringEncoder(e, QStringConverter::Flag::WriteBom).encode(text);
         };
         // The same settings read alike whatever editor saved them.

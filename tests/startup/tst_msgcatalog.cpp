@@ -127,7 +127,7 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const std::optional<QString> none;
-        for (const QString backend : {QStringLiteral("sqlite"), QStringLiteral("access")}) {
+        for (const QString &backend : {QStringLiteral("sqlite"), QStringLiteral("access")}) {
             auto row = [&](const char *name) { return &(QTest::newRow(qPrintable(backend + ": " + name)) << backend); };
             *row("missing id gives the id") << "ErrorNoUserRec" << Texts{} << "ErrorNoUserRec";
             *row("plain text") << "ProgStopRun" << Texts{} << "程式停止執行";
