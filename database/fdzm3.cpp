@@ -131,9 +131,7 @@ void schemaUpgrades(DbConnection &conn)
 void InitZM3()
 {
     try {
-        if (!st().StoreConn)
-            throw ZhqError(91, QStringLiteral("資料庫尚未連線"));
-        DbConnection &conn = *st().StoreConn;
+        DbConnection &conn = storeConnection();
 
         invoiceInStep();
         customerDisplayPort();

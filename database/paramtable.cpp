@@ -7,17 +7,6 @@
 #include "station.h"
 #include "zhqerror.h"
 
-namespace {
-
-DbConnection &storeConn()
-{
-    if (!st().StoreConn)
-        throw ZhqError(91, QStringLiteral("資料庫尚未連線"));
-    return *st().StoreConn;
-}
-
-} // namespace
-
 bool getParamValue(const QString &name, QString &value)
 {
     bool found = false;
@@ -27,7 +16,7 @@ bool getParamValue(const QString &name, QString &value)
             sql += QStringLiteral(" WHERE upper(ParamID) = ") + QuotStr(name.toUpper());
         else
             sql += QStringLiteral(" WHERE ParamID = ") + QuotStr(name);
-        Recordset rs = storeConn().query(sql);
+        Recordset rs = storeConnection().query(sql);
         if (!rs.eof()) {
             value = rs.value(QStringLiteral("ParamValue")).toString();
             found = !value.isEmpty();
@@ -42,7 +31,7 @@ bool getParamValue(const QString &name, QString &value)
 bool SetParamValue(const QString &name, const QString &value)
 {
     try {
-        DbConnection &conn = storeConn();
+        DbConnection &conn = storeConnection();
         const QString update = QStringLiteral("Update xxPARAM ") + QStringLiteral(" Set ParamValue = ")
             + QuotStr(value) + QStringLiteral(" , UpdDate = ") + st().DBNowFunc
             + QStringLiteral(" WHERE ParamID = ") + QuotStr(name);

@@ -36,13 +36,6 @@ QString tooLongText()
     return QStringLiteral("數字太大: 最多14位整數, 共15位數字..");
 }
 
-DbConnection &storeConn()
-{
-    if (!st().StoreConn)
-        throw ZhqError(91, QStringLiteral("沒有設定物件變數: 資料庫連線不存在"));
-    return *st().StoreConn;
-}
-
 } // namespace
 
 MovementSheet::MovementSheet(fmZHQ701 *window)
@@ -115,7 +108,7 @@ void MovementSheet::txtOPDate_DblClick()
 void MovementSheet::txtMatType_DblClick()
 {
     try {
-        Recordset rs = storeConn().query(QStringLiteral("Select Distinct MatType From MatList")
+        Recordset rs = storeConnection().query(QStringLiteral("Select Distinct MatType From MatList")
                                          + QStringLiteral(" Order By MatType"));
         QString item;
         if (ui().pickItem(rs, item))
@@ -140,7 +133,7 @@ void MovementSheet::cmdEXEC_Click()
             ui().setWaitCursor(true);
             ui().processEvents();
 
-            const QList<QStringList> rows = ReadMovementRows(storeConn(), opDate, matType, m_window->RowStoreID());
+            const QList<QStringList> rows = ReadMovementRows(storeConnection(), opDate, matType, m_window->RowStoreID());
             if (rows.isEmpty()) {
                 ui().messageBox(QStringLiteral("沒有設定物料主檔(MATLIST)") + QStringLiteral("\r\n")
                                     + QStringLiteral("無法作業!"),

@@ -88,9 +88,7 @@ frmPrint *PrintMovementReport(const QString &dateText, const QString &matType, c
         w->fvHeader = QStringLiteral("出入庫記錄表");
         w->fvProgID = QStringLiteral("ZHQ701");
         w->fvDate = opDate;
-        if (!st().StoreConn)
-            throw ZhqError(3704, QStringLiteral("沒有資料庫連線。"));
-        BuildMovementReport(*w->vsp, *st().StoreConn, opDate, matType, rowStoreID, skipIdleMat);
+        BuildMovementReport(*w->vsp, storeConnection(), opDate, matType, rowStoreID, skipIdleMat);
         w->show();
         return w;
     } catch (const std::exception &e) {

@@ -1,5 +1,8 @@
 #include "station.h"
 #include "dbconnection.h"
+#include "errlog.h"
+#include "platformstate.h"
+#include "zhqerror.h"
 
 Station::Station() = default;
 Station::~Station() = default;
@@ -17,8 +20,22 @@ Station &st()
     return *g_station;
 }
 
+DbConnection &storeConnection()
+{
+    if (!st().StoreConn)
+        throw ZhqError(ErrNo::ObjectNotSet, QStringLiteral("沒有設定物件變數: 資料庫連線不存在"));
+    return *st().StoreConn;
+}
+
 void resetStation()
 {
     delete g_station;
     g_station = new Station;
+}
+
+void resetStationForTests()
+{
+    resetStation();
+    setLogClockForTest(nullptr);
+    resetPlatformForTests();
 }
