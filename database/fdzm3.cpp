@@ -10,7 +10,6 @@
 #include "sqltext.h"
 #include "station.h"
 #include "uihost.h"
-#include "zhqerror.h"
 
 #include <QDate>
 

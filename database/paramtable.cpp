@@ -5,7 +5,6 @@
 #include "recordset.h"
 #include "sqltext.h"
 #include "station.h"
-#include "zhqerror.h"
 
 bool getParamValue(const QString &name, QString &value)
 {

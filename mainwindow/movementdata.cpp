@@ -9,7 +9,6 @@
 #include "sqltext.h"
 #include "station.h"
 #include "uihost.h"
-#include "zhqerror.h"
 
 #include <QDateTime>
 

@@ -13,7 +13,6 @@
 #include "sqltext.h"
 #include "station.h"
 #include "uihost.h"
-#include "zhqerror.h"
 
 #include <QAbstractItemDelegate>
 #include <QEvent>

@@ -7,7 +7,6 @@
 #include "recordset.h"
 #include "sqltext.h"
 #include "station.h"
-#include "zhqerror.h"
 
 #include <QStringList>
 
