@@ -1,5 +1,4 @@
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "basadodb.h"

@@ -1,16 +1,17 @@
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "basadodb.h"
 #include "codepage.h"
 #include "dbconnection.h"
+#include "errlog.h"
 #include "paramtable.h"
 #include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "station.h"
 #include "storedb.h"
+#include "zhqerror.h"
 
 
 class TstParamTable : public QObject
@@ -129,6 +130,7 @@ private slots:
         QVERIFY(!getParamValue("StoreID", out));
         QVERIFY(!SetParamValue("StoreID", "S002"));
         QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(ui.boxes[0].text, ErrText("SetParamValue", ErrNo::ObjectNotSet, "沒有設定物件變數: 資料庫連線不存在"));
     }
 };
 
