@@ -14,6 +14,7 @@
 #include "frmprint.h"
 #include "printdoc.h"
 #include "printdocview.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "station.h"
 
@@ -103,7 +104,7 @@ void TstFrmPrint::initTestCase()
 
 void TstFrmPrint::init()
 {
-    resetStation();
+    resetProcessState();
     st().CustName = kCust;
     st().IniFile = m_tmp.filePath(QStringLiteral("DAT/IDPARAM.INI"));
     QDir(m_tmp.path()).mkpath(QStringLiteral("DAT"));
