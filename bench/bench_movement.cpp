@@ -16,12 +16,10 @@
 #include "scriptedui.h"
 #include "sheet.h"
 #include "station.h"
+#include "storedb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -36,20 +34,6 @@ namespace {
 constexpr int kMaterials = 2000;
 constexpr int kRuns = 15;
 const QString kDay = QStringLiteral("2024/03/05");
-
-void runFile(DbConnection &conn, const QString &name)
-{
-    // The schema files beside this source's folder.
-    QFile f(QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../sql/")) + name);
-    f.open(QIODevice::ReadOnly);
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
-        if (!line.trimmed().startsWith(QStringLiteral("--")))
-            lines << line;
-    for (const QString &statement : lines.join(u'\n').split(u';'))
-        if (!statement.trimmed().isEmpty())
-            conn.execute(statement);
-}
 
 // Every material of five categories, each with a movement row of the day.
 void seed(DbConnection &conn)
@@ -84,16 +68,12 @@ qint64 timed(const std::function<void()> &f)
     return t.nsecsElapsed();
 }
 
-void bench(const QString &label, const QString &connText, const QString &schema)
+void bench(const QString &label, StoreDb &store, const QString &backend)
 {
     resetStation();
     st().Calendar = QStringLiteral("YYYY/MM/DD");
     st().DateSep = QStringLiteral("/");
-    st().StoreConn = std::make_unique<DbConnection>();
-    DbConnection &conn = *st().StoreConn;
-    conn.open(connText);
-    SetDBType();
-    runFile(conn, schema);
+    DbConnection &conn = store.open(backend);
     seed(conn);
 
     ScriptedUi ui;
@@ -198,13 +178,16 @@ int main(int argc, char **argv)
     ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
 
-    const QString file = dir.filePath(QStringLiteral("store.db"));
-    QFile(file).open(QIODevice::WriteOnly);
-    bench(QStringLiteral("SQLite"), QStringLiteral("Provider=SQLite;Data Source=") + file, QStringLiteral("store.sqlite.sql"));
-
-    if (PgServer *pg = PgServer::require())
-        bench(QStringLiteral("PostgreSQL"), pg->createDatabase(QStringLiteral("benchmv")), QStringLiteral("store.postgresql.sql"));
-    else
-        std::printf("PostgreSQL: server not available\n");
+    StoreDb store;
+    try {
+        bench(QStringLiteral("SQLite"), store, QStringLiteral("sqlite"));
+        if (PgServer::require())
+            bench(QStringLiteral("PostgreSQL"), store, QStringLiteral("pg"));
+        else
+            std::printf("PostgreSQL: server not available\n");
+    } catch (const StoreDb::Failure &e) {
+        std::fprintf(stderr, "no store database: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }

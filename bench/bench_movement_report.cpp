@@ -3,7 +3,6 @@
 // straight onto a PDF printer. Prints the ratio.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
@@ -23,6 +22,7 @@
 #include "scriptedui.h"
 #include "sqltext.h"
 #include "station.h"
+#include "storedb.h"
 
 namespace {
 constexpr int kRows = 5000;
@@ -31,9 +31,6 @@ const QString kDate = QStringLiteral("2024/03/05");
 
 void fillStore(DbConnection &conn)
 {
-    conn.execute(QStringLiteral("CREATE TABLE MATIO (RNo INTEGER PRIMARY KEY AUTOINCREMENT, OPDate DATETIME, MatIONo TEXT,"
-                                " MatNo TEXT, MatName TEXT, MatType TEXT, InQty NUMERIC, SInQty NUMERIC, SOutQty NUMERIC,"
-                                " ScrapQty NUMERIC, Remark TEXT, StoreID TEXT, FileDate DATETIME)"));
     conn.beginTransaction();
     const QString day = QuotDate(kDate);
     for (int i = 1; i <= kRows; ++i)
@@ -90,15 +87,15 @@ int main(int argc, char *argv[])
     ScriptedUi ui;
     st().Calendar = QStringLiteral("YYYY/MM/DD");
     st().DateSep = QStringLiteral("/");
-    st().ErrFile = tmp.filePath(QStringLiteral("ZHQ701.ERR"));
     st().CustName = QStringLiteral("測試門市");
 
-    const QString db = tmp.filePath(QStringLiteral("store.db"));
-    QFile(db).open(QIODevice::WriteOnly);
-    st().StoreConn = std::make_unique<DbConnection>();
-    st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);
-    SetDBType(st().StoreConn.get());
-    fillStore(*st().StoreConn);
+    StoreDb store;
+    try {
+        fillStore(store.open(QStringLiteral("sqlite")));
+    } catch (const StoreDb::Failure &e) {
+        std::fprintf(stderr, "movement_report: no store database: %s\n", e.what());
+        return 1;
+    }
 
     double reportMs = 1e300, floorMs = 1e300;
     int pages = 0;

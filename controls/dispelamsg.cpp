@@ -12,7 +12,7 @@ void DispElaMsg(ElasticPanel *panel, const QString &text, int beeps)
 {
     try {
         if (!panel)
-            throw ZhqError(91, QStringLiteral("沒有指定訊息列"));
+            throw ZhqError(ErrNo::ObjectNotSet, QStringLiteral("沒有指定訊息列"));
         panel->setCaption(text);
         panel->setFloodPercent(100);
         // The flood never outlasts the message, whatever happens meanwhile.

@@ -14,10 +14,6 @@
 #include "zhqerror.h"
 
 namespace {
-// VB's numbers: invalid argument, file access, printer error.
-constexpr int kErrArgument = 5;
-constexpr int kErrFileAccess = 75;
-constexpr int kErrPrinter = 482;
 
 constexpr qreal kTwipsPerPoint = 20;
 constexpr qreal kCellPadX = 60;
@@ -106,7 +102,7 @@ void PrintDoc::NewPage()
 {
     requireOutput(tr("換頁"));
     if (m_overlayPage > 0)
-        throw ZhqError(kErrArgument, tr("疊印時不能換頁。"));
+        throw ZhqError(ErrNo::InvalidCall, tr("疊印時不能換頁。"));
     newPage();
 }
 
@@ -143,7 +139,7 @@ void PrintDoc::setFontName(const QString &name)
 void PrintDoc::setFontSize(qreal points)
 {
     if (points <= 0)
-        throw ZhqError(kErrArgument, tr("字型大小必須大於 0: %1").arg(points));
+        throw ZhqError(ErrNo::InvalidCall, tr("字型大小必須大於 0: %1").arg(points));
     m_fontSize = points;
     m_fontIndex = -1;
 }
@@ -180,7 +176,7 @@ int PrintDoc::fontFor(const QString &name, qreal size, bool bold)
 void PrintDoc::setTableSep(QChar column, QChar row)
 {
     if (column == row)
-        throw ZhqError(kErrArgument, tr("表格的欄分隔字元與列結束字元不可相同。"));
+        throw ZhqError(ErrNo::InvalidCall, tr("表格的欄分隔字元與列結束字元不可相同。"));
     m_sepCol = column;
     m_sepRow = row;
 }
@@ -195,7 +191,7 @@ std::vector<PrintDocItem> &PrintDoc::target()
 void PrintDoc::requireOutput(const QString &what) const
 {
     if (!m_open && m_overlayPage == 0)
-        throw ZhqError(kErrArgument, tr("報表文件尚未開始,無法%1。").arg(what));
+        throw ZhqError(ErrNo::InvalidCall, tr("報表文件尚未開始,無法%1。").arg(what));
 }
 
 void PrintDoc::newPage()
@@ -265,7 +261,7 @@ void PrintDoc::AddTable(const QString &format, const QString &heading, const QSt
     } else {
         const QList<QStringView> formatRows = splitRows(format, m_sepRow);
         if (formatRows.isEmpty())
-            throw ZhqError(kErrArgument, tr("表格格式是空的。"));
+            throw ZhqError(ErrNo::InvalidCall, tr("表格格式是空的。"));
         std::vector<Column> columns;
         for (QStringView entry : formatRows.first().split(m_sepCol)) {
             entry = entry.trimmed();
@@ -282,7 +278,7 @@ void PrintDoc::AddTable(const QString &format, const QString &heading, const QSt
             bool ok = false;
             const double width = entry.trimmed().toDouble(&ok);
             if (!ok || width < 0)
-                throw ZhqError(kErrArgument, tr("表格格式錯誤: \"%1\" 的欄寬不是 twips 數字。").arg(format));
+                throw ZhqError(ErrNo::InvalidCall, tr("表格格式錯誤: \"%1\" 的欄寬不是 twips 數字。").arg(format));
             columns.push_back({width, flags});
         }
         closeSegment();
@@ -447,7 +443,7 @@ void PrintDoc::closeSegment()
 void PrintDoc::StartOverlay(int page)
 {
     if (page < 1 || page > PageCount())
-        throw ZhqError(kErrArgument, tr("沒有第 %1 頁 (共 %2 頁)。").arg(page).arg(PageCount()));
+        throw ZhqError(ErrNo::InvalidCall, tr("沒有第 %1 頁 (共 %2 頁)。").arg(page).arg(PageCount()));
     closeSegment();
     if (m_overlayPage == 0) {
         m_savedX = m_x;
@@ -556,20 +552,20 @@ namespace {
 void paintPages(const PrintDoc &doc, QPrinter &printer, int from, int to, const QString &failure)
 {
     if (doc.PageCount() == 0)
-        throw ZhqError(kErrPrinter, PrintDoc::tr("報表沒有可列印的頁面。"));
+        throw ZhqError(ErrNo::Printer, PrintDoc::tr("報表沒有可列印的頁面。"));
     from = std::clamp(from, 1, doc.PageCount());
     to = to < 1 ? doc.PageCount() : std::clamp(to, from, doc.PageCount());
     printer.setFullPage(true);
     QPainter painter;
     if (!painter.begin(&printer))
-        throw ZhqError(printer.outputFormat() == QPrinter::PdfFormat ? kErrFileAccess : kErrPrinter, failure);
+        throw ZhqError(printer.outputFormat() == QPrinter::PdfFormat ? ErrNo::FileAccess : ErrNo::Printer, failure);
     for (int page = from; page <= to; ++page) {
         if (page > from && !printer.newPage())
-            throw ZhqError(kErrPrinter, failure);
+            throw ZhqError(ErrNo::Printer, failure);
         doc.RenderPage(painter, page);
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
-        throw ZhqError(kErrPrinter, failure);
+        throw ZhqError(ErrNo::Printer, failure);
 }
 }
 

@@ -547,10 +547,10 @@ void Sheet::saveCsv(const QString &path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ZhqError(75, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
+        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = CodePage::toLegacy(csvText());
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ZhqError(75, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
+        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
 }
 
 void Sheet::trackMouse(const QPoint &viewportPos)

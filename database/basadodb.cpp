@@ -28,7 +28,7 @@ int legacyCode(QChar c)
         return c.unicode();
     const QByteArray bytes = CodePage::toLegacy(QString(c));
     if (bytes.size() != 1 || (bytes == "?" && c != u'?'))
-        throw ZhqError(5, QStringLiteral("無效的程序呼叫或引數: '%1' 不是單位元組字元").arg(c));
+        throw ZhqError(ErrNo::InvalidCall, QStringLiteral("無效的程序呼叫或引數: '%1' 不是單位元組字元").arg(c));
     return uchar(bytes[0]);
 }
 
@@ -38,7 +38,7 @@ QChar fromLegacyCode(int code)
         return QChar(code);
     const QString s = CodePage::fromLegacy(QByteArray(1, char(code)));
     if (s.size() != 1 || s[0] == QChar::ReplacementCharacter)
-        throw ZhqError(5, QStringLiteral("無效的程序呼叫或引數: 字碼 %1 不是單位元組字元").arg(code));
+        throw ZhqError(ErrNo::InvalidCall, QStringLiteral("無效的程序呼叫或引數: 字碼 %1 不是單位元組字元").arg(code));
     return s[0];
 }
 
@@ -68,6 +68,12 @@ void failConnection()
 void SetConnectRetryWaitForTest(std::function<void(int)> wait)
 {
     g_retryWait = std::move(wait);
+}
+
+void resetDatabaseForTests()
+{
+    g_retryWait = nullptr;
+    resetStationForTests();
 }
 
 bool ConnectADO(const QString &connText, std::unique_ptr<DbConnection> &conn, int commandTimeoutSec)
@@ -105,10 +111,7 @@ void SetDBType(DbConnection *conn, const QString &typeKey)
             st().setDialect(Dialect::forKey(typeKey));
             return;
         }
-        DbConnection *c = conn ? conn : st().StoreConn.get();
-        if (!c)
-            throw ZhqError(91, QStringLiteral("沒有設定物件變數: 資料庫連線不存在"));
-        st().setDialect(c->dialect());
+        st().setDialect((conn ? *conn : storeConnection()).dialect());
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("basADODB_SetDBType"), e);
     }
@@ -121,7 +124,7 @@ QString Encrypt(const QString &text, const QString &key)
         if (text.isEmpty())
             return result;
         if (key.isEmpty())
-            throw ZhqError(5, QStringLiteral("無效的程序呼叫或引數: 沒有加密金鑰"));
+            throw ZhqError(ErrNo::InvalidCall, QStringLiteral("無效的程序呼叫或引數: 沒有加密金鑰"));
         QString out;
         out.reserve(text.size());
         for (qsizetype i = 0; i < text.size(); ++i)

@@ -21,6 +21,8 @@ bool ConnectADO(const QString &connText, std::unique_ptr<DbConnection> &conn, in
 // Tests replace the one-second pause between attempts (called with the retry count);
 // an empty function restores Wait(1).
 void SetConnectRetryWaitForTest(std::function<void(int retry)> wait);
+// The one-second pause back, then resetStationForTests(). For tests.
+void resetDatabaseForTests();
 
 // Sets the station's dialect (and with it DBType, DBNowFunc, DBDateQuote and DBIdentitySQL)
 // from the connection (default st().StoreConn) or from typeKey (see Dialect::forKey).

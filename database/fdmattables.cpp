@@ -23,7 +23,7 @@ QVariant readIdentity(DbConnection &conn)
 {
     Recordset rs = conn.query(st().DBIdentitySQL);
     if (rs.eof() || rs.fieldCount() < 1)
-        throw ZhqError(3021, QStringLiteral("無法讀取新增資料的序號"));
+        throw ZhqError(ErrNo::NoCurrentRecord, QStringLiteral("無法讀取新增資料的序號"));
     return NumVal(rs.value(0).toString());
 }
 

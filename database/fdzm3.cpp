@@ -10,7 +10,6 @@
 #include "sqltext.h"
 #include "station.h"
 #include "uihost.h"
-#include "zhqerror.h"
 
 #include <QDate>
 
@@ -125,9 +124,7 @@ void schemaUpgrades(DbConnection &conn)
 void InitZM3()
 {
     try {
-        if (!st().StoreConn)
-            throw ZhqError(91, QStringLiteral("資料庫尚未連線"));
-        DbConnection &conn = *st().StoreConn;
+        DbConnection &conn = storeConnection();
 
         invoiceInStep();
         customerDisplayPort();

@@ -5,18 +5,6 @@
 #include "recordset.h"
 #include "sqltext.h"
 #include "station.h"
-#include "zhqerror.h"
-
-namespace {
-
-DbConnection &storeConn()
-{
-    if (!st().StoreConn)
-        throw ZhqError(91, QStringLiteral("資料庫尚未連線"));
-    return *st().StoreConn;
-}
-
-} // namespace
 
 bool getParamValue(const QString &name, QString &value)
 {
@@ -26,7 +14,7 @@ bool getParamValue(const QString &name, QString &value)
         const Dialect &dialect = st().dialect();
         sql += QStringLiteral(" WHERE ") + dialect.caseFoldColumn(QStringLiteral("ParamID")) + QStringLiteral(" = ")
             + QuotStr(dialect.caseFoldValue(name));
-        Recordset rs = storeConn().query(sql);
+        Recordset rs = storeConnection().query(sql);
         if (!rs.eof()) {
             value = rs.value(QStringLiteral("ParamValue")).toString();
             found = !value.isEmpty();
@@ -41,7 +29,7 @@ bool getParamValue(const QString &name, QString &value)
 bool SetParamValue(const QString &name, const QString &value)
 {
     try {
-        DbConnection &conn = storeConn();
+        DbConnection &conn = storeConnection();
         const QString update = QStringLiteral("Update xxPARAM ") + QStringLiteral(" Set ParamValue = ")
             + QuotStr(value) + QStringLiteral(" , UpdDate = ") + st().DBNowFunc
             + QStringLiteral(" WHERE ParamID = ") + QuotStr(name);

@@ -153,7 +153,7 @@ void frmFgDate::DoCalendar(const QDate &D)
 {
     try {
         if (!D.isValid())
-            throw ZhqError(13, QStringLiteral("型態不符合"));
+            throw ZhqError(ErrNo::TypeMismatch, QStringLiteral("型態不符合"));
         m_shownDate = D;
         m_lblDate->setText(D.toString(QStringLiteral("yyyy/MM/dd")));
         const QDate first(D.year(), D.month(), 1);
@@ -256,7 +256,7 @@ bool frmFgDate::PickDate(const std::optional<QVariant> &pvDate)
             return false;
         const QDate picked = QDate::fromString(m_pick, QStringLiteral("yyyy/MM/dd"));
         if (!picked.isValid())
-            throw ZhqError(13, QStringLiteral("型態不符合"));
+            throw ZhqError(ErrNo::TypeMismatch, QStringLiteral("型態不符合"));
         DATEPICKED = DBDateDisp(QVariant(picked));
         return true;
     } catch (const std::exception &e) {

@@ -12,7 +12,6 @@
 #include "sqltext.h"
 #include "station.h"
 #include "uihost.h"
-#include "zhqerror.h"
 
 #include <QDateTime>
 
@@ -75,9 +74,7 @@ bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, cons
         const auto date = ReadDate(opDate);
         if (!date)
             return result;
-        if (!st().StoreConn)
-            throw ZhqError(91, QStringLiteral("沒有設定物件變數: 資料庫連線不存在"));
-        DbConnection &conn = *st().StoreConn;
+        DbConnection &conn = storeConnection();
         const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
         const QString ioNo = date->date().toString(QStringLiteral("yyyyMMdd"));
         const Dialect &dialect = st().dialect();

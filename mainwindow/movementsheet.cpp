@@ -13,7 +13,6 @@
 #include "station.h"
 #include "twips.h"
 #include "uihost.h"
-#include "zhqerror.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -39,13 +38,6 @@ SheetEditorSettings editorSettings()
     s.upLocation = QStringLiteral("fmZM0217_cmdUP_Click");
     s.downLocation = QStringLiteral("fmZM0217_cmdDown_Click");
     return s;
-}
-
-DbConnection &storeConn()
-{
-    if (!st().StoreConn)
-        throw ZhqError(91, QStringLiteral("沒有設定物件變數: 資料庫連線不存在"));
-    return *st().StoreConn;
 }
 
 } // namespace
@@ -116,7 +108,7 @@ void MovementSheet::txtOPDate_DblClick()
 void MovementSheet::txtMatType_DblClick()
 {
     try {
-        Recordset rs = storeConn().query(QStringLiteral("Select Distinct MatType From MatList")
+        Recordset rs = storeConnection().query(QStringLiteral("Select Distinct MatType From MatList")
                                          + QStringLiteral(" Order By MatType"));
         QString item;
         if (ui().pickItem(rs, item))
@@ -141,7 +133,7 @@ void MovementSheet::cmdEXEC_Click()
             ui().setWaitCursor(true);
             ui().processEvents();
 
-            const QList<QStringList> rows = ReadMovementRows(storeConn(), opDate, matType, m_rowStoreID);
+            const QList<QStringList> rows = ReadMovementRows(storeConnection(), opDate, matType, m_rowStoreID);
             if (rows.isEmpty()) {
                 ui().messageBox(QStringLiteral("沒有設定物料主檔(MATLIST)") + QStringLiteral("\r\n")
                                     + QStringLiteral("無法作業!"),

@@ -99,6 +99,12 @@ void setRunLog(std::function<void(const QString &)> sink)
     g_runLog = std::move(sink);
 }
 
+void resetState()
+{
+    g_runLog = nullptr;
+    g_lastSetting.clear();
+}
+
 } // namespace ComPort
 
 bool PortCheck(const QString &name)

@@ -26,4 +26,6 @@ QString lastSetting();
 // Where this floor's run-log lines go; the station installs WriteLog. Without a sink the line
 // goes to the Qt warning log.
 void setRunLog(std::function<void(const QString &)> sink);
+// No sink and no last setting, as at start.
+void resetState();
 }

@@ -19,10 +19,6 @@
 
 namespace {
 
-// ADO's own numbers, so that error boxes read as the store's support people know them.
-constexpr int kProviderNotFound = 3706;
-constexpr int kObjectClosed = 3704;
-constexpr int kProviderError = -2147467259;  // 0x80004005
 
 struct Entry
 {
@@ -236,7 +232,7 @@ ZhqError sqlError(const QSqlError &err, const QString &fallback)
         text = fallback;
     if (!code.isEmpty() && !numeric)
         text += QStringLiteral(" [%1]").arg(code);
-    return ZhqError(numeric && number != 0 ? number : kProviderError, text);
+    return ZhqError(numeric && number != 0 ? number : ErrNo::ProviderError, text);
 }
 
 std::atomic<int> g_serial{0};
@@ -259,7 +255,7 @@ struct DbConnection::Impl
     void requireOpen() const
     {
         if (!open)
-            throw ZhqError(kObjectClosed, QStringLiteral("連線已關閉, 不允許此操作"));
+            throw ZhqError(ErrNo::ObjectClosed, QStringLiteral("連線已關閉, 不允許此操作"));
     }
     void record(const QString &sql)
     {
@@ -326,7 +322,7 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
         // Anything but digits after the comma would add entries of its own to the ODBC text.
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
         if (!port.isEmpty() && !digits.match(port).hasMatch())
-            refusal = ZhqError(kProviderError, QStringLiteral("連線字串的 Data Source 連接埠不是數字, 無法連線"));
+            refusal = ZhqError(ErrNo::ProviderError, QStringLiteral("連線字串的 Data Source 連接埠不是數字, 無法連線"));
         QStringList parts{QStringLiteral("DRIVER={FreeTDS}"), u"SERVER="_qs + odbcValue(host)};
         if (!port.isEmpty() && !refusal)
             parts << u"PORT="_qs + port;
@@ -336,10 +332,10 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
               << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
         odbcText = parts.join(u';');
     } else if (prov.startsWith(u"msdaora")) {
-        refusal = ZhqError(kProviderNotFound,
+        refusal = ZhqError(ErrNo::ProviderNotFound,
                            QStringLiteral("找不到提供者 %1: 此系統沒有 Oracle 用戶端, 無法開啟 Oracle 資料庫").arg(d->provider));
     } else {
-        refusal = ZhqError(kProviderNotFound, QStringLiteral("找不到提供者 %1, 可能未正確安裝").arg(d->provider));
+        refusal = ZhqError(ErrNo::ProviderNotFound, QStringLiteral("找不到提供者 %1, 可能未正確安裝").arg(d->provider));
     }
 
     if (d->dryRun) {
@@ -353,17 +349,17 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
 
     if (!sqlitePath.isEmpty() || d->driver == u"QSQLITE") {
         if (sqlitePath.isEmpty())
-            throw ZhqError(kProviderError, QStringLiteral("連線字串沒有 Data Source"));
+            throw ZhqError(ErrNo::ProviderError, QStringLiteral("連線字串沒有 Data Source"));
         if (sqlitePath != u":memory:") {
             if (!QFile::exists(sqlitePath))
-                throw ZhqError(kProviderError, QStringLiteral("找不到資料庫檔案 '%1'").arg(sqlitePath));
+                throw ZhqError(ErrNo::ProviderError, QStringLiteral("找不到資料庫檔案 '%1'").arg(sqlitePath));
             if (!isSqliteFile(sqlitePath))
-                throw ZhqError(kProviderError, notSqliteReason(sqlitePath));
+                throw ZhqError(ErrNo::ProviderError, notSqliteReason(sqlitePath));
         }
     }
 
     if (!QSqlDatabase::isDriverAvailable(d->driver))
-        throw ZhqError(kProviderNotFound, QStringLiteral("找不到資料庫驅動程式 %1").arg(d->driver));
+        throw ZhqError(ErrNo::ProviderNotFound, QStringLiteral("找不到資料庫驅動程式 %1").arg(d->driver));
 
     {
         QSqlDatabase db = QSqlDatabase::contains(d->name) ? QSqlDatabase::database(d->name, false)

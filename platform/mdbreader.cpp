@@ -27,12 +27,6 @@
 
 namespace {
 
-// Jet's own numbers, so that the error log reads as the store's support people expect.
-constexpr int kJetFileNotFound = 3024;
-constexpr int kJetDamaged = 3049;
-constexpr int kJetTableNotFound = 3078;
-constexpr int kJetUnrecognizedFormat = 3343;
-constexpr int kAdoObjectClosed = 3704;
 
 // A damaged file can send libmdb into an endless loop that allocates without bound, so every
 // read runs in a child process with these limits; an intact catalogue needs a few
@@ -115,7 +109,7 @@ void writeRows(ChildOut &out, MdbHandle *mdb, MdbCatalogEntry *entry)
 {
     MdbTableDef *def = mdb_read_table(entry);
     if (!def) {
-        fail(out, kJetTableNotFound);
+        fail(out, ErrNo::JetTableNotFound);
         return;
     }
     mdb_read_columns(def);
@@ -151,7 +145,7 @@ int childRead(int fd, const char *path, const char *table)
     ChildOut out(fd);
     MdbHandle *mdb = mdb_open(path, MDB_NOFLAGS);
     if (!mdb || !mdb_read_catalog(mdb, MDB_ANY)) {
-        fail(out, kJetUnrecognizedFormat);
+        fail(out, ErrNo::JetUnrecognizedFormat);
     } else if (!table) {
         for (guint i = 0; i < mdb->num_catalog; ++i) {
             auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
@@ -164,7 +158,7 @@ int childRead(int fd, const char *path, const char *table)
         if (MdbCatalogEntry *entry = findTable(mdb, table))
             writeRows(out, mdb, entry);
         else
-            fail(out, kJetTableNotFound);
+            fail(out, ErrNo::JetTableNotFound);
     }
     out.put(kEnd, {});
     out.flush();
@@ -182,7 +176,7 @@ qint64 addressSpace()
 
 [[noreturn]] void damaged(const QString &path, const QString &why)
 {
-    throw ZhqError(kJetDamaged, QStringLiteral("無法開啟資料庫 '%1', 檔案可能已損壞 (%2)").arg(path, why));
+    throw ZhqError(ErrNo::JetDamaged, QStringLiteral("無法開啟資料庫 '%1', 檔案可能已損壞 (%2)").arg(path, why));
 }
 
 // Runs childRead in a child process under the limits and returns what it wrote; throws when
@@ -320,9 +314,9 @@ QVariant convert(int type, const QByteArray &raw)
 
 void throwChildFailure(const QString &path, const QString &table, int number)
 {
-    if (number == kJetTableNotFound)
-        throw ZhqError(kJetTableNotFound, QStringLiteral("找不到輸入資料表或查詢 '%1'").arg(table));
-    throw ZhqError(kJetUnrecognizedFormat, QStringLiteral("無法辨認的資料庫格式 '%1'").arg(path));
+    if (number == ErrNo::JetTableNotFound)
+        throw ZhqError(ErrNo::JetTableNotFound, QStringLiteral("找不到輸入資料表或查詢 '%1'").arg(table));
+    throw ZhqError(ErrNo::JetUnrecognizedFormat, QStringLiteral("無法辨認的資料庫格式 '%1'").arg(path));
 }
 
 } // namespace
@@ -335,9 +329,9 @@ void MdbReader::open(const QString &path)
 {
     close();
     if (!QFileInfo(path).isFile())
-        throw ZhqError(kJetFileNotFound, QStringLiteral("找不到檔案 '%1'").arg(path));
+        throw ZhqError(ErrNo::JetFileNotFound, QStringLiteral("找不到檔案 '%1'").arg(path));
     if (!looksLikeAccess(path))
-        throw ZhqError(kJetUnrecognizedFormat, QStringLiteral("無法辨認的資料庫格式 '%1'").arg(path));
+        throw ZhqError(ErrNo::JetUnrecognizedFormat, QStringLiteral("無法辨認的資料庫格式 '%1'").arg(path));
     QStringList tables;
     for (const Record &r : records(path, readInChild(path, QByteArray()))) {
         if (r.tag == kFailed)
@@ -368,7 +362,7 @@ QStringList MdbReader::tableNames() const
 Recordset MdbReader::readTable(const QString &table) const
 {
     if (!isOpen())
-        throw ZhqError(kAdoObjectClosed, QStringLiteral("物件已關閉, 不允許此操作"));
+        throw ZhqError(ErrNo::ObjectClosed, QStringLiteral("物件已關閉, 不允許此操作"));
     QStringList fields;
     QList<int> types;
     QList<QVariantList> rows;

@@ -66,7 +66,7 @@ void checkName(const QString &what, const QString &name)
 {
     if (name.trimmed().isEmpty() || hasLineBreak(name) || name.contains(u'=') || name.contains(u'[')
         || name.contains(u']') || name != name.trimmed())
-        throw ZhqError(5, QStringLiteral("設定名稱不合法 (%1): \"%2\"").arg(what, name));
+        throw ZhqError(ErrNo::InvalidCall, QStringLiteral("設定名稱不合法 (%1): \"%2\"").arg(what, name));
 }
 }
 
@@ -106,7 +106,7 @@ void SettingsStore::save(const QString &application, const QString &section, con
     checkName(QStringLiteral("key"), key);
     // A line break would split the value into lines that other readers take as keys.
     if (hasLineBreak(value))
-        throw ZhqError(5, QStringLiteral("設定值不可含換行: [%1] %2").arg(section, key));
+        throw ZhqError(ErrNo::InvalidCall, QStringLiteral("設定值不可含換行: [%1] %2").arg(section, key));
 
     const QString path = filePath(application);
     QStringList lines = readLines(path);
@@ -145,13 +145,13 @@ void SettingsStore::save(const QString &application, const QString &section, con
     }
 
     if (!QDir().mkpath(folder()))
-        throw ZhqError(75, QStringLiteral("無法建立設定資料夾: %1").arg(folder()));
+        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法建立設定資料夾: %1").arg(folder()));
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        throw ZhqError(75, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
+        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
     f.write((lines.join(u'\n') + u'\n').toUtf8());
     if (!f.commit())
-        throw ZhqError(75, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
+        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
 }
 
 void SettingsStore::blank(const QString &application, const QString &section, const QString &key)

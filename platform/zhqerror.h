@@ -3,6 +3,8 @@
 #include <QString>
 #include <exception>
 
+#include "errnumbers.h"
+
 // A failure inside a routine: the number and description that the error log and box show.
 class ZhqError : public std::exception
 {

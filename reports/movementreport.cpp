@@ -8,7 +8,6 @@
 #include "recordset.h"
 #include "sqltext.h"
 #include "station.h"
-#include "zhqerror.h"
 
 #include <QStringList>
 
@@ -80,9 +79,7 @@ frmPrint *PrintMovementReport(const QString &dateText, const QString &matType, c
         const QString opDate = DBDateSave(dateText);
         w = new frmPrint(parent);
         w->setReport(QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), opDate);
-        if (!st().StoreConn)
-            throw ZhqError(3704, QStringLiteral("沒有資料庫連線。"));
-        BuildMovementReport(*w->document(), *st().StoreConn, opDate, matType, rowStoreID, skipIdleMat);
+        BuildMovementReport(*w->document(), storeConnection(), opDate, matType, rowStoreID, skipIdleMat);
         w->show();
         return w;
     } catch (const std::exception &e) {

@@ -66,3 +66,11 @@ fmZHQ701 *MainWindow()
 {
     return g_mainWindow;
 }
+
+void resetStartupForTests()
+{
+    delete g_mainWindow;
+    g_mainWindow = nullptr;
+    CloseMsgDB();
+    resetDatabaseForTests();
+}

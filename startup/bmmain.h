@@ -8,3 +8,8 @@ bool Main();
 
 // The main window once Main has created it, else null.
 fmZHQ701 *MainWindow();
+
+// The main window deleted, the message catalogue closed, then resetDatabaseForTests(): every
+// setting the program keeps for the process back as at start. The single-instance lock stays
+// with the process. For tests.
+void resetStartupForTests();

@@ -20,8 +20,6 @@ const QString kLookupSql = QStringLiteral("Select * From Msg Where MsgID = ?");
 constexpr int kMaxIdLength = 30;
 constexpr int kCommandTimeoutSec = 5;
 constexpr int kConnectTimeoutSec = 9;
-constexpr int kAdoObjectClosed = 3704;
-constexpr int kAdoDataOverflow = 3721;
 
 // Either an SQLite catalogue queried per lookup, or an Access one read whole at open
 // (libmdb has no indexed lookup worth the trouble for a table this small).
@@ -49,9 +47,9 @@ QString lookup(const QString &location, const QString &msgId, const std::optiona
     try {
         Catalogue &c = catalogue();
         if (!c.isOpen())
-            throw ZhqError(kAdoObjectClosed, QStringLiteral("訊息資料庫未開啟, 不允許此操作"));
+            throw ZhqError(ErrNo::ObjectClosed, QStringLiteral("訊息資料庫未開啟, 不允許此操作"));
         if (msgId.size() > kMaxIdLength)
-            throw ZhqError(kAdoDataOverflow,
+            throw ZhqError(ErrNo::DataOverflow,
                            QStringLiteral("訊息代碼超過 %1 個字元: %2").arg(kMaxIdLength).arg(msgId));
 
         QVariant text;
@@ -95,7 +93,7 @@ void LoadMsgTable(const Recordset &msg)
     const int idField = msg.fieldIndex(QStringLiteral("MsgID"));
     const int textField = msg.fieldIndex(QStringLiteral("MsgText"));
     if (idField < 0 || textField < 0)
-        throw ZhqError(3265, QStringLiteral("訊息資料表缺少 MsgID 或 MsgText 欄位"));
+        throw ZhqError(ErrNo::ItemNotFound, QStringLiteral("訊息資料表缺少 MsgID 或 MsgText 欄位"));
 
     QHash<QString, QVariant> texts;
     for (const QVariantList &row : msg.rows()) {

@@ -21,7 +21,7 @@ void numberAndText(const std::exception &e, int &number, QString &description)
         number = z->number();
         description = z->description();
     } else {
-        number = 5;
+        number = ErrNo::InvalidCall;
         description = QString::fromUtf8(e.what());
     }
 }
@@ -31,10 +31,10 @@ void append(const QString &path, const QString &text)
 {
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw ZhqError(75, QStringLiteral("無法開啟檔案 %1: %2").arg(path, f.errorString()));
+        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法開啟檔案 %1: %2").arg(path, f.errorString()));
     const QByteArray bytes = CodePage::toLegacy(text);
     if (f.write(bytes) != bytes.size() || !f.flush())
-        throw ZhqError(57, QStringLiteral("無法寫入檔案 %1: %2").arg(path, f.errorString()));
+        throw ZhqError(ErrNo::DeviceIo, QStringLiteral("無法寫入檔案 %1: %2").arg(path, f.errorString()));
 }
 
 void appendRecord(const QString &errText)

@@ -17,7 +17,7 @@ void InitGlobal(const QString &iniName, const QString &folder)
         Station &s = st();
         const QString program = ProcessInfo::programFolder();
         if (!QDir::setCurrent(program))
-            throw ZhqError(76, QStringLiteral("找不到路徑: %1").arg(program));
+            throw ZhqError(ErrNo::PathNotFound, QStringLiteral("找不到路徑: %1").arg(program));
 
         const QString name = iniName.isEmpty() ? QStringLiteral("IDPARAM.INI") : iniName;
         const QString exe = ProcessInfo::exeName();

@@ -2,6 +2,8 @@
 #include "caughtreporter.h"
 #include "dbconnection.h"
 #include "errlog.h"
+#include "platformstate.h"
+#include "zhqerror.h"
 
 // The controls floor reports its caught failures through the station's error convention.
 Station::Station()
@@ -32,8 +34,22 @@ Station &st()
     return *g_station;
 }
 
+DbConnection &storeConnection()
+{
+    if (!st().StoreConn)
+        throw ZhqError(ErrNo::ObjectNotSet, QStringLiteral("沒有設定物件變數: 資料庫連線不存在"));
+    return *st().StoreConn;
+}
+
 void resetStation()
 {
     delete g_station;
     g_station = new Station;
+}
+
+void resetStationForTests()
+{
+    resetStation();
+    setLogClockForTest(nullptr);
+    resetPlatformForTests();
 }

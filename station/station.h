@@ -41,6 +41,13 @@ private:
     const Dialect *m_dialect = &Dialect::forKey(QStringView());
 };
 
-// The station state. Tests reset it between cases.
+// The station state.
 Station &st();
+// The open store connection; without one, ZhqError ErrNo::ObjectNotSet
+// ("沒有設定物件變數: 資料庫連線不存在").
+DbConnection &storeConnection();
+// A fresh station state only (the store connection closed).
 void resetStation();
+// Everything this floor and the platform keep for the process back as at start: a fresh station
+// state, the system clock for log stamps, and resetPlatformForTests(). For tests.
+void resetStationForTests();

@@ -4,6 +4,7 @@
 
 #include "dispelamsg.h"
 #include "elastic.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "station.h"
 
@@ -25,7 +26,7 @@ private slots:
 
     void init()
     {
-        resetStation();
+        resetProcessState();
         st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
     }
 

@@ -7,6 +7,7 @@
 #include "dbconnection.h"
 #include "networkstate.h"
 #include "pgserver.h"
+#include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
@@ -67,7 +68,7 @@ private slots:
     }
     void init()
     {
-        resetStation();
+        resetProcessState();
         QDir(m_config.path()).removeRecursively();
         QDir().mkpath(m_config.path());
         const QString dir = m_tmp.filePath(QStringLiteral("case%1").arg(++m_case));
@@ -81,9 +82,7 @@ private slots:
     }
     void cleanup()
     {
-        SetConnectRetryWaitForTest({});
-        NetworkState::setOverrideForTest(std::nullopt);
-        resetStation();
+        resetProcessState();
     }
 
     void setDBType_data();

@@ -8,24 +8,18 @@
 #include "comport.h"
 #include "dbconnection.h"
 #include "fdzm3.h"
-#include "pgserver.h"
+#include "processstate.h"
 #include "processinfo.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "station.h"
+#include "storedb.h"
 
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
-
-// Skips (or fails under ZHQ_REQUIRE_SERVERS=1) the calling test when PostgreSQL cannot run here.
-#define REQUIRE_PG() \
-    do { \
-        if (!PgServer::require()) \
-            return; \
-    } while (false)
 
 namespace {
 
@@ -88,15 +82,7 @@ class TstFdZm3 : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
-    int m_dbSerial = 0;
-
-    QString newSqliteFile()
-    {
-        const QString path = m_dir.filePath(QString("store%1.db").arg(++m_dbSerial));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        return path;
-    }
+    StoreDb m_store;
 
     DbConnection &conn() { return *st().StoreConn; }
 
@@ -104,29 +90,13 @@ class TstFdZm3 : public QObject
     // that a run shows nothing unless a case changes something.
     DbConnection &openStore(const QString &backend = "sqlite")
     {
-        resetStation();
-        st().ErrFile = m_dir.filePath("ZHQ701.ERR");
-        st().LogFile = m_dir.filePath("ZHQ701.LOG");
+        resetProcessState();
+        ProcessInfo::setProgramFolderForTest("/opt/zm35/P");
+        DbConnection &c = m_store.open(backend);
         st().CustName = "台北店";
         st().LogoFile = "default.bmp";
-        QFile::remove(st().ErrFile);
-        QFile::remove(st().LogFile);
         QFile::remove(SettingsStore::filePath("ZM3"));
         setting("SYS", "POSID", "WS07");
-        st().StoreConn = std::make_unique<DbConnection>();
-        DbConnection &c = *st().StoreConn;
-        const bool pg = backend == "pg";
-        const QString provider = backend == "jet" ? "Microsoft.Jet.OLEDB.4.0" : "SQLite";
-        c.open(pg ? PgServer::require()->createDatabase(QString("h7_%1").arg(++m_dbSerial))
-                  : "Provider=" + provider + ";Data Source=" + newSqliteFile());
-        const QString stamp = pg ? "TIMESTAMP" : "DATETIME";
-        c.execute("CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255), FileDate "
-                  + stamp + ", UpdDate " + stamp + ")");
-        c.execute("CREATE TABLE xxCode (CodeType VARCHAR(20), Code VARCHAR(10), Dscp VARCHAR(40))");
-        c.execute("CREATE TABLE MATLIST (MatNo VARCHAR(20), MatName VARCHAR(40), MatUnit VARCHAR(10),"
-                  " MatType VARCHAR(10), Remark VARCHAR(100))");
-        c.execute("CREATE TABLE vippointi (VIPNo VARCHAR(15), Points NUMERIC)");
-        SetDBType(&c);
         param("OPDATE", "2024/03/05");
         param("StoreID", "S001");
         return c;
@@ -159,7 +129,7 @@ class TstFdZm3 : public QObject
 
 private slots:
     // The store connection must close while Qt SQL still stands, not among the static destructors.
-    void cleanupTestCase() { resetStation(); }
+    void cleanupTestCase() { resetProcessState(); }
 
     void initTestCase()
     {
@@ -168,13 +138,12 @@ private slots:
         QDir(m_dir.path()).mkpath("ports");
         qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toLocal8Bit());
         qputenv("ZHQ_COMPORT_DIR", m_dir.filePath("ports").toLocal8Bit());
-        ProcessInfo::setProgramFolderForTest("/opt/zm35/P");
     }
 
     void quietStart()
     {
-        ScriptedUi ui;
         openStore();
+        ScriptedUi ui;
         InitZM3();
         QVERIFY(ui.shownTexts().isEmpty());
         QCOMPARE(paramRow("OPDATE").toString(), QString("2024/03/05"));
@@ -200,8 +169,8 @@ private slots:
         QFETCH(QVariant, logo);
         QFETCH(QString, expectedStoreId);
         QFETCH(QString, expectedLogo);
-        ScriptedUi ui;
         openStore();
+        ScriptedUi ui;
         param("StoreID", storeId);
         param("LogoFile", logo);
         InitZM3();
@@ -224,8 +193,8 @@ private slots:
     {
         QFETCH(QVariant, opdate);
         QFETCH(bool, repaired);
-        ScriptedUi ui;
         openStore();
+        ScriptedUi ui;
         param("OPDATE", opdate);
         InitZM3();
         if (!repaired) {
@@ -245,8 +214,8 @@ private slots:
     // A Jet connection text over an SQLite store: the repair is written, not only announced.
     void businessDateRepairedOverJetText()
     {
-        ScriptedUi ui;
         openStore("jet");
+        ScriptedUi ui;
         param("OPDATE", "");
         InitZM3();
         const QString today = QDate::currentDate().toString("yyyy/MM/dd");
@@ -271,8 +240,8 @@ private slots:
         QFETCH(QString, invE);
         QFETCH(QVariant, useInvE);
         QFETCH(QVariant, expected);
-        ScriptedUi ui;
         openStore();
+        ScriptedUi ui;
         setting("SYS", "InvE", invE);
         param("UseInvE", useInvE);
         InitZM3();
@@ -301,8 +270,8 @@ private slots:
         QFETCH(QString, port);
         QFETCH(int, baud);
         QFETCH(QString, logLine);
-        ScriptedUi ui;
         openStore();
+        ScriptedUi ui;
         FakePort com2(m_dir.filePath("ports"), "COM2");
         setting("CD", "CDtype", type);
         setting("CD", "CDport", port);
@@ -327,8 +296,8 @@ private slots:
     {
         QFETCH(QString, posId);
         QFETCH(QString, expected);
-        ScriptedUi ui;
         openStore();
+        ScriptedUi ui;
         setting("SYS", "POSID", posId);
         InitZM3();
         QCOMPARE(SettingsStore::get("ZM3", "SYS", "POSID"), expected);
@@ -353,8 +322,8 @@ private slots:
         QFETCH(QVariant, cardCode);
         QFETCH(QVariant, natec);
         QFETCH(QStringList, messages);
-        ScriptedUi ui;
         openStore();
+        ScriptedUi ui;
         conn().execute("INSERT INTO xxCode VALUES ('PayType', '7', '信用卡')");
         if (!cardCode.isNull())
             conn().execute("INSERT INTO xxCode VALUES ('PayType', '" + cardCode.toString() + "', '悠遊卡')");
@@ -376,8 +345,8 @@ private slots:
     // A failure before the upgrades is reported and ends the step; what ran before stays done.
     void failureEndsTheStep()
     {
-        ScriptedUi ui;
         openStore();
+        ScriptedUi ui;
         param("StoreID", "S002");
         param("UseNatecCard", "FLM");
         conn().execute("DROP TABLE xxCode");
@@ -400,8 +369,8 @@ private slots:
         QFETCH(QString, backend);
         if (backend == "pg")
             REQUIRE_PG();
-        ScriptedUi ui;
         openStore(backend);
+        ScriptedUi ui;
         conn().execute("INSERT INTO vippointi (VIPNo, Points) VALUES ('V1', 3)");
         InitZM3();
         QVERIFY(hasColumn("vippointi", "oldvipno"));
@@ -425,8 +394,8 @@ private slots:
 
     void noMemberTable()
     {
-        ScriptedUi ui;
         openStore();
+        ScriptedUi ui;
         conn().execute("DROP TABLE vippointi");
         QStringList trace;
         conn().setTrace(&trace);
@@ -440,8 +409,8 @@ private slots:
     void postgresNamesInAnyCase()
     {
         REQUIRE_PG();
-        ScriptedUi ui;
         openStore("pg");
+        ScriptedUi ui;
         param("StoreID", QVariant());
         param("storeid", "S-PG");
         conn().execute("INSERT INTO xxCode VALUES ('PAYTYPE', '5', '悠遊卡')");

@@ -1,55 +1,28 @@
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "basadodb.h"
 #include "codepage.h"
 #include "dbconnection.h"
+#include "errlog.h"
 #include "paramtable.h"
-#include "pgserver.h"
+#include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "station.h"
+#include "storedb.h"
+#include "zhqerror.h"
 
-
-// Skips (or fails under ZHQ_REQUIRE_SERVERS=1) the calling test when PostgreSQL cannot run here.
-#define REQUIRE_PG() \
-    do { \
-        if (!PgServer::require()) \
-            return; \
-    } while (false)
 
 class TstParamTable : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    int m_dbSerial = 0;
-
-    QString newSqliteFile()
-    {
-        const QString path = m_dir.filePath(QString("store%1.db").arg(++m_dbSerial));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        return path;
-    }
+    StoreDb m_store;
 
     DbConnection &openStore(const QString &backend)
     {
-        resetStation();
-        st().ErrFile = m_dir.filePath("ZHQ701.ERR");
-        QFile::remove(st().ErrFile);
-        st().StoreConn = std::make_unique<DbConnection>();
-        DbConnection &conn = *st().StoreConn;
-        if (backend == "pg") {
-            conn.open(PgServer::require()->createDatabase(QString("h7_%1").arg(++m_dbSerial)));
-            conn.execute("CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255),"
-                         " FileDate TIMESTAMP, UpdDate TIMESTAMP)");
-        } else {
-            conn.open("Provider=SQLite;Data Source=" + newSqliteFile());
-            conn.execute("CREATE TABLE xxPARAM (ParamID VARCHAR(30) PRIMARY KEY, ParamValue VARCHAR(255),"
-                         " FileDate DATETIME, UpdDate DATETIME)");
-        }
-        SetDBType(&conn);
+        resetProcessState();
+        DbConnection &conn = m_store.open(backend);
         conn.execute("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('StoreID', 'S001')");
         conn.execute("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('Empty', '')");
         conn.execute("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('Null', NULL)");
@@ -65,9 +38,7 @@ class TstParamTable : public QObject
 
 private slots:
     // The store connection must close while Qt SQL still stands, not among the static destructors.
-    void cleanupTestCase() { resetStation(); }
-
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void cleanupTestCase() { resetProcessState(); }
 
     void get_data()
     {
@@ -113,8 +84,8 @@ private slots:
         QFETCH(QString, backend);
         if (backend == "pg")
             REQUIRE_PG();
-        ScriptedUi ui;
         DbConnection &conn = openStore(backend);
+        ScriptedUi ui;
 
         QVERIFY(SetParamValue("StoreID", "S'02"));
         Recordset rs = conn.query("SELECT ParamValue, UpdDate FROM xxPARAM WHERE ParamID = 'StoreID'");
@@ -135,8 +106,8 @@ private slots:
 
     void failures()
     {
-        ScriptedUi ui;
         DbConnection &conn = openStore("sqlite");
+        ScriptedUi ui;
         conn.execute("DROP TABLE xxPARAM");
 
         QString out = "before";
@@ -152,13 +123,14 @@ private slots:
 
     void noConnection()
     {
+        resetProcessState();
+        st().ErrFile = m_store.filePath("ZHQ701.ERR");
         ScriptedUi ui;
-        resetStation();
-        st().ErrFile = m_dir.filePath("ZHQ701.ERR");
         QString out;
         QVERIFY(!getParamValue("StoreID", out));
         QVERIFY(!SetParamValue("StoreID", "S002"));
         QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(ui.boxes[0].text, ErrText("SetParamValue", ErrNo::ObjectNotSet, "沒有設定物件變數: 資料庫連線不存在"));
     }
 };
 

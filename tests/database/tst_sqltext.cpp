@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "basadodb.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "sqltext.h"
 #include "station.h"
@@ -12,7 +13,7 @@ class tst_SqlText : public QObject
 private slots:
     void init()
     {
-        resetStation();
+        resetProcessState();
         st().DBDateQuote = QStringLiteral("'");
         st().DateSep = QStringLiteral("/");
     }

@@ -1,5 +1,6 @@
 #include "frmfgdate.h"
 #include "modaldriver.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "sheet.h"
 #include "sqltext.h"
@@ -38,7 +39,7 @@ QPoint cellCentre(Sheet *cal, int row, int col)
 
 void TestFgDate::init()
 {
-    resetStation();
+    resetProcessState();
     st().Calendar = QStringLiteral("YYYY/MM/DD");
 }
 

@@ -1,5 +1,6 @@
 #include "frmmsg.h"
 #include "modaldriver.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "station.h"
 
@@ -95,8 +96,8 @@ void TestMsg::keyOrClickClosesAtOnce()
 
 void TestMsg::eachNoticeStartsFresh()
 {
+    resetProcessState();
     ScriptedUi scripted;
-    resetStation();
     st().CustName = QStringLiteral("台北一店");
     QStringList texts;
     QList<int> ticksAtOpen;

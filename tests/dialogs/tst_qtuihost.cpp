@@ -3,6 +3,7 @@
 #include "frmnumkey.h"
 #include "frmsure.h"
 #include "modaldriver.h"
+#include "processstate.h"
 #include "qtuihost.h"
 #include "recordset.h"
 #include "sheet.h"
@@ -111,7 +112,7 @@ void TestQtUiHost::messageBox()
 
 void TestQtUiHost::dialogsThroughTheHost()
 {
-    resetStation();
+    resetProcessState();
     st().Calendar = QStringLiteral("YYYY/MM/DD");
     QtUiHost host;
     UiHost &ui = host;

@@ -1,8 +1,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,10 +9,9 @@
 #include "childnamed.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
-#include "fonts.h"
 #include "indextab.h"
 #include "processinfo.h"
-#include "qtuihost.h"
+#include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
@@ -41,6 +38,14 @@ private:
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     }
 
+    // As a new process of the program in the station's program folder.
+    void freshStart()
+    {
+        resetProcessState();
+        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+    }
+
     static void clickCell(Sheet *fg, int row, int col)
     {
         fg->scrollTo(fg->model()->index(row - 1, col));
@@ -58,14 +63,9 @@ private slots:
         m_station = root.filePath(QStringLiteral("station"));
         demo("setup-station");
         qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
-        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
     }
 
-    void cleanupTestCase()
-    {
-        resetStation();
-    }
+    void cleanupTestCase() { resetProcessState(); }
 
     // Runs first: the window is created but never shown nor set up. The refusal's last line
     // comes from the catalogue: its text, the id itself when the row is missing, nothing when
@@ -95,7 +95,7 @@ private slots:
             cat.open(QStringLiteral("Provider=SQLite;Data Source=") + file);
             cat.execute(QStringLiteral("DELETE FROM Msg WHERE MsgID = 'ProgStopRun'"));
         }
-        resetStation();
+        freshStart();
         ScriptedUi ui;
 
         QVERIFY_THROWS_EXCEPTION(ProgramEnded, Main());
@@ -118,7 +118,7 @@ private slots:
     void mainToSavedSheetAndReload()
     {
         demo("handover");
-        resetStation();
+        freshStart();
         ScriptedUi ui;
         QVERIFY(Main());
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
@@ -169,17 +169,16 @@ private slots:
     void secondStartWithoutMenuEndsAfterTwoBoxes()
     {
         demo("handover");
-        resetStation();
+        freshStart();
         {
             ScriptedUi first;
             QVERIFY(Main());
             QVERIFY(first.boxes.isEmpty());
         }
-        resetStation();
+        freshStart();
         SetConnectRetryWaitForTest([](int) {});
         ScriptedUi ui;
         QVERIFY_THROWS_EXCEPTION(ProgramEnded, Main());
-        SetConnectRetryWaitForTest({});
         QCOMPARE(ui.boxes.size(), 2);
         const QString menuFail = QStringLiteral("無法連接主選單資料庫!\r\n");
         QCOMPARE(ui.boxes[0].text, menuFail);
@@ -187,63 +186,6 @@ private slots:
         QCOMPARE(ui.boxes[1].text, menuFail + QStringLiteral("\r\n程式停止執行!"));
         QCOMPARE(ui.boxes[1].icon, MsgIcon::Critical);
         QVERIFY(ui.endCode != -1);
-    }
-
-    // Pictures of a walk through the entry as a person sees it, with the real dialogs: with
-    // ZHQ_SHOTS_DIR set (under xvfb-run, run alone), the loaded sheet, the keypad over it and
-    // the saved sheet are grabbed to PNG files there.
-    void demoWalkShots()
-    {
-        const QString shots = qEnvironmentVariable("ZHQ_SHOTS_DIR");
-        if (shots.isEmpty())
-            QSKIP("ZHQ_SHOTS_DIR is not set: no screenshots wanted");
-        QDir().mkpath(shots);
-        InstallFontSubstitutes();
-        demo("handover");
-        resetStation();
-        QtUiHost host;
-        setUiHost(&host);
-        QVERIFY(Main());
-        fmZHQ701 *w = MainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        auto screen = [](const QString &file) {
-            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(file, "PNG"));
-        };
-
-        child<QLineEdit>(*w, "txtOPDate")->setText(QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd")));
-        QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
-        QTest::qWait(300);
-        screen(shots + QStringLiteral("/h8-loaded.png"));
-
-        // The keypad: grabbed over the window, then 7 and 5 typed and confirmed.
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
-        const int greens = fg->findRow(QStringLiteral("B0102"), 1, 0);
-        bool keypadSeen = false;
-        QTimer driver;
-        driver.setInterval(20);
-        connect(&driver, &QTimer::timeout, [&] {
-            QWidget *k = QApplication::activeModalWidget();
-            if (!k || !k->isVisible() || keypadSeen)
-                return;
-            keypadSeen = true;
-            QTest::qWait(300);
-            QTest::keyClicks(k->focusWidget() ? k->focusWidget() : k, QStringLiteral("75"));
-            QTest::qWait(200);
-            screen(shots + QStringLiteral("/h8-keypad.png"));
-            QTest::keyClick(k->focusWidget() ? k->focusWidget() : k, Qt::Key_Return);
-        });
-        driver.start();
-        fg->scrollTo(fg->model()->index(greens - 1, 3));
-        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, fg->visualRect(fg->model()->index(greens - 1, 3)).center());
-        driver.stop();
-        QVERIFY(keypadSeen);
-        QCOMPARE(fg->textMatrix(greens, 3), QStringLiteral("75"));
-
-        QTest::mouseClick(child<QPushButton>(*w, "cmdAddNew"), Qt::LeftButton);
-        QTest::qWait(300);
-        QVERIFY(!fg->isEditable());
-        screen(shots + QStringLiteral("/h8-saved.png"));
-        setUiHost(nullptr);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "fmzhq701.h"
 #include "indextab.h"
 #include "processinfo.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "station.h"
@@ -23,6 +24,14 @@ private:
     QTemporaryDir m_dir;
     QString m_prog;
 
+    // As a new process of the program in the station's program folder.
+    void freshStart()
+    {
+        resetProcessState();
+        ProcessInfo::setProgramFolderForTest(m_prog);
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -33,10 +42,9 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
         qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
         m_prog = root.filePath(QStringLiteral("station/PROG"));
-        ProcessInfo::setProgramFolderForTest(m_prog);
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-        resetStation();
+        freshStart();
     }
+    void cleanupTestCase() { resetProcessState(); }
 
     // Runs first: nothing configured yet.
     void emptyConnectionTextStopsTheProgram()
@@ -73,7 +81,7 @@ private slots:
         }
         qputenv("XDG_CONFIG_HOME", (station + QStringLiteral("/config")).toUtf8());
         const QString db = station + QStringLiteral("/DAT/ZM35STORE.db");
-        resetStation();
+        freshStart();
         ScriptedUi ui;
 
         QVERIFY(Main());

@@ -15,6 +15,7 @@
 #include "fonts.h"
 #include "indextab.h"
 #include "processinfo.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "sheet.h"
@@ -44,15 +45,15 @@ private slots:
         qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
         root.mkpath(QStringLiteral("PROG"));
         m_prog = root.filePath(QStringLiteral("PROG"));
-        ProcessInfo::setProgramFolderForTest(m_prog);
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
         // Text widths are measured with the faces the program runs with.
         InstallFontSubstitutes();
     }
 
     void init()
     {
-        resetStation();
+        resetProcessState();
+        ProcessInfo::setProgramFolderForTest(m_prog);
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
         st().Calendar = QStringLiteral("YYYY/MM/DD");
         st().DateSep = QStringLiteral("/");
         st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));

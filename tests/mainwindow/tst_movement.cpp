@@ -18,11 +18,13 @@
 #include "dispelamsg.h"
 #include "frmnumkey.h"
 #include "processinfo.h"
+#include "processstate.h"
 #include "qtuihost.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "sheet.h"
 #include "station.h"
+#include "storedb.h"
 
 // The movement sheet of the main window: load, editing and save, on SQLite and PostgreSQL.
 class TestMovement : public QObject
@@ -30,7 +32,7 @@ class TestMovement : public QObject
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
-    int m_dbSerial = 0;
+    StoreDb m_store;
 
     static const QString &kDate()
     {
@@ -38,39 +40,14 @@ private:
         return d;
     }
 
-    static void runFile(DbConnection &conn, const QString &name)
-    {
-        QFile f(QStringLiteral(ZHQ_SOURCE_DIR "/sql/") + name);
-        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
-        QStringList lines;
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
-            if (!line.trimmed().startsWith(QStringLiteral("--")))
-                lines << line;
-        for (const QString &statement : lines.join(u'\n').split(u';'))
-            if (!statement.trimmed().isEmpty())
-                conn.execute(statement);
-    }
-
     // A fresh store database of the dialect with the tables, open as the store connection.
     bool openStore(const QString &dialect)
     {
-        QString connText;
-        const QString name = QStringLiteral("mv%1").arg(++m_dbSerial);
-        if (dialect == QLatin1String("sqlite")) {
-            const QString db = m_dir.filePath(name + QStringLiteral(".db"));
-            QFile(db).open(QIODevice::WriteOnly);
-            connText = QStringLiteral("Provider=SQLite;Data Source=") + db;
-        } else {
-            PgServer *pg = PgServer::require();
-            if (!pg)
-                return false;
-            connText = pg->createDatabase(name);
-        }
-        st().StoreConn = std::make_unique<DbConnection>();
-        st().StoreConn->open(connText);
-        SetDBType();
-        runFile(*st().StoreConn, QStringLiteral("store.%1.sql").arg(dialect));
-        return !QTest::currentTestFailed();
+        const bool pg = dialect == QLatin1String("postgresql");
+        if (pg && !PgServer::require())
+            return false;
+        m_store.open(pg ? QStringLiteral("pg") : QStringLiteral("sqlite"));
+        return true;
     }
 
     static DbConnection &db() { return *st().StoreConn; }
@@ -196,25 +173,21 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
         qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
         root.mkpath(QStringLiteral("PROG"));
-        ProcessInfo::setProgramFolderForTest(root.filePath(QStringLiteral("PROG")));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-        SetConnectRetryWaitForTest([](int) {});
     }
 
     void init()
     {
-        resetStation();
+        resetProcessState();
+        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        SetConnectRetryWaitForTest([](int) {});
         st().Calendar = QStringLiteral("YYYY/MM/DD");
         st().DateSep = QStringLiteral("/");
         st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
         st().LogFile = m_dir.filePath(QStringLiteral("ZHQ701.LOG"));
     }
 
-    void cleanupTestCase()
-    {
-        resetStation();
-        SetConnectRetryWaitForTest({});
-    }
+    void cleanupTestCase() { resetProcessState(); }
 
     void setUpSheet()
     {

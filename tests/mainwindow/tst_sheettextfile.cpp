@@ -15,6 +15,7 @@
 #include "frmprint.h"
 #include "printdoc.h"
 #include "processinfo.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "sheet.h"
@@ -70,7 +71,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase() { resetStation(); }
+    void cleanupTestCase() { resetProcessState(); }
 
     void headerOnlySheet();
     void cellsReadBackInBig5();
@@ -110,13 +111,13 @@ void TstSheetTextFile::initTestCase()
     qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
     root.mkpath(QStringLiteral("PROG"));
-    ProcessInfo::setProgramFolderForTest(root.filePath(QStringLiteral("PROG")));
-    ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
 }
 
 void TstSheetTextFile::init()
 {
-    resetStation();
+    resetProcessState();
+    ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
+    ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
     st().Calendar = QStringLiteral("YYYY/MM/DD");
     st().DateSep = QStringLiteral("/");
     st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));

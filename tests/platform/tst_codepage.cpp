@@ -1,5 +1,6 @@
 #include "codepage.h"
 #include "inireader.h"
+#include "processstate.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,7 +12,7 @@ class TestCodePage : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { CodePage::setLegacy(QString()); }
+    void init() { resetProcessState(); }
 
     void big5Bytes()
     {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QVersionNumber>
 
 class TestProcessInfo : public QObject
 {
@@ -15,8 +16,8 @@ private slots:
         QCOMPARE(ProcessInfo::programFolder(), QCoreApplication::applicationDirPath());
         QCOMPARE(ProcessInfo::exeName(), u"platform_tst_processinfo"_qs);
         QCOMPARE(ProcessInfo::exePath(), QCoreApplication::applicationFilePath());
-        QCOMPARE((QList<int>{ProcessInfo::versionMajor(), ProcessInfo::versionMinor(), ProcessInfo::versionRevision()}),
-                 (QList<int>{1, 0, 0}));
+        QCOMPARE(QVersionNumber(ProcessInfo::versionMajor(), ProcessInfo::versionMinor(), ProcessInfo::versionRevision()),
+                 QVersionNumber::fromString(QStringLiteral(ZHQ_PROJECT_VERSION)));
 
         ProcessInfo::setProgramFolderForTest(u"/opt/ZM35/BIN/"_qs);
         ProcessInfo::setExeNameForTest(u"ZHQ701"_qs);
@@ -29,12 +30,15 @@ private slots:
 
     void networkOverride()
     {
+        const bool system = NetworkState::isUp();
+        NetworkState::setOverrideForTest(!system);
+        QCOMPARE(NetworkState::isUp(), !system);
         NetworkState::setOverrideForTest(false);
         QVERIFY(!NetworkState::isUp());
         NetworkState::setOverrideForTest(true);
         QVERIFY(NetworkState::isUp());
         NetworkState::setOverrideForTest(std::nullopt);
-        NetworkState::isUp();  // the system's answer, whatever it is here
+        QCOMPARE(NetworkState::isUp(), system);  // asks the system again
     }
 
     void waitPausesAtLeastTheTime()

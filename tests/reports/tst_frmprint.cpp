@@ -17,6 +17,7 @@
 #include "frmprint.h"
 #include "printdoc.h"
 #include "printdocview.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "station.h"
 
@@ -125,7 +126,7 @@ void TstFrmPrint::initTestCase()
 
 void TstFrmPrint::init()
 {
-    resetStation();
+    resetProcessState();
     st().CustName = kCust;
     st().IniFile = m_tmp.filePath(QStringLiteral("DAT/IDPARAM.INI"));
     QDir(m_tmp.path()).mkpath(QStringLiteral("DAT"));

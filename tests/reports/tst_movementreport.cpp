@@ -8,15 +8,19 @@
 #include "basadodb.h"
 #include "dbconnection.h"
 #include "drawntext.h"
+#include "errlog.h"
 #include "fdmattables.h"
 #include "fonts.h"
 #include "frmprint.h"
 #include "movementreport.h"
 #include "pgserver.h"
 #include "printdoc.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "sqltext.h"
 #include "station.h"
+#include "storedb.h"
+#include "zhqerror.h"
 
 namespace {
 const QString kDate = QStringLiteral("2024/03/05");
@@ -85,7 +89,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase() { resetStation(); }
+    void cleanupTestCase() { resetProcessState(); }
 
     void noRowsGiveDateLineAndYellowHeading();
     void rowsAndSkipRule_data();
@@ -95,16 +99,15 @@ private slots:
     void categoryListsWhatACategorySaveWrote_data();
     void categoryListsWhatACategorySaveWrote();
     void databaseErrorShowsBoxAndNoWindow();
+    void noStoreConnectionShowsBoxAndNoWindow();
 
 private:
-    void openStore(const QString &backend = QStringLiteral("sqlite"));
-    void runFile(const QString &name);
     void addMaterial(const QString &no, const QString &name, const QString &type);
     int save(const QString &no, const QString &name, const QVariant &in, const QVariant &scrap = 0,
              const QString &remark = QString(), const QString &date = kDate, const QString &store = kRowStoreID);
 
     QTemporaryDir m_dir;
-    int m_serial = 0;
+    StoreDb m_store;
     std::unique_ptr<ScriptedUi> m_ui;
 };
 
@@ -120,7 +123,7 @@ void TstMovementReport::initTestCase()
 
 void TstMovementReport::init()
 {
-    resetStation();
+    resetProcessState();
     st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
     st().LogFile = m_dir.filePath(QStringLiteral("ZHQ701.LOG"));
     st().CustName = QStringLiteral("測試門市");
@@ -135,36 +138,6 @@ void TstMovementReport::cleanup()
         if (qobject_cast<frmPrint *>(w))
             delete w;
     m_ui.reset();
-}
-
-void TstMovementReport::runFile(const QString &name)
-{
-    QFile f(QStringLiteral(ZHQ_SOURCE_DIR "/sql/") + name);
-    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
-        if (!line.trimmed().startsWith(QStringLiteral("--")))
-            lines << line;
-    for (const QString &statement : lines.join(u'\n').split(u';'))
-        if (!statement.trimmed().isEmpty())
-            st().StoreConn->execute(statement);
-}
-
-void TstMovementReport::openStore(const QString &backend)
-{
-    st().StoreConn = std::make_unique<DbConnection>();
-    if (backend == QLatin1String("pg")) {
-        PgServer *pg = PgServer::require();
-        QVERIFY(pg);
-        st().StoreConn->open(pg->createDatabase(QStringLiteral("h9_%1").arg(++m_serial)));
-        runFile(QStringLiteral("store.postgresql.sql"));
-    } else {
-        const QString db = m_dir.filePath(QStringLiteral("store%1.db").arg(++m_serial));
-        QFile(db).open(QIODevice::WriteOnly);
-        st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);
-        runFile(QStringLiteral("store.sqlite.sql"));
-    }
-    SetDBType(st().StoreConn.get());
 }
 
 void TstMovementReport::addMaterial(const QString &no, const QString &name, const QString &type)
@@ -195,7 +168,7 @@ int TstMovementReport::save(const QString &no, const QString &name, const QVaria
 
 void TstMovementReport::noRowsGiveDateLineAndYellowHeading()
 {
-    openStore();
+    m_store.open(QStringLiteral("sqlite"));
     save(QStringLiteral("A01"), QStringLiteral("牛肉"), 5, 0, {}, QStringLiteral("2024/03/04"));   // another day
 
     frmPrint *w = PrintMovementReport(QStringLiteral("2024-03-05"), QString(), kRowStoreID, false);
@@ -242,7 +215,7 @@ void TstMovementReport::rowsAndSkipRule()
 {
     QFETCH(bool, skip);
     QFETCH(QStringList, rows);
-    openStore();
+    m_store.open(QStringLiteral("sqlite"));
     QVERIFY(save(QStringLiteral("A01"), QStringLiteral("牛肉"), 0, 0, QStringLiteral("只有備註")) > 0);
     QVERIFY(save(QStringLiteral("A02"), QStringLiteral("雞肉"), QString(), 1.5) > 0);
     DbConnection &conn = *st().StoreConn;
@@ -264,7 +237,7 @@ void TstMovementReport::rowsAndSkipRule()
 
 void TstMovementReport::numbersInThePdf()
 {
-    openStore();
+    m_store.open(QStringLiteral("sqlite"));
     st().StoreConn->execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, Remark, StoreID)"
                                            " VALUES (%1, 'C03', '醬油', 2.50, NULL, 1200, -3, '冷藏', 'ZHQ')")
                                 .arg(QuotDate(kDate)));
@@ -282,7 +255,7 @@ void TstMovementReport::numbersInThePdf()
 // there, to be looked at.
 void TstMovementReport::longValuesStayWholeInTheirCells()
 {
-    openStore();
+    m_store.open(QStringLiteral("sqlite"));
     const QString longName = QStringLiteral("特級澳洲穀飼沙朗牛排切片冷凍真空包裝特大號家庭號");
     const QString longNote = QStringLiteral("Keep frozen below minus eighteen degrees, thaw overnight 冷凍保存");
     for (int i = 1; i <= 40; ++i)
@@ -326,7 +299,7 @@ void TstMovementReport::categoryListsWhatACategorySaveWrote()
     QFETCH(QString, backend);
     if (backend == QLatin1String("pg") && !PgServer::require())
         return;
-    openStore(backend);
+    m_store.open(backend);
     DbConnection &conn = *st().StoreConn;
     addMaterial(QStringLiteral("M01"), QStringLiteral("牛肉"), QStringLiteral("肉類"));
     addMaterial(QStringLiteral("M02"), QStringLiteral("雞肉"), QStringLiteral("肉類"));
@@ -381,6 +354,17 @@ void TstMovementReport::databaseErrorShowsBoxAndNoWindow()
     QCOMPARE(m_ui->boxes.size(), 1);
     QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("(fmZM0215_cmdPrint_Click)")), qPrintable(m_ui->boxes[0].text));
     QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("MATIO"), Qt::CaseInsensitive), qPrintable(m_ui->boxes[0].text));
+    QApplication::processEvents();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<frmPrint *>(w));
+}
+
+void TstMovementReport::noStoreConnectionShowsBoxAndNoWindow()
+{
+    QCOMPARE(PrintMovementReport(kDate, QString(), kRowStoreID, false), nullptr);
+    QCOMPARE(m_ui->boxes.size(), 1);
+    QCOMPARE(m_ui->boxes[0].text, ErrText(QStringLiteral("fmZM0215_cmdPrint_Click"), ErrNo::ObjectNotSet,
+                                          QStringLiteral("沒有設定物件變數: 資料庫連線不存在")));
     QApplication::processEvents();
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<frmPrint *>(w));

@@ -13,6 +13,7 @@
 #include "mdbreader.h"
 #include "msgcatalog.h"
 #include "processinfo.h"
+#include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "station.h"
@@ -107,8 +108,7 @@ private slots:
 
     void init()
     {
-        CloseMsgDB();
-        resetStation();
+        resetProcessState();
         // A fresh program folder per case, so files of one case never leak into the next.
         static int n = 0;
         m_prog = m_dir.filePath(QStringLiteral("prog%1").arg(++n));

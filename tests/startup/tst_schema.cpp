@@ -1,14 +1,14 @@
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "basadodb.h"
 #include "dbconnection.h"
 #include "fdmattables.h"
 #include "numval.h"
-#include "pgserver.h"
+#include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "station.h"
+#include "storedb.h"
 
 // The schema files under sql/ build tables the program can write, on each database it runs on,
 // and can be run again on a database that has them.
@@ -16,58 +16,39 @@ class TestSchema : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
-
-    static void runFile(DbConnection &conn, const QString &name)
-    {
-        QFile f(QStringLiteral(ZHQ_SOURCE_DIR "/sql/") + name);
-        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
-        QStringList lines;
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
-            if (!line.trimmed().startsWith(QStringLiteral("--")))
-                lines << line;
-        for (const QString &statement : lines.join(u'\n').split(u';'))
-            if (!statement.trimmed().isEmpty())
-                conn.execute(statement);
-    }
+    StoreDb m_store;
 
 private slots:
     void initTestCase()
     {
-        QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        QDir(m_store.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(m_store.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", m_store.filePath(QStringLiteral("run")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_store.filePath(QStringLiteral("config")).toUtf8());
     }
+    void cleanupTestCase() { resetProcessState(); }
 
     void tablesTakeTheProgramsRows_data()
     {
-        QTest::addColumn<QString>("dialect");
+        QTest::addColumn<QString>("backend");
         QTest::newRow("SQLite") << "sqlite";
-        QTest::newRow("PostgreSQL") << "postgresql";
+        QTest::newRow("PostgreSQL") << "pg";
     }
     void tablesTakeTheProgramsRows()
     {
-        QFETCH(QString, dialect);
-        resetStation();
-        st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
+        QFETCH(QString, backend);
+        if (backend == QLatin1String("pg"))
+            REQUIRE_PG();
+        resetProcessState();
+        st().ErrFile = m_store.filePath(QStringLiteral("ZHQ701.ERR"));
         ScriptedUi ui;
-        QString connText;
-        if (dialect == QLatin1String("sqlite")) {
-            const QString db = m_dir.filePath(QStringLiteral("store.db"));
-            QFile(db).open(QIODevice::WriteOnly);
-            connText = QStringLiteral("Provider=SQLite;Data Source=") + db;
-        } else {
-            PgServer *pg = PgServer::require();
-            if (!pg)
-                return;
-            connText = pg->createDatabase(QStringLiteral("schema"));
-        }
         DbConnection conn;
-        conn.open(connText);
+        conn.open(m_store.create(backend));
+        const QString dialect = backend == QLatin1String("pg") ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+        QString error;
         for (int pass = 0; pass < 2; ++pass) {
-            runFile(conn, QStringLiteral("store.%1.sql").arg(dialect));
-            runFile(conn, QStringLiteral("menu.%1.sql").arg(dialect));
+            QVERIFY2(StoreDb::runSqlFile(conn, QStringLiteral("store.%1.sql").arg(dialect), &error), qPrintable(error));
+            QVERIFY2(StoreDb::runSqlFile(conn, QStringLiteral("menu.%1.sql").arg(dialect), &error), qPrintable(error));
         }
         SetDBType(&conn);
 

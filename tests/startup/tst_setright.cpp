@@ -12,6 +12,7 @@
 #include "dbconnection.h"
 #include "msgcatalog.h"
 #include "processinfo.h"
+#include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
@@ -101,14 +102,14 @@ private slots:
         QDir(m_dir.path()).mkpath("run");
         QFile::setPermissions(m_dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", m_dir.filePath("run").toUtf8());
-        SetConnectRetryWaitForTest([](int) {});
         if (ChkDevIDE())
             QSKIP("development build: the rights check is bypassed");
     }
 
     void init()
     {
-        resetStation();
+        resetProcessState();
+        SetConnectRetryWaitForTest([](int) {});
         st().APID = QStringLiteral("ZM");
         st().ErrFile = m_dir.filePath("ZHQ701.ERR");
         st().LogFile = m_dir.filePath("ZHQ701.LOG");

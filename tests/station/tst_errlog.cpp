@@ -1,5 +1,6 @@
 #include "codepage.h"
 #include "errlog.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "station.h"
 #include "zhqerror.h"
@@ -35,11 +36,10 @@ class TestErrLog : public QObject
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase() { setLogClockForTest(&fixedClock); }
     void init()
     {
-        CodePage::setLegacy(QString());
-        resetStation();
+        resetProcessState();
+        setLogClockForTest(&fixedClock);
         QVERIFY(QDir(m_dir.path()).removeRecursively());
         QVERIFY(QDir().mkpath(m_dir.filePath(u"LOG"_qs)));
         st().LogFile = m_dir.filePath(u"LOG/ZHQ701.LOG"_qs);

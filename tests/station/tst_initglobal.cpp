@@ -2,6 +2,7 @@
 #include "initglobal.h"
 #include "inireader.h"
 #include "processinfo.h"
+#include "processstate.h"
 #include "scriptedui.h"
 #include "station.h"
 
@@ -31,8 +32,7 @@ class TestInitGlobal : public QObject
 private slots:
     void init()
     {
-        resetStation();
-        CodePage::setLegacy(QString());
+        resetProcessState();
         QVERIFY(QDir(m_root.path()).removeRecursively());
         for (const auto &sub : {u"BIN"_qs, u"DAT"_qs, u"LOG"_qs})
             QVERIFY(QDir().mkpath(m_root.filePath(sub)));

@@ -1,0 +1,8 @@
+#include "processstate.h"
+
+#include "bmmain.h"
+
+void resetProcessState()
+{
+    resetStartupForTests();
+}
