@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "fdmattables.h"
+#include "matrecords.h"
 
 class Dialect;
 
