@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "fdmattables.h"
 #include "movementsql.h"
 
 class DbConnection;
