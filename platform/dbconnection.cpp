@@ -11,11 +11,14 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -490,12 +493,45 @@ int DbConnection::execute(const QString &sql)
     return q.numRowsAffected();
 }
 
+// A column's type from the declared type: QSQLITE types only INTEGER, REAL-like, BLOB and
+// BOOLEAN and hands DATE/DATETIME/TIME (and NUMERIC with a size) over as text.
+static QMetaType declaredType(const char *declared, QMetaType driverType)
+{
+    const QByteArray t = QByteArray(declared ? declared : "").toUpper();
+    if (t.contains("DATE") || t.contains("TIME"))
+        return QMetaType(QMetaType::QDateTime);
+    if (t.startsWith("NUMERIC") || t.startsWith("DECIMAL") || t.startsWith("MONEY") || t.startsWith("CURRENCY"))
+        return QMetaType(QMetaType::Double);
+    if (t.contains("INT"))
+        return QMetaType(QMetaType::LongLong);
+    return driverType;
+}
+
+static QList<QMetaType> fieldTypes(const QSqlQuery &q, const QSqlRecord &rec)
+{
+    QList<QMetaType> types;
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    sqlite3_stmt *stmt = nullptr;
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+        stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
+    for (int i = 0; i < rec.count(); ++i) {
+        QMetaType type = rec.field(i).metaType();
+        if (type.id() == QMetaType::QDate || type.id() == QMetaType::QTime)
+            type = QMetaType(QMetaType::QDateTime);
+        if (stmt)
+            type = declaredType(sqlite3_column_decltype(stmt, i), type);
+        types << type;
+    }
+    return types;
+}
+
 static Recordset readAll(QSqlQuery &q)
 {
     QStringList fields;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         fields << rec.fieldName(i);
+    const QList<QMetaType> types = fieldTypes(q, rec);
     QList<QVariantList> rows;
     while (q.next()) {
         QVariantList row;
@@ -504,7 +540,9 @@ static Recordset readAll(QSqlQuery &q)
             row << q.value(i);
         rows.append(std::move(row));
     }
-    return Recordset(fields, rows);
+    Recordset rst(fields, rows);
+    rst.setFieldTypes(types);
+    return rst;
 }
 
 Recordset DbConnection::query(const QString &sql)

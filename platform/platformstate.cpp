@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "comport.h"
+#include "ftpclient.h"
 #include "mdbreader.h"
 #include "networkstate.h"
 #include "processinfo.h"
@@ -16,4 +17,5 @@ void resetPlatformForTests()
     NetworkState::setOverrideForTest(std::nullopt);
     setUiHost(nullptr);
     MdbReader::setLimits({});
+    FtpClient::setDefaultTimeoutsForTest(std::nullopt);
 }

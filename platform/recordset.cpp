@@ -24,3 +24,8 @@ QVariant Recordset::value(const QString &field) const
 {
     return value(fieldIndex(field));
 }
+
+QMetaType Recordset::fieldType(int field) const
+{
+    return field >= 0 && field < m_types.size() ? m_types[field] : QMetaType();
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QMetaType>
 #include <QStringList>
 #include <QVariant>
 
@@ -13,6 +14,11 @@ public:
 
     const QStringList &fields() const { return m_fields; }
     int fieldCount() const { return int(m_fields.size()); }
+    // A column's type as the database declares it: QDateTime for every date or time column
+    // (also where the driver hands dates over as text), a number type for numeric columns.
+    // Unknown (invalid) when the rows were not read from a query.
+    QMetaType fieldType(int field) const;
+    void setFieldTypes(QList<QMetaType> types) { m_types = std::move(types); }
     int recordCount() const { return int(m_rows.size()); }
     const QList<QVariantList> &rows() const { return m_rows; }
 
@@ -31,6 +37,7 @@ public:
 
 private:
     QStringList m_fields;
+    QList<QMetaType> m_types;
     QList<QVariantList> m_rows;
     qsizetype m_pos = 0;
 };

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// The headquarters FTP exchange. Server, account and folders are the per-user settings of
+// application "ZMSendZHQ", section "FTP" (FtpHostIP, FtpUserName, FtpPassword, SendDir, GetDir),
+// read afresh by every call. Each call opens its own connection and closes it again. A failure
+// returns false, writes its message to the run log and puts it into pvRtnMsg, which is left
+// alone otherwise. status, when given, is told which file moves; windows repaint meanwhile.
+
+using FtpStatusLine = std::function<void(const QString &text)>;
+
+inline const QString kFtpSettingsApp = QStringLiteral("ZMSendZHQ");
+inline const QString kFtpSettingsSection = QStringLiteral("FTP");
+
+// Puts pvLocalFile into SendDir under the bare name pvRemoteFile.
+bool ZMFTPSend(const QString &pvLocalFile, const QString &pvRemoteFile, QString &pvRtnMsg,
+               const FtpStatusLine &status = {});
+// Fetches every file of GetDir whose name matches pvPattern into pvLocalDir, replacing local
+// copies, and appends each name and "," to pvFileList. Names that are not plain file names
+// (empty, holding "/", "\" or control characters, "." or "..") are skipped and logged.
+bool ZMFTPGet(const QString &pvLocalDir, const QString &pvPattern, QString &pvFileList, QString &pvRtnMsg,
+              const FtpStatusLine &status = {});
+// The text after the last "/" or "\" of path; path itself when it has neither.
+QString GetFileName(const QString &path);

@@ -1,0 +1,291 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "codepage.h"
+#include "ftpclient.h"
+#include "ftpserver.h"
+#include "processstate.h"
+#include "scriptedui.h"
+#include "settingsstore.h"
+#include "station.h"
+#include "zmftp.h"
+
+namespace {
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Big5 text, CR LF and a NUL: an ASCII-mode transfer or a text decode would change them.
+const QByteArray kDelivery1 = CodePage::toLegacy(u"StoreID,OrderDate\r\n'S001','鮮奶'\r\n"_qs) + QByteArray("\0\x1a\n", 3);
+const QByteArray kDelivery2 = CodePage::toLegacy(u"StoreID,OrderDate\r\n'S002','豬絞肉'\r\n"_qs);
+} // namespace
+
+class TstZmFtp : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<FtpServer> m_ftp;
+    SilentServer m_silent;
+    QString m_dat;
+
+    void settings(const QString &host, const QString &password, const QString &sendDir = u"/up"_qs,
+                  const QString &getDir = u"/down"_qs)
+    {
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, u"FtpHostIP"_qs, host);
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, u"FtpUserName"_qs, m_ftp->user());
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, u"FtpPassword"_qs, password);
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, u"SendDir"_qs, sendDir);
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, u"GetDir"_qs, getDir);
+    }
+
+    QString runLog() const { return CodePage::fromFile(readBytes(st().LogFile)); }
+    QString errLog() const { return CodePage::fromFile(readBytes(st().ErrFile)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_silent.isListening());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(u"config"_qs).toUtf8());
+        m_ftp = FtpServer::require();
+        if (!m_ftp)
+            return;
+        QVERIFY(m_ftp->mkdir(u"up"_qs));
+        QVERIFY(m_ftp->mkdir(u"empty"_qs));
+    }
+
+    void init()
+    {
+        resetProcessState();
+        // Short bounds, so that the silent server's case ends soon.
+        FtpClient::setDefaultTimeoutsForTest(FtpTimeouts{3000, 5000, 3000, 1, 5});
+        m_dat = m_dir.filePath(u"DAT"_qs);
+        QDir(m_dat).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dat));
+        QDir(m_dir.filePath(u"LOG"_qs)).removeRecursively();
+        QVERIFY(QDir().mkpath(m_dir.filePath(u"LOG"_qs)));
+        st().LogFile = m_dir.filePath(u"LOG/ZHQ701.LOG"_qs);
+        st().ErrFile = m_dir.filePath(u"LOG/ZHQ701.ERR"_qs);
+        QDir(m_ftp->path(u"down"_qs)).removeRecursively();
+        QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, kDelivery1));
+        QVERIFY(m_ftp->writeFile(u"down/MatOrder2.txt"_qs, kDelivery2));
+        QVERIFY(m_ftp->writeFile(u"down/Other.txt"_qs, "not a delivery"));
+        QFile::remove(m_ftp->path(u"up/DDMO20240131_S001.txt"_qs));
+        settings(m_ftp->host(), m_ftp->password());
+    }
+
+    void cleanupTestCase() { resetProcessState(); }
+
+    // Every failure of the table: result false, the message in pvRtnMsg and as the run log's line.
+    void failures_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("host");     // server, none, silent
+        QTest::addColumn<bool>("rightPassword");
+        QTest::addColumn<QString>("folder");   // SendDir or GetDir
+        QTest::addColumn<QString>("setup");    // what the download folder holds besides its files
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("fileList"); // after the call, which started with "keep,"
+
+        QTest::newRow("send without host") << "send" << "none" << true << "/up" << "" << "無法登入FTP" << "";
+        QTest::newRow("get without host") << "get" << "none" << true << "/down" << "" << "無法登入FTP" << "keep,";
+        QTest::newRow("send refused login") << "send" << "server" << false << "/up" << "" << "無法登入FTP" << "";
+        QTest::newRow("get refused login") << "get" << "server" << false << "/down" << "" << "無法登入FTP" << "keep,";
+        QTest::newRow("send to silent server") << "send" << "silent" << true << "/up" << "" << "無法登入FTP" << "";
+        QTest::newRow("get from silent server") << "get" << "silent" << true << "/down" << "" << "無法登入FTP" << "keep,";
+        QTest::newRow("SendDir missing") << "send" << "server" << true << "/nosuch" << ""
+                                         << "無法CD到上傳目錄:/nosuch" << "";
+        QTest::newRow("GetDir missing") << "get" << "server" << true << "/nosuch" << ""
+                                        << "無法CD到下載目錄:/nosuch" << "keep,";
+        QTest::newRow("put refused") << "send onto folder" << "server" << true << "/up" << "" << "無法存取檔案" << "";
+        QTest::newRow("local file missing") << "send missing" << "server" << true << "/up" << "" << "無法存取檔案" << "";
+        QTest::newRow("nothing matches") << "get" << "server" << true << "/empty" << "" << "沒有下載檔案.." << "keep,";
+        // A folder is listed like a file, and its fetch fails; what came before it stays.
+        QTest::newRow("get refused") << "get" << "server" << true << "/down" << "folder MatOrder3.txt"
+                                     << "無法存取檔案" << "keep,MatOrder1.txt,MatOrder2.txt,";
+        QTest::newRow("listed file gone") << "get" << "server" << true << "/down" << "extra MatOrder0.txt"
+                                          << "無法存取檔案" << "keep,";
+    }
+
+    void failures()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, host);
+        QFETCH(bool, rightPassword);
+        QFETCH(QString, folder);
+        QFETCH(QString, setup);
+        QFETCH(QString, message);
+        QFETCH(QString, fileList);
+        ScriptedUi ui;
+        const QString hostText = host == u"none" ? QString() : host == u"silent" ? m_silent.host() : m_ftp->host();
+        settings(hostText, rightPassword ? m_ftp->password() : u"wrong"_qs, folder, folder);
+        if (setup.startsWith(u"folder "))
+            QVERIFY(m_ftp->mkdir(u"down/"_qs + setup.mid(7)));
+        if (setup.startsWith(u"extra "))
+            QVERIFY(m_ftp->setExtraNames(u"down"_qs, {setup.mid(6)}));
+        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        writeBytes(local, "order");
+        // A fetch that fails leaves the earlier local copy as it was.
+        writeBytes(m_dat + u"/MatOrder0.txt"_qs, "earlier copy");
+
+        QString rtnMsg = u"before"_qs;
+        QString list = u"keep,"_qs;
+        bool ok;
+        if (op == u"get") {
+            ok = ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg);
+            QCOMPARE(list, fileList);
+        } else {
+            const QString from = op == u"send missing" ? m_dir.filePath(u"nosuch.txt"_qs) : local;
+            const QString remote = op == u"send onto folder" ? u"folder"_qs : u"DDMO20240131_S001.txt"_qs;
+            QVERIFY(m_ftp->mkdir(u"up/folder"_qs));
+            ok = ZMFTPSend(from, remote, rtnMsg);
+            QVERIFY(!QFile::exists(m_ftp->path(u"up/DDMO20240131_S001.txt"_qs)));
+        }
+        QVERIFY(!ok);
+        QCOMPARE(readBytes(m_dat + u"/MatOrder0.txt"_qs), QByteArray("earlier copy"));
+        QCOMPARE(rtnMsg, message);
+        QVERIFY2(runLog().endsWith(u" => "_qs + message + u"\r\n"_qs), qPrintable(runLog()));
+        QVERIFY(ui.shownTexts().isEmpty());
+        QVERIFY(!runLog().contains(m_ftp->password()));
+        QVERIFY(!errLog().contains(m_ftp->password()));
+    }
+
+    void sendStoresTheFileByteForByte()
+    {
+        ScriptedUi ui;
+        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        writeBytes(local, kDelivery1);
+        QString rtnMsg = u"before"_qs;
+        QStringList status;
+        QVERIFY(ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg, [&](const QString &s) { status << s; }));
+        QCOMPARE(rtnMsg, u"before"_qs);
+        QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), kDelivery1);
+        QCOMPARE(status, QStringList{u"傳送檔案: DDMO20240131_S001.txt"_qs});
+        QVERIFY(ui.shownTexts().isEmpty());
+        QVERIFY(!QFile::exists(st().LogFile));
+    }
+
+    // Both matching files come in name order with the trailing comma; the other file stays away.
+    // A second call fetches them again and replaces the local copies.
+    void getFetchesEveryMatchAndReplacesCopies()
+    {
+        ScriptedUi ui;
+        writeBytes(m_dat + u"/MatOrder2.txt"_qs, "an older and longer copy of the second file");
+        QString rtnMsg = u"before"_qs;
+        QString list;
+        QStringList status;
+        QVERIFY(ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg, [&](const QString &s) { status << s; }));
+        QCOMPARE(list, u"MatOrder1.txt,MatOrder2.txt,"_qs);
+        QCOMPARE(rtnMsg, u"before"_qs);
+        QCOMPARE(readBytes(m_dat + u"/MatOrder1.txt"_qs), kDelivery1);
+        QCOMPARE(readBytes(m_dat + u"/MatOrder2.txt"_qs), kDelivery2);
+        QVERIFY(!QFile::exists(m_dat + u"/Other.txt"_qs));
+        QCOMPARE(status, (QStringList{u"接收檔案: MatOrder1.txt"_qs, u"接收檔案: MatOrder2.txt"_qs}));
+
+        QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, "headquarters changed it"));
+        list.clear();
+        QVERIFY(ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg));
+        QCOMPARE(list, u"MatOrder1.txt,MatOrder2.txt,"_qs);
+        QCOMPARE(readBytes(m_dat + u"/MatOrder1.txt"_qs), QByteArray("headquarters changed it"));
+        // Nothing but the copies: no temporary file is left behind.
+        QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{u"MatOrder1.txt"_qs, u"MatOrder2.txt"_qs}));
+        QVERIFY(ui.shownTexts().isEmpty());
+    }
+
+    // A listed name that is not a plain file name is skipped and logged; it never reaches a
+    // path outside the local folder.
+    void unsafeListedNamesAreSkipped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent path") << "../x";
+        QTest::newRow("parent") << "..";
+        QTest::newRow("absolute") << "/x";
+        QTest::newRow("backslash") << "..\\x";
+        QTest::newRow("control character") << "x\x01y";
+    }
+
+    void unsafeListedNamesAreSkipped()
+    {
+        QFETCH(QString, name);
+        ScriptedUi ui;
+        QVERIFY(m_ftp->writeFile(u"x"_qs, "outside the download folder"));
+        QVERIFY(m_ftp->setExtraNames(u"down"_qs, {name}));
+        QString rtnMsg;
+        QString list;
+        QVERIFY(ZMFTPGet(m_dat, u"*"_qs, list, rtnMsg));
+        QCOMPARE(list, u"MatOrder1.txt,MatOrder2.txt,Other.txt,"_qs);
+        QVERIFY(!QFile::exists(m_dir.filePath(u"x"_qs)));
+        QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 (QStringList{u"MatOrder1.txt"_qs, u"MatOrder2.txt"_qs, u"Other.txt"_qs}));
+        QVERIFY2(runLog().contains(u"略過不合法的下載檔名: "_qs), qPrintable(runLog()));
+        QFile::remove(m_ftp->path(u"x"_qs));
+    }
+
+    // Only unsafe names match: nothing to fetch.
+    void onlyUnsafeNamesMatchNothing()
+    {
+        ScriptedUi ui;
+        QVERIFY(m_ftp->setExtraNames(u"down"_qs, {u"MatOrder/../../x.txt"_qs}));
+        QString rtnMsg;
+        QString list = u"keep,"_qs;
+        QVERIFY(!ZMFTPGet(m_dat, u"*x.txt"_qs, list, rtnMsg));
+        QCOMPARE(rtnMsg, u"沒有下載檔案.."_qs);
+        QCOMPARE(list, u"keep,"_qs);
+    }
+
+    void getFileName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slash") << "a/b.txt" << "b.txt";
+        QTest::newRow("backslash") << "a\\b.txt" << "b.txt";
+        QTest::newRow("bare name") << "b.txt" << "b.txt";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("last of mixed") << "c:\\x/y\\b.txt" << "b.txt";
+        QTest::newRow("ends in separator") << "a/" << "";
+    }
+
+    void getFileName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(GetFileName(path), name);
+    }
+
+    void pattern_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("star") << "MatOrder20240131.txt" << "MatOrder*.txt" << true;
+        QTest::newRow("empty star") << "MatOrder.txt" << "MatOrder*.txt" << true;
+        QTest::newRow("letter case") << "MATORDER1.TXT" << "MatOrder*.txt" << true;
+        QTest::newRow("other extension") << "MatOrder1.txt.bak" << "MatOrder*.txt" << false;
+        QTest::newRow("dot is literal") << "MatOrder1xtxt" << "MatOrder*.txt" << false;
+        QTest::newRow("question mark") << "MatOrder1.txt" << "MatOrder?.txt" << true;
+        QTest::newRow("regex characters literal") << "a+b(1).txt" << "a+b(*).txt" << true;
+    }
+
+    void pattern()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        QCOMPARE(FtpClient::matchesPattern(name, pattern), matches);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstZmFtp)
+#include "tst_zmftp.moc"

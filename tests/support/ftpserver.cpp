@@ -1,0 +1,150 @@
+#include "ftpserver.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
+#include <QTest>
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+bool havePyftpdlib()
+{
+    if (!QFileInfo(kPython).isExecutable())
+        return false;
+    QProcess p;
+    p.start(kPython, {u"-c"_qs, u"import pyftpdlib"_qs});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The server's greeting on a fresh control connection.
+bool answers(int port)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!s.waitForConnected(2000))
+        return false;
+    while (s.bytesAvailable() < 4)
+        if (!s.waitForReadyRead(5000))
+            return false;
+    return s.readAll().startsWith("220");
+}
+}
+
+std::unique_ptr<FtpServer> FtpServer::require()
+{
+    if (!havePyftpdlib()) {
+        const QString why = u"FTP tests need "_qs + kPython + u" with pyftpdlib (python3-pyftpdlib)"_qs;
+        if (qgetenv("ZHQ_REQUIRE_SERVERS") == "1")
+            QTest::qFail(qPrintable(why + u" (ZHQ_REQUIRE_SERVERS=1)"_qs), __FILE__, __LINE__);
+        else
+            QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
+        return nullptr;
+    }
+    std::unique_ptr<FtpServer> server(new FtpServer);
+    QString error;
+    if (!server->start(&error)) {
+        QTest::qFail(qPrintable(u"FTP test server did not start: "_qs + error), __FILE__, __LINE__);
+        return nullptr;
+    }
+    return server;
+}
+
+bool FtpServer::start(QString *error)
+{
+    if (!m_root.isValid()) {
+        *error = u"no temporary folder"_qs;
+        return false;
+    }
+    // pyftpdlib exits at once when another process took the port meanwhile: try a few.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_port = freePort();
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        m_process.start(kPython, {QStringLiteral(ZHQ_SOURCE_DIR "/tests/support/ftpserver.py"),
+                                  QString::number(m_port), m_root.path(), user(), password()});
+        if (!m_process.waitForStarted(30000)) {
+            *error = m_process.errorString();
+            return false;
+        }
+        // Started when it greets; gone when the port was taken. No clock: each probe waits on
+        // the process or the socket.
+        for (int probe = 0; probe < 600; ++probe) {
+            if (m_process.state() == QProcess::NotRunning)
+                break;
+            if (answers(m_port))
+                return true;
+            m_process.waitForFinished(100);
+        }
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+        *error = QString::fromLocal8Bit(m_process.readAll()).right(2000);
+    }
+    return false;
+}
+
+FtpServer::~FtpServer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+}
+
+QString FtpServer::host() const
+{
+    return u"127.0.0.1:"_qs + QString::number(m_port);
+}
+
+bool FtpServer::mkdir(const QString &relative) const
+{
+    return QDir(m_root.path()).mkpath(relative);
+}
+
+bool FtpServer::setExtraNames(const QString &folder, const QStringList &names) const
+{
+    return writeFile(folder + u"/.extra-names"_qs, names.join(u'\n').toUtf8() + '\n');
+}
+
+bool FtpServer::writeFile(const QString &relative, const QByteArray &bytes) const
+{
+    const QString p = path(relative);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray FtpServer::readFile(const QString &relative) const
+{
+    QFile f(path(relative));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+SilentServer::SilentServer()
+{
+    // Never accepted: the kernel completes the connections into the backlog, and nothing is
+    // ever written to them.
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QString SilentServer::host() const
+{
+    return u"127.0.0.1:"_qs + QString::number(m_server.serverPort());
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <memory>
+
+// An FTP server of one test on 127.0.0.1 and a free port: Debian's pyftpdlib (run by
+// ftpserver.py beside this file) serving a temporary root to one user with write rights;
+// stopped in the destructor (and killed with the test program should that die first).
+//
+//     std::unique_ptr<FtpServer> ftp = FtpServer::require();  // QSKIP / QFAIL already issued when null
+//     if (!ftp)
+//         return;
+//     ftp->mkdir(u"down"_qs);
+//
+// When /usr/bin/python3 or its pyftpdlib is missing the test is skipped, or failed when the
+// environment sets ZHQ_REQUIRE_SERVERS=1. A server that will not start fails the test.
+class FtpServer
+{
+public:
+    static std::unique_ptr<FtpServer> require();
+    ~FtpServer();
+
+    // "127.0.0.1:PORT", as FtpHostIP carries it.
+    QString host() const;
+    int port() const { return m_port; }
+    QString user() const { return QStringLiteral("hq"); }
+    // Holds characters a URL would give meaning to.
+    QString password() const { return QStringLiteral("Hq:pw@1/x"); }
+    // The local folder the server shows as "/".
+    QString root() const { return m_root.path(); }
+    QString path(const QString &relative) const { return m_root.filePath(relative); }
+    // Creates a folder, or a file with the bytes, under the root; false on failure.
+    bool mkdir(const QString &relative) const;
+    bool writeFile(const QString &relative, const QByteArray &bytes) const;
+    QByteArray readFile(const QString &relative) const;
+    // Names the listing of folder shows besides its files (names it does not have).
+    bool setExtraNames(const QString &folder, const QStringList &names) const;
+
+private:
+    FtpServer() = default;
+    bool start(QString *error);
+
+    QTemporaryDir m_root;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A server that accepts TCP connections and never says a word: for the timeouts.
+class SilentServer
+{
+public:
+    SilentServer();
+    bool isListening() const { return m_server.isListening(); }
+    QString host() const;
+
+private:
+    QTcpServer m_server;
+};
