@@ -106,6 +106,7 @@ private slots:
         QTest::newRow("get from silent server") << "get" << "silent" << true << "/down" << "" << "無法登入FTP" << "keep,";
         QTest::newRow("SendDir missing") << "send" << "server" << true << "/nosuch" << ""
                                          << "無法CD到上傳目錄:/nosuch" << "";
+        QTest::newRow("SendDir not set") << "send" << "server" << true << "" << "" << "無法CD到上傳目錄:" << "";
         QTest::newRow("GetDir missing") << "get" << "server" << true << "/nosuch" << ""
                                         << "無法CD到下載目錄:/nosuch" << "keep,";
         QTest::newRow("put refused") << "send onto folder" << "server" << true << "/up" << "" << "無法存取檔案" << "";
