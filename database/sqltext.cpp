@@ -23,10 +23,9 @@ const QString kDayShort[] = {u"Mon"_qs, u"Tue"_qs, u"Wed"_qs, u"Thu"_qs, u"Fri"_
 const QString kDayLong[] = {u"Monday"_qs, u"Tuesday"_qs, u"Wednesday"_qs, u"Thursday"_qs,
                             u"Friday"_qs, u"Saturday"_qs, u"Sunday"_qs};
 
-// The general date pattern formatter: y, m, d, h, n, s runs in any letter case, "m" right
-// after an hour is minutes, "C"/"CC" the Republic of China era year; "..." is literal text;
-// every other character is written as it stands.
-QString formatDate(const QDateTime &dt, const QString &pattern)
+} // namespace
+
+QString FormatDate(const QDateTime &dt, const QString &pattern)
 {
     const QDate date = dt.date();
     const QTime time = dt.time();
@@ -91,8 +90,6 @@ QString formatDate(const QDateTime &dt, const QString &pattern)
     }
     return out;
 }
-
-} // namespace
 
 std::optional<QDateTime> ReadDate(const QVariant &value)
 {
@@ -217,7 +214,7 @@ QString DBDateDisp(const QVariant &value, const QString &pattern)
         else if (pat == u"YY/MM/DD")
             result = padded(date.year() % 100, 2) + sep + mm + sep + dd;
         else
-            result = formatDate(QDateTime(date, QTime(0, 0)), pat);
+            result = FormatDate(QDateTime(date, QTime(0, 0)), pat);
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("DBDateDisp"), e);
     }

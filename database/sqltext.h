@@ -17,5 +17,10 @@ QString DBDateSave(const QString &text);
 // A date value or text -> display form (pattern defaults to Calendar), or empty text.
 QString DBDateDisp(const QVariant &value, const QString &pattern = QString());
 
+// The general date-pattern formatter: y, m, d, h, n, s runs in any letter case ("m" right
+// after an hour is minutes), "C"/"CC" the Republic of China era year, "..." literal text;
+// every other character is written as it stands. "YYYY/MM/DD hh:mm" -> 2004/05/01 14:05.
+QString FormatDate(const QDateTime &dt, const QString &pattern);
+
 // The date parser: a date value, or text yyyy/m/d or yyyy-m-d with an optional time.
 std::optional<QDateTime> ReadDate(const QVariant &value);
