@@ -3,9 +3,11 @@
 //   load: the load's two queries alone, rows read and nothing else done;
 //   save: the same rows inserted as one multi-row INSERT in one transaction.
 // Prints the ratios (medians of several runs) and the statements each sends. Not a test.
+// BENCH_PARTS=1 also prints the parts of the load.
 #include "childnamed.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
+#include "orderdata.h"
 #include "ordersheet.h"
 #include "ordersql.h"
 #include "pgserver.h"
@@ -125,6 +127,23 @@ void bench(const QString &label, StoreDb &store, const QString &backend)
     if (!ui.boxes.isEmpty())
         std::fprintf(stderr, "%s: unexpected box: %s\n", qPrintable(label), qPrintable(ui.boxes.first().text));
 
+    if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+        QList<qint64> read, fill, enable;
+        for (int i = 0; i < kRuns; ++i) {
+            QList<QStringList> cells;
+            read << timed([&] { cells = ReadOrderRows(conn, kDay); });
+            fill << timed([&] {
+                fg->setRows(1);
+                fg->addItems(cells);
+            });
+            enable << timed([&] {
+                w.setEnabled(false);
+                w.setEnabled(true);
+            });
+        }
+        std::printf("  parts: rows read %.1f ms, sheet filled %.1f ms, window disabled and enabled %.1f ms\n",
+                    medianMs(read), medianMs(fill), medianMs(enable));
+    }
     QStringList loadTrace, saveTrace;
     conn.setTrace(&loadTrace);
     order->cmdOrder_Click();

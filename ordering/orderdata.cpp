@@ -59,6 +59,9 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
     }
 
     const Recordset orders = conn.query(OrderRowsSql(orderDate, rowStoreID));
+    // The rows of one save share their change time: each run of equal values is formatted once.
+    QVariant lastTime;
+    QString lastTimeText;
     for (const QVariantList &r : orders.rows()) {
         const QString name = text(r[0]);
         auto at = rowOfName.constFind(name);
@@ -69,7 +72,11 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
         QStringList &cells = rows[*at];
         cells[ColQty] = NumText(NumVal(r[1]));
         cells[ColRemark] = text(r[2]);
-        cells[ColFileDate] = changeTime(r[3]);
+        if (r[3].isNull() || r[3] != lastTime) {
+            lastTime = r[3];
+            lastTimeText = changeTime(lastTime);
+        }
+        cells[ColFileDate] = lastTimeText;
     }
     return rows;
 }
