@@ -128,8 +128,10 @@ void bench(const QString &label, StoreDb &store, const QString &backend)
         std::fprintf(stderr, "%s: unexpected box: %s\n", qPrintable(label), qPrintable(ui.boxes.first().text));
 
     if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
-        QList<qint64> read, fill, enable;
+        QList<qint64> read, fill, enable, steadyFloor, steadyLoad;
         for (int i = 0; i < kRuns; ++i) {
+            steadyFloor << timed([&] { floorLoad(); });
+            steadyLoad << timed([&] { order->cmdOrder_Click(); });
             QList<QStringList> cells;
             read << timed([&] { cells = ReadOrderRows(conn, kDay); });
             fill << timed([&] {
@@ -143,6 +145,7 @@ void bench(const QString &label, StoreDb &store, const QString &backend)
         }
         std::printf("  parts: rows read %.1f ms, sheet filled %.1f ms, window disabled and enabled %.1f ms\n",
                     medianMs(read), medianMs(fill), medianMs(enable));
+        std::printf("  steady: load %.1f ms, floor %.1f ms\n", medianMs(steadyLoad), medianMs(steadyFloor));
     }
     QStringList loadTrace, saveTrace;
     conn.setTrace(&loadTrace);
