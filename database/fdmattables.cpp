@@ -3,6 +3,7 @@
 #include "dbconnection.h"
 #include "errlog.h"
 #include "movementsql.h"
+#include "ordersql.h"
 #include "numval.h"
 #include "recordset.h"
 #include "sqltext.h"
@@ -10,12 +11,6 @@
 #include "zhqerror.h"
 
 namespace {
-
-// A number column's literal: the leading number of the value, plain decimal text.
-QString num(const QVariant &value)
-{
-    return NumText(NumVal(value));
-}
 
 // The number the database gave the row just inserted: first column of the identity query's
 // first row, whatever that column is called (PostgreSQL answers "newrno").
@@ -45,21 +40,7 @@ bool ADD_MATIO(MatIORecord &rec, DbConnection &conn)
 bool ADD_MATORDER(MatOrderRecord &rec, DbConnection &conn)
 {
     try {
-        QString sql = QStringLiteral("INSERT INTO MATORDER ( ")
-            + QStringLiteral(" StoreID, ") + QStringLiteral(" OrderDate, ") + QStringLiteral(" OrderNo, ")
-            + QStringLiteral(" MatNo, ") + QStringLiteral(" MatName, ") + QStringLiteral(" Qty, ")
-            + QStringLiteral(" MatPrice, ") + QStringLiteral(" Remark, ") + QStringLiteral(" FileDate ")
-            + QStringLiteral(" ) VALUES ( ");
-        const QString sep = QStringLiteral(", ");
-        sql += QuotStr(rec.StoreID) + sep;
-        sql += QuotDate(rec.OrderDate) + sep;
-        sql += QuotStr(rec.OrderNo) + sep;
-        sql += QuotStr(rec.MatNo) + sep;
-        sql += QuotStr(rec.MatName) + sep;
-        sql += num(rec.Qty) + sep;
-        sql += num(rec.MatPrice) + sep;
-        sql += QuotStr(rec.Remark) + sep;
-        sql += st().DBNowFunc + QStringLiteral(") ");
+        const QString sql = MatOrderInsertHead() + MatOrderInsertValues(rec, QuotDate(rec.OrderDate));
         conn.execute(sql);
         rec.RNo = readIdentity(conn);
         return true;

@@ -219,6 +219,9 @@ def write_idparam(path, logo):
              "DateSep=/",
              "LogoFile=" + logo,
              "IDMSG=IDMSG.MDB",
+             "",
+             "[ZHQ701]",
+             "Ordering=Y",
              ""]
     with open(path, "wb") as f:
         f.write("\r\n".join(lines).encode("big5"))

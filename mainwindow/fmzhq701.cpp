@@ -7,6 +7,7 @@
 #include "indextab.h"
 #include "movementreport.h"
 #include "movementsheet.h"
+#include "ordersheet.h"
 #include "initglobal.h"
 #include "processinfo.h"
 #include "settingsstore.h"
@@ -75,10 +76,13 @@ fmZHQ701::fmZHQ701(QWidget *parent)
     connect(m_tabPage, &IndexTab::switched, this, &fmZHQ701::tabPage_Switch);
     connect(m_elaMsg, &ElasticPanel::clicked, this, [this] { m_elaMsg->setCaption(QString()); });
     connect(m_cmdExit, &QPushButton::clicked, this, &fmZHQ701::cmdExit_Click);
-    connectMovementOutputs();
+    connectSheetOutputs();
     m_movement = new MovementSheet({m_txtOPDate, m_txtMatType, m_cmdEXEC, m_tabPage, PageMovement, m_fgEdit, m_cmdAddNew,
                                     m_cmdUP, m_cmdDown, m_elaMsg},
                                    this);
+    m_order = new OrderSheet({this, m_txtOPDate, m_cmdOrder, m_txtOrderDate, m_tabPage, PageOrder, m_fgOrder,
+                              m_cmdSaveOrder, m_cmdUP2, m_cmdDown2, m_elaMsg},
+                             this);
 
     // Opened maximised; without a window manager the maximised state alone does not size it.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -194,6 +198,8 @@ void fmZHQ701::buildPages()
     caption(p2, QStringLiteral("Labels0"), QStringLiteral("訂貨日期:"), {180, 270, 2535, 375});
     m_txtOrderDate = textBox(p2, QStringLiteral("txtOrderDate"), 0x00E0E0E0, {2730, 270, 1740, 375});
     m_txtOrderDate->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // It shows the date the order sheet holds; the sheet is saved under that date.
+    m_txtOrderDate->setReadOnly(true);
     m_cmdSaveOrder = button(p2, QStringLiteral("cmdSaveOrder"), QStringLiteral("確認寫入"), {6900, 120, 1350, 645});
     m_cmdPrintOrder = button(p2, QStringLiteral("cmdPrintOrder"), QStringLiteral("&P 列印"), {8280, 120, 1080, 645});
     m_cmdSaveFGOrder = button(p2, QStringLiteral("cmdSaveFGOrder"), QStringLiteral("存文字檔"), {9390, 120, 1140, 645});
@@ -319,6 +325,9 @@ void fmZHQ701::InitForm()
             == QLatin1String("Y"));
         m_rowStoreID = kRowStoreID;
         m_movement->setRowStoreID(m_rowStoreID);
+        m_order->setRowStoreID(m_rowStoreID);
+        // Ordering is offered only where the station's settings turn it on.
+        m_cmdOrder->setVisible(st().Ordering);
         m_tabPage->setCurrentPage(PageSetup);
         const QDate today = QDate::currentDate();
         m_lblHead[2]->setText(QStringLiteral("營業日:") + DBDateDisp(today));
@@ -340,9 +349,9 @@ void fmZHQ701::InitMovementSheet()
     m_movement->InitSheet();
 }
 
-// Hook: the order sheet's columns, widths and look.
 void fmZHQ701::InitOrderSheet()
 {
+    m_order->InitSheet();
 }
 
 // Hook: the default path of the delivery file.
@@ -382,11 +391,12 @@ void fmZHQ701::closeEvent(QCloseEvent *event)
     event->ignore();
 }
 
-void fmZHQ701::connectMovementOutputs()
+void fmZHQ701::connectSheetOutputs()
 {
     connect(m_cmdPrint, &QPushButton::clicked, this, &fmZHQ701::cmdPrint_Click);
     connect(m_chkSkipIdleMat, &QCheckBox::clicked, this, &fmZHQ701::chkSkipIdleMat_Click);
     connect(m_cmdSaveFGEdit, &QPushButton::clicked, this, &fmZHQ701::cmdSaveFGEdit_Click);
+    connect(m_cmdSaveFGOrder, &QPushButton::clicked, this, &fmZHQ701::cmdSaveFGOrder_Click);
 }
 
 void fmZHQ701::cmdPrint_Click()
@@ -413,4 +423,12 @@ void fmZHQ701::cmdSaveFGEdit_Click()
         return;
     SaveSheetTextFile(m_fgEdit, m_txtOPDate->text(), QStringLiteral("出入庫記錄_"), QStringLiteral("出入庫記錄_"),
                       QStringLiteral("cmdSaveFGEdit_Click"), m_elaMsg);
+}
+
+void fmZHQ701::cmdSaveFGOrder_Click()
+{
+    if (!m_fgOrder->finishEdit())
+        return;
+    SaveSheetTextFile(m_fgOrder, m_order->orderDateText(), QStringLiteral("訂貨記錄_"), QStringLiteral("訂貨記錄_"),
+                      QStringLiteral("fmZM0217_cmdSaveFGOrder_Click"), m_elaMsg);
 }

@@ -7,6 +7,7 @@ class DesignLayout;
 class ElasticPanel;
 class IndexTab;
 class MovementSheet;
+class OrderSheet;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -43,6 +44,8 @@ public slots:
     void cmdPrint_Click();
     void chkSkipIdleMat_Click();
     void cmdSaveFGEdit_Click();
+    // Order page output: the CSV copy of the order sheet, named for the date it was loaded for.
+    void cmdSaveFGOrder_Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -66,7 +69,7 @@ private:
     void InitOrderSheet();
     void InitSendFileDir();
 
-    void connectMovementOutputs();
+    void connectSheetOutputs();
 
     std::unique_ptr<DesignLayout> m_layout;
     bool m_loaded = false;
@@ -110,4 +113,5 @@ private:
 
     QMenu *m_pupFGMenu = nullptr;
     MovementSheet *m_movement = nullptr;
+    OrderSheet *m_order = nullptr;
 };

@@ -66,6 +66,8 @@ void SheetEditor::sheetClick()
         // A click on a fixed column or on the header leaves the cursor where it was.
         if (fg->mouseCol() < fg->fixedCols() || fg->mouseRow() < fg->fixedRows())
             return;
+        if (m_settings.keypadNeedsPointerOnColumn && fg->mouseCol() != col)
+            return;
         QString entered;
         if (!ui().showInput2(entered, quantity->prompt))
             return;

@@ -22,6 +22,9 @@ struct SheetEditorSettings
     int noteMaxLength = 0;
     // A column the user may not change (-1: none).
     int blockedCol = -1;
+    // A tap opens the keypad only when the pointer is over the current column itself; otherwise
+    // over any column right of the fixed ones.
+    bool keypadNeedsPointerOnColumn = false;
 
     // Where a failure of each handler is logged.
     QString clickLocation;

@@ -50,6 +50,9 @@ void InitGlobal(const QString &iniName, const QString &folder)
         if (s.DateSep.isEmpty())
             s.DateSep = QStringLiteral("/");
         s.LogoFile = ReadIni(s.IniFile, param, QStringLiteral("LogoFile"));
+        s.Ordering = ReadIni(s.IniFile, QStringLiteral("ZHQ701"), QStringLiteral("Ordering")).compare(
+                         QLatin1String("Y"), Qt::CaseInsensitive)
+            == 0;
 
         s.DBDateQuote = QStringLiteral("'");
     } catch (const std::exception &e) {

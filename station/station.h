@@ -17,6 +17,8 @@ struct Station
     // Paths and display settings (InitGlobal).
     QString IniFile, LogFile, ErrFile;
     QString CustName, CorpName, Calendar, DateSep, LogoFile;
+    // [ZHQ701] Ordering=Y: the main window offers the store's ordering.
+    bool Ordering = false;
 
     // Store connection and dialect (InitGCNT, SetDBType). The four texts are the dialect's
     // answers as the logs and older code read them; setDialect fills them.

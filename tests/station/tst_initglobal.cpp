@@ -96,6 +96,27 @@ private slots:
         }
     }
 
+    // Ordering is offered only where the station turns it on; names in any letter case.
+    void orderingSetting_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("absent") << u"[PARAM]\r\nCustName=A\r\n"_qs << false;
+        QTest::newRow("Y") << u"[ZHQ701]\r\nOrdering=Y\r\n"_qs << true;
+        QTest::newRow("y, names in other case") << u"[zhq701]\r\nORDERING= y \r\n"_qs << true;
+        QTest::newRow("N") << u"[ZHQ701]\r\nOrdering=N\r\n"_qs << false;
+        QTest::newRow("Yes is not Y") << u"[ZHQ701]\r\nOrdering=Yes\r\n"_qs << false;
+        QTest::newRow("in PARAM only") << u"[PARAM]\r\nOrdering=Y\r\n"_qs << false;
+    }
+    void orderingSetting()
+    {
+        QFETCH(QString, ini);
+        QFETCH(bool, on);
+        writeFile(iniPath(), ini.toUtf8());
+        InitGlobal();
+        QCOMPARE(st().Ordering, on);
+    }
+
     void codePageKey()
     {
         writeFile(iniPath(), "[PARAM]\r\nCodePage=UTF-8\r\n");

@@ -1,0 +1,188 @@
+// The order sheet's load and save for 2,000 materials with 2,000 stored order rows, on an SQLite
+// file and on PostgreSQL over loopback, against their floors measured in the same run:
+//   load: the load's two queries alone, rows read and nothing else done;
+//   save: the same rows inserted as one multi-row INSERT in one transaction.
+// Prints the ratios (medians of several runs) and the statements each sends. Not a test.
+// BENCH_PARTS=1 also prints the parts of the load.
+#include "childnamed.h"
+#include "dbconnection.h"
+#include "fmzhq701.h"
+#include "orderdata.h"
+#include "ordersheet.h"
+#include "ordersql.h"
+#include "pgserver.h"
+#include "processinfo.h"
+#include "recordset.h"
+#include "scriptedui.h"
+#include "sheet.h"
+#include "sqltext.h"
+#include "station.h"
+#include "storedb.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kMaterials = 2000;
+constexpr int kRuns = 15;
+const QString kDay = QStringLiteral("2024/03/05");
+
+// Every material, each with an order row of the day.
+void seed(DbConnection &conn)
+{
+    conn.beginTransaction();
+    for (int i = 0; i < kMaterials; ++i) {
+        const QString no = QStringLiteral("M%1").arg(i, 5, 10, QChar(u'0'));
+        const QString name = QStringLiteral("物料%1").arg(i);
+        conn.execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ('%1', '%2', '包', '類%3')")
+                         .arg(no, name)
+                         .arg(i % 5));
+        conn.execute(QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, Remark, "
+                                    "FileDate) VALUES ('ZHQ', '%1 00:00:00', '20240305', '%2', '%3', %4, 0, '備註', "
+                                    "'2024/03/05 10:00:00')")
+                         .arg(kDay, no, name)
+                         .arg(i % 17 + 1));
+    }
+    conn.commit();
+}
+
+double medianMs(QList<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2] / 1e6;
+}
+
+qint64 timed(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed();
+}
+
+void bench(const QString &label, StoreDb &store, const QString &backend)
+{
+    resetStation();
+    st().Calendar = QStringLiteral("YYYY/MM/DD");
+    st().DateSep = QStringLiteral("/");
+    DbConnection &conn = store.open(backend);
+    seed(conn);
+
+    ScriptedUi ui;
+    fmZHQ701 w;
+    w.show();
+    child<QLineEdit>(w, "txtOPDate")->setText(kDay);
+    Sheet *fg = child<Sheet>(w, "fgOrder");
+    OrderSheet *order = child<OrderSheet>(w, "orderSheet");
+
+    auto floorLoad = [&] {
+        return conn.query(OrderMaterialsSql()).recordCount() + conn.query(OrderRowsSql(kDay)).recordCount();
+    };
+    // The rows the save writes, as one statement.
+    auto floorInsertSql = [&] {
+        QString sql = QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, "
+                                     "Remark, FileDate) VALUES ");
+        const QString date = QuotDate(kDay);
+        for (int r = 1; r < fg->rows(); ++r) {
+            if (r > 1)
+                sql += u',';
+            sql += QStringLiteral("('ZHQ', %1, '20240305', %2, %3, %4, 0, %5, %6)")
+                       .arg(date, QuotStr(fg->textMatrix(r, 0)), QuotStr(fg->textMatrix(r, 1)), fg->textMatrix(r, 3),
+                            QuotStr(fg->textMatrix(r, 4)), st().DBNowFunc);
+        }
+        return sql;
+    };
+
+    QList<qint64> load, floorLoadNs, save, floorSave;
+    int loadedRows = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        // Alternate which goes first after the writes of the previous run.
+        if (run % 2) {
+            floorLoadNs << timed([&] { loadedRows = floorLoad(); });
+            load << timed([&] { order->cmdOrder_Click(); });
+        } else {
+            load << timed([&] { order->cmdOrder_Click(); });
+            floorLoadNs << timed([&] { loadedRows = floorLoad(); });
+        }
+
+        for (int r = 1; r < fg->rows(); ++r)
+            fg->setTextMatrix(r, 3, QString::number(r % 23 + 1));
+        save << timed([&] { order->cmdSaveOrder_Click(); });
+
+        // The floor writes the same rows after the save's own delete, outside the timing.
+        conn.execute(OrderDeleteSql(kDay));
+        const QString sql = floorInsertSql();
+        floorSave << timed([&] {
+            conn.beginTransaction();
+            conn.execute(sql);
+            conn.commit();
+        });
+    }
+    if (!ui.boxes.isEmpty())
+        std::fprintf(stderr, "%s: unexpected box: %s\n", qPrintable(label), qPrintable(ui.boxes.first().text));
+
+    if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+        QList<qint64> read, fill, enable, steadyFloor, steadyLoad;
+        for (int i = 0; i < kRuns; ++i) {
+            steadyFloor << timed([&] { floorLoad(); });
+            steadyLoad << timed([&] { order->cmdOrder_Click(); });
+            QList<QStringList> cells;
+            read << timed([&] { cells = ReadOrderRows(conn, kDay); });
+            fill << timed([&] {
+                fg->setRows(1);
+                fg->addItems(cells);
+            });
+            enable << timed([&] {
+                w.setEnabled(false);
+                w.setEnabled(true);
+            });
+        }
+        std::printf("  parts: rows read %.1f ms, sheet filled %.1f ms, window disabled and enabled %.1f ms\n",
+                    medianMs(read), medianMs(fill), medianMs(enable));
+        std::printf("  steady: load %.1f ms, floor %.1f ms\n", medianMs(steadyLoad), medianMs(steadyFloor));
+    }
+    QStringList loadTrace, saveTrace;
+    conn.setTrace(&loadTrace);
+    order->cmdOrder_Click();
+    conn.setTrace(&saveTrace);
+    order->cmdSaveOrder_Click();
+    conn.setTrace(nullptr);
+
+    std::printf("%-10s %d materials, %d order rows (%d rows read by the floor)\n", qPrintable(label), kMaterials,
+                kMaterials, loadedRows);
+    std::printf("  load  %8.1f ms  floor %8.1f ms  ratio %.2f  statements %lld\n", medianMs(load), medianMs(floorLoadNs),
+                medianMs(load) / medianMs(floorLoadNs), qint64(loadTrace.size()));
+    std::printf("  save  %8.1f ms  floor %8.1f ms  ratio %.2f  statements %lld (plus begin and commit)\n",
+                medianMs(save), medianMs(floorSave), medianMs(save) / medianMs(floorSave), qint64(saveTrace.size()));
+    resetStation();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    ProcessInfo::setProgramFolderForTest(dir.path());
+    ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+
+    StoreDb store;
+    try {
+        bench(QStringLiteral("SQLite"), store, QStringLiteral("sqlite"));
+        if (PgServer::require())
+            bench(QStringLiteral("PostgreSQL"), store, QStringLiteral("pg"));
+        else
+            std::printf("PostgreSQL: server not available\n");
+    } catch (const StoreDb::Failure &e) {
+        std::fprintf(stderr, "no store database: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+
+#include "matrecords.h"
+
+class Dialect;
+
+// The statements of the store's order (MATORDER): the order sheet's load and save and
+// ADD_MATORDER build them here, so they agree on which rows a date holds. Dates are in storage
+// form; the dialect is the station's.
+
+// Every material of the master, whatever its category: MatNo, MatName, MatUnit by MatNo.
+QString OrderMaterialsSql();
+
+// The date's order rows of the store mark, in the order they were written: MatName, Qty,
+// Remark, FileDate.
+QString OrderRowsSql(const QString &orderDate, const QString &rowStoreID = kRowStoreID);
+
+// The delete a save starts with: the date's order rows of the store mark.
+QString OrderDeleteSql(const QString &orderDate, const QString &rowStoreID = kRowStoreID);
+
+// "INSERT INTO MATORDER ( ...the columns ADD_MATORDER writes... ) VALUES ( ".
+const QString &MatOrderInsertHead();
+// One row's values as ADD_MATORDER writes them (MatPrice empty as 0, FileDate now), after the
+// opening "( " and up to and including the closing ") "; dateLiteral is QuotDate(rec.OrderDate),
+// given so a batch formats it once.
+QString MatOrderInsertValues(const MatOrderRecord &rec, const QString &dateLiteral);
+
+// INSERT statements of up to the dialect's rows per insert each, for the dialects that take
+// more than one row (rowsPerInsert() > 1); the others write row by row through ADD_MATORDER.
+class MatOrderInsertBatch
+{
+public:
+    MatOrderInsertBatch(const Dialect &dialect, const QString &dateLiteral);
+    // Adds a row; true when the statement is full and must be taken now.
+    bool add(const MatOrderRecord &rec);
+    // The statement so far, and a fresh one begins; empty when no row was added.
+    QString take();
+
+private:
+    QString m_sql;
+    QString m_dateLiteral;
+    int m_rows = 0;
+    int m_limit;
+};

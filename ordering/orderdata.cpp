@@ -1,0 +1,150 @@
+#include "orderdata.h"
+
+#include "dbconnection.h"
+#include "dbtransaction.h"
+#include "dialect.h"
+#include "errlog.h"
+#include "fdmattables.h"
+#include "numval.h"
+#include "ordercolumns.h"
+#include "ordersql.h"
+#include "recordset.h"
+#include "sheet.h"
+#include "sqltext.h"
+#include "station.h"
+#include "uihost.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace {
+
+using namespace OrderColumns;
+
+// An insert that failed; ADD_MATORDER has logged it already.
+struct InsertFailed : std::exception
+{
+};
+
+QString text(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString changeTime(const QVariant &fileDate)
+{
+    if (fileDate.isNull())
+        return QString();
+    const auto dt = ReadDate(fileDate);
+    return dt ? dt->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : fileDate.toString();
+}
+
+} // namespace
+
+QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, const QString &rowStoreID)
+{
+    QList<QStringList> rows;
+    const Recordset materials = conn.query(OrderMaterialsSql());
+    if (materials.recordCount() == 0)
+        return rows;
+    rows.reserve(materials.recordCount());
+    // The first row of each name, found once rather than by a search per order row.
+    QHash<QString, qsizetype> rowOfName;
+    rowOfName.reserve(materials.recordCount());
+    for (const QVariantList &r : materials.rows()) {
+        QStringList cells{text(r[0]), text(r[1]), text(r[2]), QString(), QString(), QString()};
+        if (!rowOfName.contains(cells[ColMatName]))   // the first of a name takes its order
+            rowOfName.insert(cells[ColMatName], rows.size());
+        rows.append(std::move(cells));
+    }
+
+    const Recordset orders = conn.query(OrderRowsSql(orderDate, rowStoreID));
+    // The rows of one save share their change time: each run of equal values is formatted once.
+    QVariant lastTime;
+    QString lastTimeText;
+    for (const QVariantList &r : orders.rows()) {
+        const QString name = text(r[0]);
+        auto at = rowOfName.constFind(name);
+        if (at == rowOfName.cend()) {
+            at = rowOfName.insert(name, rows.size());
+            rows.append(QStringList{QString(), name, QString(), QString(), QString(), QString()});
+        }
+        QStringList &cells = rows[*at];
+        cells[ColQty] = NumText(NumVal(r[1]));
+        cells[ColRemark] = text(r[2]);
+        if (r[3].isNull() || r[3] != lastTime) {
+            lastTime = r[3];
+            lastTimeText = changeTime(lastTime);
+        }
+        cells[ColFileDate] = lastTimeText;
+    }
+    return rows;
+}
+
+bool SaveMatOrder(Sheet *sheet, const QString &orderDate, const QString &rowStoreID)
+{
+    bool result = false;
+    bool inserting = false;
+    try {
+        const auto date = ReadDate(orderDate);
+        if (!date)
+            return result;
+        DbConnection &conn = storeConnection();
+        const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
+        const QString orderNo = date->date().toString(QStringLiteral("yyyyMMdd"));
+        const Dialect &dialect = st().dialect();
+        const bool batched = dialect.rowsPerInsert() > 1;
+        MatOrderInsertBatch batch(dialect, QuotDate(storageDate));
+
+        // Either the whole sheet is written or the date's order stays as it was.
+        DbTransaction tx(conn);
+        conn.execute(OrderDeleteSql(storageDate, rowStoreID));
+
+        inserting = true;
+        // The window repaints after each statement; the cursor and the view stay where the
+        // user left them.
+        auto flush = [&] {
+            const QString sql = batch.take();
+            if (sql.isEmpty())
+                return;
+            conn.execute(sql);
+            ui().processEvents();
+        };
+        const int rows = sheet->rows();
+        for (int r = 1; r < rows; ++r) {
+            const double qty = NumVal(sheet->textMatrix(r, ColQty));
+            if (qty == 0)
+                continue;
+            MatOrderRecord rec;
+            rec.StoreID = rowStoreID;
+            rec.OrderDate = storageDate;
+            rec.OrderNo = orderNo;
+            rec.MatNo = sheet->textMatrix(r, ColMatNo);
+            rec.MatName = sheet->textMatrix(r, ColMatName);
+            rec.Qty = qty;
+            rec.Remark = sheet->textMatrix(r, ColRemark);
+            if (!batched) {
+                if (!ADD_MATORDER(rec, conn))
+                    throw InsertFailed();
+                ui().processEvents();
+                continue;
+            }
+            if (batch.add(rec))
+                flush();
+        }
+        flush();
+        inserting = false;
+        tx.commit();
+        result = true;
+    } catch (const InsertFailed &) {
+        ui().messageBox(QStringLiteral("無法存檔"), MsgIcon::Critical, MsgButtons::Ok);
+    } catch (const std::exception &e) {
+        // An insert's failure is only logged, as ADD_MATORDER logs its own.
+        if (inserting)
+            ErrLog(QStringLiteral("ADD_MATORDER"), e);
+        else
+            ErrReport(QStringLiteral("fmZM0217_SaveMatOrder"), e);
+        ui().messageBox(QStringLiteral("無法存檔"), MsgIcon::Critical, MsgButtons::Ok);
+    }
+    return result;
+}

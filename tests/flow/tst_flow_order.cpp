@@ -1,0 +1,121 @@
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "bmmain.h"
+#include "childnamed.h"
+#include "dbconnection.h"
+#include "fmzhq701.h"
+#include "indextab.h"
+#include "processinfo.h"
+#include "processstate.h"
+#include "recordset.h"
+#include "scriptedui.h"
+#include "sheet.h"
+#include "station.h"
+
+// From Main on a demo station, whose settings turn ordering on, to a saved order and its reload.
+class TestFlowOrder : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_station;
+
+    void demo(const char *step)
+    {
+        QStringList args{QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + QString::fromLatin1(step), m_station};
+        if (QByteArray(step) == "setup-station")
+            args << QCoreApplication::applicationFilePath();
+        QProcess p;
+        p.start(QStringLiteral("bash"), args);
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+
+    static void clickCell(Sheet *fg, int row, int col)
+    {
+        fg->scrollTo(fg->model()->index(row - 1, col));
+        const QRect r = fg->visualRect(fg->model()->index(row - 1, col));
+        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir root(m_dir.path());
+        root.mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
+        m_station = root.filePath(QStringLiteral("station"));
+        demo("setup-station");
+        qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
+    }
+
+    void cleanupTestCase() { resetProcessState(); }
+
+    void mainToSavedOrderAndReload()
+    {
+        demo("handover");
+        resetProcessState();
+        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        ScriptedUi ui;
+        QVERIFY(Main());
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        fmZHQ701 *w = MainWindow();
+        QVERIFY(w && w->isVisible());
+        QPushButton *load = child<QPushButton>(*w, "cmdOrder");
+        QVERIFY(!load->isHidden());
+
+        // The order is for the date box's own default, tomorrow.
+        const QString day = child<QLineEdit>(*w, "txtOPDate")->text();
+        QTest::mouseClick(load, Qt::LeftButton);
+        IndexTab *tabs = child<IndexTab>(*w, "tabPage");
+        QCOMPARE(tabs->currentPage(), int(fmZHQ701::PageOrder));
+        QCOMPARE(child<QLineEdit>(*w, "txtOrderDate")->text(), day);
+        Sheet *fg = child<Sheet>(*w, "fgOrder");
+        // Every material, packaging (PM) included.
+        QCOMPARE(fg->rows(), 1 + 43);
+        const int cabbage = fg->findRow(QStringLiteral("B0101"), 1, 0);
+        const int cups = fg->findRow(QStringLiteral("P0102"), 1, 0);
+        QVERIFY(cabbage > 0 && cups > 0);
+        QCOMPARE(fg->textMatrix(cabbage, 3), QString());
+
+        ui.keypadAnswers = {QStringLiteral("6"), QStringLiteral("2.5")};
+        clickCell(fg, cabbage, 3);
+        clickCell(fg, cups, 3);
+        QCOMPARE(ui.keypadHeads, (QStringList{QStringLiteral("輸入訂貨數量"), QStringLiteral("輸入訂貨數量")}));
+        QTest::mouseClick(child<QPushButton>(*w, "cmdSaveOrder"), Qt::LeftButton);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QVERIFY(!fg->isEditable());
+
+        const QString storage = QDate::fromString(day, QStringLiteral("yyyy/MM/dd")).toString(QStringLiteral("yyyy/MM/dd"));
+        const Recordset rs = st().StoreConn->query(
+            QStringLiteral("SELECT MatNo, Qty, MatPrice, OrderNo FROM MATORDER WHERE StoreID = 'ZHQ' AND OrderDate = '%1 00:00:00' "
+                           "ORDER BY MatNo")
+                .arg(storage));
+        QStringList stored;
+        for (const QVariantList &r : rs.rows())
+            stored << QStringList{r[0].toString(), QString::number(r[1].toDouble()), QString::number(r[2].toDouble()),
+                                  r[3].toString()}
+                          .join(u'|');
+        const QString orderNo = QString(storage).remove(u'/');
+        QCOMPARE(stored, (QStringList{QStringLiteral("B0101|6|0|") + orderNo, QStringLiteral("P0102|2.5|0|") + orderNo}));
+
+        // The order page stays open on page 0; a new load shows the saved order.
+        tabs->setCurrentPage(fmZHQ701::PageSetup);
+        QVERIFY(tabs->isPageAvailable(fmZHQ701::PageOrder));
+        QTest::mouseClick(load, Qt::LeftButton);
+        QCOMPARE(tabs->currentPage(), int(fmZHQ701::PageOrder));
+        QVERIFY(fg->isEditable());
+        QCOMPARE(fg->textMatrix(cabbage, 3), QStringLiteral("6"));
+        QCOMPARE(fg->textMatrix(cups, 3), QStringLiteral("2.5"));
+        QVERIFY(!fg->textMatrix(cabbage, 5).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFlowOrder)
+#include "tst_flow_order.moc"

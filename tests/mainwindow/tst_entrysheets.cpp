@@ -1,0 +1,162 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "childnamed.h"
+#include "dbconnection.h"
+#include "elastic.h"
+#include "fmzhq701.h"
+#include "processinfo.h"
+#include "processstate.h"
+#include "scriptedui.h"
+#include "sheet.h"
+#include "station.h"
+#include "storedb.h"
+
+// The editing rules the movement and the order sheet share, each driven through the main
+// window's real sheet after a real load, the keypad answered by the scripted host.
+class TestEntrySheets : public QObject
+{
+    Q_OBJECT
+private:
+    struct SheetCase
+    {
+        const char *sheet;
+        const char *load;
+        int quantityCol;
+        const char16_t *prompt;
+        int noteCol;
+        int blockedCol;
+        const char *up;
+        const char *down;
+    };
+    static constexpr SheetCase kSheets[] = {
+        {"fgEdit", "cmdEXEC", 3, u"輸入入庫數量", 7, 8, "cmdUP", "cmdDown"},
+        {"fgOrder", "cmdOrder", 3, u"輸入訂貨數量", 4, 5, "cmdUP2", "cmdDown2"},
+    };
+
+    QTemporaryDir m_dir;
+    StoreDb m_store;
+
+    static void clickCell(Sheet *fg, int row, int col)
+    {
+        const QRect r = fg->visualRect(fg->model()->index(row - 1, col));
+        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    // Types text into a cell and presses Enter; true when the entry was taken.
+    static bool typeInto(Sheet *fg, int row, int col, const QString &text)
+    {
+        fg->setCurrentCell(row, col);
+        fg->setFocus();
+        QTest::keyClick(fg, Qt::Key_F2);
+        auto *editor = fg->viewport()->findChild<QLineEdit *>();
+        if (!editor || !fg->isEditing())
+            return false;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        editor->insert(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return !fg->isEditing();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir root(m_dir.path());
+        root.mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        root.mkpath(QStringLiteral("PROG"));
+    }
+
+    void init()
+    {
+        resetProcessState();
+        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        st().Calendar = QStringLiteral("YYYY/MM/DD");
+        st().DateSep = QStringLiteral("/");
+        st().Ordering = true;
+    }
+
+    void cleanupTestCase() { resetProcessState(); }
+
+    void sharedRule_data()
+    {
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<QString>("rule");
+        const char *rules[] = {"keypad on a quantity", "letters refused", "blocked column", "note takes text",
+                               "Enter moves on", "scroll buttons"};
+        for (int s = 0; s < 2; ++s)
+            for (const char *rule : rules)
+                QTest::addRow("%s: %s", kSheets[s].sheet, rule) << s << QString::fromLatin1(rule);
+    }
+    void sharedRule()
+    {
+        QFETCH(int, sheet);
+        QFETCH(QString, rule);
+        const SheetCase &c = kSheets[sheet];
+        ScriptedUi ui;
+        m_store.open(QStringLiteral("sqlite"));
+        QStringList values;
+        for (int i = 0; i < 60; ++i)
+            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 3, 10, QChar(u'0'));
+        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
+                                + values.join(u','));
+        fmZHQ701 w;
+        w.show();
+        child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
+        QTest::mouseClick(child<QPushButton>(w, c.load), Qt::LeftButton);
+        Sheet *fg = child<Sheet>(w, c.sheet);
+        QCOMPARE(fg->rows(), 61);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        ElasticPanel *message = child<ElasticPanel>(w, "elaMsg");
+
+        if (rule == QLatin1String("keypad on a quantity")) {
+            ui.keypadAnswers = {QStringLiteral("2.50"), std::nullopt};
+            clickCell(fg, 2, c.quantityCol);
+            QCOMPARE(ui.keypadHeads, QStringList{QString::fromUtf16(c.prompt)});
+            QCOMPARE(fg->textMatrix(2, c.quantityCol), QStringLiteral("2.5"));
+            clickCell(fg, 2, c.quantityCol);   // left without an answer
+            QCOMPARE(fg->textMatrix(2, c.quantityCol), QStringLiteral("2.5"));
+        } else if (rule == QLatin1String("letters refused")) {
+            QVERIFY(!typeInto(fg, 1, c.quantityCol, QStringLiteral("abc")));
+            QVERIFY(fg->isEditing());
+            QCOMPARE(message->caption(), QStringLiteral("請輸入正確數字.."));
+            QCOMPARE(ui.beeps, 2);
+            QCOMPARE(fg->textMatrix(1, c.quantityCol), QString());
+        } else if (rule == QLatin1String("blocked column")) {
+            QVERIFY(!typeInto(fg, 1, c.blockedCol, QStringLiteral("x")));
+            QVERIFY(!fg->isEditing());
+            QCOMPARE(message->caption(), QStringLiteral("無法修改本欄位"));
+            QCOMPARE(fg->textMatrix(1, c.blockedCol), QString());
+        } else if (rule == QLatin1String("note takes text")) {
+            QVERIFY(typeInto(fg, 1, c.noteCol, QStringLiteral("半箱, abc")));
+            QCOMPARE(fg->textMatrix(1, c.noteCol), QStringLiteral("半箱, abc"));
+            QCOMPARE(ui.beeps, 0);
+        } else if (rule == QLatin1String("Enter moves on")) {
+            fg->setCurrentCell(1, c.quantityCol);
+            fg->setFocus();
+            QTest::keyClick(fg, Qt::Key_Return);
+            QCOMPARE(fg->row(), 1);
+            QCOMPARE(fg->col(), c.quantityCol + 1);
+        } else {
+            QCOMPARE(fg->topRow(), 1);
+            QTest::mouseClick(child<QPushButton>(w, c.up), Qt::LeftButton);
+            QCOMPARE(fg->topRow(), 1);
+            QTest::mouseClick(child<QPushButton>(w, c.down), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(w, c.down), Qt::LeftButton);
+            QCOMPARE(fg->topRow(), 3);
+            QTest::mouseClick(child<QPushButton>(w, c.up), Qt::LeftButton);
+            QCOMPARE(fg->topRow(), 2);
+            QCOMPARE(fg->row(), 1);
+        }
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestEntrySheets)
+#include "tst_entrysheets.moc"
