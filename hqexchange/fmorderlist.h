@@ -25,11 +25,13 @@ public:
     // Lists the file's lines of the station's StoreID and shows the window modally, centred,
     // until it is hidden; with no line of the store only the notice "本日無配送資料" shows.
     void ShowForm(const QString &pvSendFile);
-    // Fills the list and the date box from the file; true when it was read to its end.
+    // An empty list (headers, alignment, fixed columns), an empty date box and message line.
+    void InitForm();
+    // Adds the file's lines of the store to the list and sets the date box; true when the file
+    // was read to its end.
     bool LoadTextToDB(const QString &path);
 
 private:
-    void InitForm();
     void fixQty();
     void post();
     void beforeEdit(int row, int col, bool *cancel);
