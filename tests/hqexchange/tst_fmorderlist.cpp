@@ -109,6 +109,7 @@ private slots:
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("other stores only") << QStringList{"S002,2024/03/05,x,Milk,1", " S001,2024/03/05,x,Tea,2"};
         QTest::newRow("header only") << QStringList{};
+        QTest::newRow("no such file") << QStringList{"(none)"};
     }
     void noLinesShowsNoticeOnly()
     {
@@ -116,8 +117,9 @@ private slots:
         ScriptedUi ui;
         fmOrderList w;
         ModalDriver driver([](QWidget *modal) { modal->hide(); });
-        w.ShowForm(writeFile(lines));
+        w.ShowForm(lines == QStringList{"(none)"} ? m_dir.filePath(QStringLiteral("none.txt")) : writeFile(lines));
         QCOMPARE(driver.fired, 0);
+        QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(ui.notices, QStringList{QStringLiteral("本日無配送資料")});
         QVERIFY(!w.isVisible());
     }
