@@ -5,6 +5,7 @@
 #include "frmnumkey.h"
 #include "frmpickf1.h"
 #include "frmsure.h"
+#include "placement.h"
 #include "station.h"
 #include "twips.h"
 
@@ -53,21 +54,6 @@ bool isUserInput(QEvent::Type type)
     }
 }
 
-// The window a modal window belongs to: an open modal one, else the active window, else the
-// program's main window (without a window manager the active window can be lost).
-QWidget *ownerWindow()
-{
-    if (QWidget *modal = QApplication::activeModalWidget())
-        return modal;
-    // A window that has closed can stay "active" where no window manager says otherwise.
-    if (QWidget *active = QApplication::activeWindow(); active && active->isVisible())
-        return active;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowType() == Qt::Window)
-            return w;
-    return nullptr;
-}
-
 QFont boxFont()
 {
     QFont f(QStringLiteral("新細明體"));
@@ -101,7 +87,7 @@ class QtUiHost::ModalScope
 {
 public:
     ModalScope(QtUiHost &host, QWidget *dialog)
-        : m_host(host), m_owner(ownerWindow()), m_busy(host.m_wait)
+        : m_host(host), m_owner(ModalOwner()), m_busy(host.m_wait)
     {
         if (m_owner == dialog)
             m_owner = nullptr;

@@ -5,8 +5,10 @@
 namespace ErrNo {
 // Run-time
 constexpr int InvalidCall = 5;          // invalid procedure call or argument
+constexpr int SubscriptOutOfRange = 9;  // a field a line does not have
 constexpr int TypeMismatch = 13;
 constexpr int DeviceIo = 57;            // a file that opened could not be written
+constexpr int InputPastEnd = 62;        // a line read past the end of a file
 constexpr int FileAccess = 75;          // path/file access error
 constexpr int PathNotFound = 76;
 constexpr int ObjectNotSet = 91;        // object variable not set: no store connection, no message line

@@ -2,6 +2,7 @@
 
 #include "twips.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -85,4 +86,17 @@ void PlaceAtBottomRight(QWidget *window)
     window->move(screen.x() + screen.width() - outer.width(),
                  screen.y() + screen.height() - outer.height() - taskBar);
     placeAgainIfFrameUnknown(window, &PlaceAtBottomRight);
+}
+
+QWidget *ModalOwner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    // A window that has closed can stay "active" where no window manager says otherwise.
+    if (QWidget *active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window)
+            return w;
+    return nullptr;
 }

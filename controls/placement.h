@@ -7,3 +7,7 @@ class QWidget;
 void PlaceAtCentre(QWidget *window);
 // PlaceAtBottomRight: left = screen width - window width, top = screen height - window height - 375.
 void PlaceAtBottomRight(QWidget *window);
+
+// The window a modal window belongs to: an open modal one, else the active window, else the
+// first visible top-level window (without a window manager the active window can be lost).
+QWidget *ModalOwner();

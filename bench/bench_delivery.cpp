@@ -1,0 +1,207 @@
+// The delivery import, against floors measured in the same run:
+//   read: a 100,000-line delivery file (1,000 stores x 100 materials, Big5) into the check
+//         list, against reading the same file and cutting every line at its commas;
+//   post: confirming 2,000 lines on PostgreSQL over loopback (1,000 materials with a movement
+//         row, 1,000 without), against the same delete, inserts and updates sent as one
+//         multi-row statement each in one transaction.
+// Prints both times and the ratio (medians of several runs). Not a test.
+#include "codepage.h"
+#include "dbconnection.h"
+#include "deliverysql.h"
+#include "fmorderlist.h"
+#include "pgserver.h"
+#include "recordset.h"
+#include "scriptedui.h"
+#include "sheet.h"
+#include "station.h"
+#include "storedb.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kStores = 1000;
+constexpr int kMaterials = 100;
+constexpr int kPostLines = 2000;
+constexpr int kRuns = 9;
+const QString kDay = QStringLiteral("2024/03/05");
+
+double medianMs(QList<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2] / 1e6;
+}
+
+qint64 timed(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed();
+}
+
+QString storeId(int i)
+{
+    return QStringLiteral("S%1").arg(i, 4, 10, QChar(u'0'));
+}
+
+void benchRead(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/MatOrder.txt");
+    {
+        QString text = QStringLiteral("StoreID,OrderDate,OrderNo,MatName,Qty,Remark\r\n");
+        for (int s = 0; s < kStores; ++s)
+            for (int m = 0; m < kMaterials; ++m)
+                text += QStringLiteral("'%1','2024/03/05 00:00:00','20240305','鮮奶物料%2',%3,''\r\n")
+                            .arg(storeId(s)).arg(m).arg(m % 13 + 0.5);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(CodePage::toLegacy(text)) < 0)
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    }
+    st().StoreID = storeId(kStores / 2);
+
+    fmOrderList w;
+    Sheet *fg = w.findChild<Sheet *>(QStringLiteral("fgList"));
+    QList<qint64> read, floor;
+    int rows = 0;
+    qsizetype floorFields = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        auto program = [&] {
+            w.InitForm();
+            read << timed([&] { w.LoadTextToDB(path); });
+            rows = fg->rows() - 1;
+        };
+        auto plain = [&] {
+            floor << timed([&] {
+                QFile f(path);
+                if (!f.open(QIODevice::ReadOnly))
+                    return;
+                const QStringList lines = CodePage::fromLegacy(f.readAll()).split(QStringLiteral("\r\n"));
+                floorFields = 0;
+                for (const QString &line : lines)
+                    floorFields += line.split(u',').size();
+            });
+        };
+        if (run % 2) {
+            plain();
+            program();
+        } else {
+            program();
+            plain();
+        }
+    }
+    const double r = medianMs(read), f = medianMs(floor);
+    std::printf("read %d lines (%d of the store): %.1f ms, floor %.1f ms (%lld fields), ratio %.2f (target <= 3)\n",
+                kStores * kMaterials, rows, r, f, static_cast<long long>(floorFields), f > 0 ? r / f : 0.0);
+}
+
+// The day as the posting leaves it before each run: half the materials with a movement row,
+// no order rows.
+void resetDay(DbConnection &conn)
+{
+    conn.execute(QStringLiteral("DELETE FROM MATIO"));
+    conn.execute(QStringLiteral("DELETE FROM MATORDER"));
+    QStringList values;
+    for (int i = 0; i < kPostLines; i += 2)
+        values << QStringLiteral("('2024/03/05 00:00:00', '20240305', 'M%1', '物料%1', 1, 2, 0, 0, 'ZHQ')").arg(i);
+    conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, "
+                                "StoreID) VALUES ") + values.join(u','));
+    conn.execute(QStringLiteral("VACUUM ANALYZE MATIO"));
+    conn.execute(QStringLiteral("VACUUM ANALYZE MATORDER"));
+}
+
+void benchPost(StoreDb &store)
+{
+    if (!PgServer::require()) {
+        std::printf("post: no PostgreSQL server here, not measured\n");
+        return;
+    }
+    resetStation();
+    st().Calendar = QStringLiteral("YYYY/MM/DD");
+    st().DateSep = QStringLiteral("/");
+    DbConnection &conn = store.open(QStringLiteral("pg"));
+    {
+        QStringList values;
+        for (int i = 0; i < kPostLines; ++i)
+            values << QStringLiteral("('M%1', '物料%1', '包', 'A')").arg(i);
+        conn.execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ") + values.join(u','));
+    }
+    QList<DeliveryPosting> rows;
+    for (int i = 0; i < kPostLines; ++i)
+        rows.append({QStringLiteral("物料%1").arg(i), QString::number(i % 37 + 0.25)});
+
+    ScriptedUi ui;
+    QStringList trace;
+    QList<qint64> post, floor;
+    int statements = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        auto program = [&] {
+            resetDay(conn);
+            trace.clear();
+            conn.setTrace(&trace);
+            post << timed([&] {
+                if (!PostDelivery(conn, kDay, rows))
+                    std::fprintf(stderr, "posting failed\n");
+            });
+            conn.setTrace(nullptr);
+            statements = int(trace.size());
+        };
+        auto plain = [&] {
+            resetDay(conn);
+            floor << timed([&] {
+                QStringList orders, updates, inserts;
+                for (int i = 0; i < kPostLines; ++i) {
+                    const QString name = rows[i].matName;
+                    orders << QStringLiteral("('ZHQ', '2024/03/05 00:00:00', '20240305', '', '%1', %2, 0, '', now())")
+                                  .arg(name, rows[i].qty);
+                    if (i % 2 == 0)
+                        updates << QStringLiteral("('%1', %2)").arg(name, rows[i].qty);
+                    else
+                        inserts << QStringLiteral("('2024/03/05 00:00:00', '20240305', 'M%1', '%2', %3, 0, 0, 0, '', 'ZHQ', now())")
+                                       .arg(i).arg(name, rows[i].qty);
+                }
+                conn.beginTransaction();
+                conn.execute(QStringLiteral("DELETE FROM MATORDER WHERE OrderDate = '2024/03/05 00:00:00'"));
+                conn.execute(QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, "
+                                            "Remark, FileDate) VALUES ") + orders.join(u','));
+                conn.execute(QStringLiteral("UPDATE MATIO m SET InQty = v.q FROM (VALUES ") + updates.join(u',')
+                             + QStringLiteral(") AS v(n, q) WHERE m.MatName = v.n AND m.OPDate = '2024/03/05 00:00:00' "
+                                              "AND m.StoreID = 'ZHQ'"));
+                conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, "
+                                            "ScrapQty, Remark, StoreID, FileDate) VALUES ") + inserts.join(u','));
+                conn.commit();
+            });
+        };
+        if (run % 2) {
+            plain();
+            program();
+        } else {
+            program();
+            plain();
+        }
+    }
+    if (!ui.boxes.isEmpty())
+        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(ui.boxes.first().text));
+    const double p = medianMs(post), f = medianMs(floor);
+    std::printf("post %d lines on PostgreSQL: %.1f ms (%d statements), floor %.1f ms (5 statements), ratio %.2f "
+                "(target <= 2)\n", kPostLines, p, statements, f, f > 0 ? p / f : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    benchRead(dir.path());
+    StoreDb store;
+    benchPost(store);
+    return 0;
+}

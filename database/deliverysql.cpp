@@ -1,0 +1,204 @@
+#include "deliverysql.h"
+
+#include "dbconnection.h"
+#include "dbtransaction.h"
+#include "dialect.h"
+#include "errlog.h"
+#include "fdmattables.h"
+#include "movementsql.h"
+#include "numval.h"
+#include "recordset.h"
+#include "sqltext.h"
+#include "station.h"
+#include "uihost.h"
+#include "zhqerror.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+// A failure its builder has reported already.
+struct Reported : std::exception
+{
+};
+
+// The names of one UPDATE ... CASE: long enough to save round trips, short enough for any
+// statement size limit.
+constexpr int kNamesPerUpdate = 500;
+
+const QString &orderInsertHead()
+{
+    static const QString head = QStringLiteral("INSERT INTO MATORDER ( ") + QStringLiteral(" StoreID, ")
+        + QStringLiteral(" OrderDate, ") + QStringLiteral(" OrderNo, ") + QStringLiteral(" MatNo, ")
+        + QStringLiteral(" MatName, ") + QStringLiteral(" Qty, ") + QStringLiteral(" MatPrice, ")
+        + QStringLiteral(" Remark, ") + QStringLiteral(" FileDate ") + QStringLiteral(" ) VALUES ( ");
+    return head;
+}
+
+// The values ADD_MATORDER writes for rec, up to and including the closing ") ".
+QString orderInsertValues(const MatOrderRecord &rec, const QString &dateLiteral)
+{
+    const QString sep = QStringLiteral(", ");
+    return QuotStr(rec.StoreID) + sep + dateLiteral + sep + QuotStr(rec.OrderNo) + sep + QuotStr(rec.MatNo) + sep
+        + QuotStr(rec.MatName) + sep + NumText(NumVal(rec.Qty)) + sep + NumText(NumVal(rec.MatPrice)) + sep
+        + QuotStr(rec.Remark) + sep + st().DBNowFunc + QStringLiteral(") ");
+}
+
+QString dayWhere(const QString &dateLiteral, const QString &rowStoreID)
+{
+    return QStringLiteral(" Where OPDate = ") + dateLiteral + QStringLiteral("   And StoreID = ") + QuotStr(rowStoreID);
+}
+
+} // namespace
+
+QString DeliveryOrderDeleteSql(const QString &opDate)
+{
+    return QStringLiteral("Delete from matorder ") + QStringLiteral(" Where OrderDate = ") + QuotDate(opDate);
+}
+
+bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<DeliveryPosting> &rows,
+                  const QString &rowStoreID, const QString &location)
+{
+    QString failedAt = location;
+    try {
+        const auto date = ReadDate(opDate);
+        if (!date)
+            throw ZhqError(ErrNo::TypeMismatch, QStringLiteral("配送日期不正確: %1").arg(opDate));
+        const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
+        const QString orderNo = date->date().toString(QStringLiteral("yyyyMMdd"));
+        const QString dateLiteral = QuotDate(storageDate);
+        const Dialect &dialect = st().dialect();
+        const int perInsert = dialect.rowsPerInsert();
+        const bool batched = perInsert > 1;
+
+        // All rows or none: a failure half-way would leave the day's order rows deleted.
+        DbTransaction tx(conn);
+        conn.execute(DeliveryOrderDeleteSql(storageDate));
+
+        // The order rows, one per list row.
+        QString sql;
+        int inSql = 0;
+        auto flush = [&] {
+            if (sql.isEmpty())
+                return;
+            conn.execute(sql);
+            sql.clear();
+            inSql = 0;
+            ui().processEvents();
+        };
+        failedAt = QStringLiteral("ADD_MATORDER");
+        for (const DeliveryPosting &row : rows) {
+            MatOrderRecord rec;
+            rec.StoreID = rowStoreID;
+            rec.OrderDate = storageDate;
+            rec.OrderNo = orderNo;
+            rec.MatName = row.matName;
+            rec.Qty = NumVal(row.qty);
+            rec.Remark = QString();
+            if (!batched) {
+                if (!ADD_MATORDER(rec, conn))
+                    throw Reported();
+                continue;
+            }
+            sql += inSql == 0 ? orderInsertHead() : QStringLiteral(", ( ");
+            sql += orderInsertValues(rec, dateLiteral);
+            if (++inSql >= perInsert)
+                flush();
+        }
+        flush();
+        failedAt = location;
+
+        // The receipts: one quantity per material, the last one listed, keyed as the lookup by
+        // QuotStr compares (blanks around the name dropped).
+        QStringList names;
+        QHash<QString, double> qtyOf;
+        for (const DeliveryPosting &row : rows) {
+            const QString name = TrimBlanks(row.matName);
+            if (!qtyOf.contains(name))
+                names << name;
+            qtyOf.insert(name, NumVal(row.qty));
+        }
+        QSet<QString> moved;
+        {
+            const Recordset rs = conn.query(QStringLiteral("Select MatName from MatIO ") + dayWhere(dateLiteral, rowStoreID));
+            for (const QVariantList &r : rs.rows())
+                moved.insert(r[0].toString());
+        }
+        QStringList toUpdate;
+        QStringList toInsert;
+        for (const QString &name : std::as_const(names))
+            (moved.contains(name) ? toUpdate : toInsert) << name;
+
+        for (qsizetype i = 0; i < toUpdate.size(); i += batched ? kNamesPerUpdate : 1) {
+            const QStringList part = toUpdate.mid(i, batched ? kNamesPerUpdate : 1);
+            QString update = QStringLiteral("Update MatIO set Inqty = ");
+            QString in;
+            if (part.size() == 1) {
+                update += NumText(qtyOf.value(part.front()));
+                in = QStringLiteral(" = ") + QuotStr(part.front());
+            } else {
+                update += QStringLiteral("CASE MatName");
+                QStringList quoted;
+                for (const QString &name : part) {
+                    const QString q = QuotStr(name);
+                    update += QStringLiteral(" WHEN ") + q + QStringLiteral(" THEN ") + NumText(qtyOf.value(name));
+                    quoted << q;
+                }
+                update += QStringLiteral(" END");
+                in = QStringLiteral(" IN (") + quoted.join(u',') + u')';
+            }
+            conn.execute(update + dayWhere(dateLiteral, rowStoreID) + QStringLiteral("   And MatName") + in);
+            ui().processEvents();
+        }
+
+        if (!toInsert.isEmpty()) {
+            // The material number of a new movement row: the first master row of the name.
+            QHash<QString, QString> matNo;
+            const Recordset rs = conn.query(QStringLiteral("Select MatName, MatNo From MatList Order By RNo"));
+            for (const QVariantList &r : rs.rows()) {
+                const QString name = r[0].toString();
+                if (!matNo.contains(name))
+                    matNo.insert(name, r[1].isNull() ? QString() : r[1].toString());
+            }
+            failedAt = QStringLiteral("ADD_MATIO");
+            MatIOInsertBatch batch(dialect, dateLiteral);
+            for (const QString &name : std::as_const(toInsert)) {
+                MatIORecord rec;
+                rec.OPDate = storageDate;
+                rec.MatIONo = orderNo;
+                rec.MatNo = matNo.value(name);
+                rec.MatName = name;
+                rec.InQty = qtyOf.value(name);
+                rec.SInQty = 0;
+                rec.SOutQty = 0;
+                rec.ScrapQty = 0;
+                rec.Remark = QString();
+                rec.StoreID = rowStoreID;
+                if (!batched) {
+                    if (!ADD_MATIO(rec, conn))
+                        throw Reported();
+                    continue;
+                }
+                if (batch.add(rec)) {
+                    conn.execute(batch.take());
+                    ui().processEvents();
+                }
+            }
+            if (const QString rest = batch.take(); !rest.isEmpty())
+                conn.execute(rest);
+            failedAt = location;
+        }
+        tx.commit();
+        return true;
+    } catch (const Reported &) {
+    } catch (const std::exception &e) {
+        // A batch stands in for its builder: its failure is told as the builder tells one.
+        if (failedAt == QLatin1String("ADD_MATORDER"))
+            ErrLog(failedAt, e);
+        else
+            ErrReport(failedAt, e);
+    }
+    return false;
+}

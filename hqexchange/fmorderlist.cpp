@@ -1,0 +1,231 @@
+#include "fmorderlist.h"
+
+#include "deliveryfile.h"
+#include "deliverysql.h"
+#include "dispelamsg.h"
+#include "elastic.h"
+#include "errlog.h"
+#include "msgcatalog.h"
+#include "placement.h"
+#include "sheet.h"
+#include "sqltext.h"
+#include "station.h"
+#include "twips.h"
+#include "uihost.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+constexpr int kClientWidth = 7305;
+constexpr int kClientHeight = 7935;
+constexpr int kColName = 0;
+constexpr int kColConfirmed = 2;
+
+QFont mingFont()
+{
+    QFont f(QStringLiteral("新細明體"));
+    f.setPointSizeF(12);
+    return f;
+}
+
+template <class W>
+W *placed(W *widget, const char *name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(TwipsRect(left, top, width, height));
+    return widget;
+}
+} // namespace
+
+fmOrderList::fmOrderList(const QString &rowStoreID, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_rowStoreID(rowStoreID)
+{
+    setObjectName(QStringLiteral("fmOrderList"));
+    setWindowTitle(QStringLiteral("配送量檢查"));
+    setFont(mingFont());
+    setFixedSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kClientHeight));
+
+    m_vsElastic1 = placed(new ElasticPanel(this), "vsElastic1", 0, 0, 7305, 7380);
+    m_label1 = placed(new QLabel(QStringLiteral("配送日期"), m_vsElastic1), "Label1", 210, 240, 1065, 285);
+    m_label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_txtSendDate = placed(new QLineEdit(m_vsElastic1), "txtSendDate", 1500, 180, 2745, 405);
+    m_txtSendDate->setReadOnly(true);
+    m_fgList = placed(new Sheet(m_vsElastic1), "fgList", 300, 810, 4725, 6435);
+    m_fgList->setFont(mingFont());
+    m_fgList->setBackColor(WinColor(0x0080FFFF));
+    m_fgList->setEditable(true);
+    m_cmdOK = placed(new QPushButton(QStringLiteral("確定"), m_vsElastic1), "cmdOK", 5130, 1980, 1965, 645);
+    m_cmdFixQty = placed(new QPushButton(QStringLiteral("修改數量"), m_vsElastic1), "cmdFixQty", 5160, 3090, 1965, 645);
+    m_cmdCancel = placed(new QPushButton(QStringLiteral("取消"), m_vsElastic1), "cmdCancel", 5160, 4680, 1965, 645);
+    for (QPushButton *b : {m_cmdOK, m_cmdFixQty, m_cmdCancel})
+        b->setAutoDefault(false);
+    m_elaSBar = placed(new ElasticPanel(this), "elaSBar", 0, 7380, 7305, 555);
+    m_elaMsg = placed(new ElasticPanel(m_elaSBar), "elaMsg", 60, 90, 7170, 360);
+
+    connect(m_cmdOK, &QPushButton::clicked, this, &fmOrderList::post);
+    connect(m_cmdFixQty, &QPushButton::clicked, this, &fmOrderList::fixQty);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_fgList, &Sheet::dblClick, this, &fmOrderList::fixQty);
+    // Direct connections: the handlers answer through the flags the sheet passes.
+    connect(m_fgList, &Sheet::beforeEdit, this, &fmOrderList::beforeEdit, Qt::DirectConnection);
+    connect(m_fgList, &Sheet::validateEdit, this, &fmOrderList::validateEdit, Qt::DirectConnection);
+    connect(m_fgList, &Sheet::keyPress, this, &fmOrderList::keyPress, Qt::DirectConnection);
+    connect(m_fgList, &Sheet::keyDown, this, &fmOrderList::keyDown, Qt::DirectConnection);
+}
+
+fmOrderList::~fmOrderList() = default;
+
+void fmOrderList::InitForm()
+{
+    try {
+        m_fgList->setFixedCols(0);
+        m_fgList->setFixedRows(1);
+        m_fgList->setRows(1);
+        m_fgList->setFormatString(QStringLiteral("^物料名稱|^配送量|^確認配送"));
+        m_fgList->setColAlignment(0, Sheet::Align::Left);
+        m_fgList->setColAlignment(1, Sheet::Align::Right);
+        m_fgList->setColAlignment(2, Sheet::Align::Right);
+        m_fgList->setFixedCols(2);
+        m_txtSendDate->clear();
+        m_sendDate.clear();
+        m_elaMsg->setCaption(QString());
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("fmOrderList_InitForm"), e);
+    }
+}
+
+bool fmOrderList::LoadTextToDB(const QString &path)
+{
+    DeliveryList list;
+    const bool complete = ReadDeliveryFile(path, st().StoreID, list);
+    // What was read before a failure is listed all the same.
+    m_fgList->addItems(list.rows);
+    if (!list.rows.isEmpty()) {
+        m_sendDate = list.date;
+        m_txtSendDate->setText(DBDateDisp(list.date));
+    }
+    return complete;
+}
+
+void fmOrderList::ShowForm(const QString &pvSendFile)
+{
+    try {
+        InitForm();
+        if (QFileInfo(pvSendFile).isFile())
+            LoadTextToDB(pvSendFile);
+        if (m_fgList->rows() <= m_fgList->fixedRows()) {
+            ui().showNotice(QStringLiteral("本日無配送資料"));
+            return;
+        }
+        m_fgList->autoSize(0, 2);
+        // The window belongs to the one the user works in, as the UI host's modal windows do.
+        QPointer<QWidget> owner = ModalOwner();
+        if (owner == this)
+            owner = nullptr;
+        if (owner && parentWidget() != owner)
+            setParent(owner, windowFlags());
+        PlaceAtCentre(this);
+        setModal(true);
+        exec();
+        if (owner && owner->isVisible())
+            owner->activateWindow();
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("fmOrderList_ShowForm"), e);
+    }
+}
+
+void fmOrderList::fixQty()
+{
+    try {
+        const int row = m_fgList->row();
+        if (row < m_fgList->fixedRows() || row >= m_fgList->rows())
+            return;
+        QString entered;
+        if (!ui().showInput2(entered, QStringLiteral("修改配送量"), QString()))
+            return;
+        m_fgList->setTextMatrix(row, kColConfirmed, entered);
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("fmOrderList_cmdFixQty_Click"), e);
+    }
+}
+
+void fmOrderList::post()
+{
+    setEnabled(false);
+    try {
+        // An entry still open in the list counts, or stops the posting when it is refused.
+        if (m_fgList->finishEdit()) {
+            // The date as the file gave it: the display form need not read back (a three-digit
+            // era year does not), and the box is read-only anyway.
+            QList<DeliveryPosting> rows;
+            rows.reserve(m_fgList->rows());
+            for (int r = m_fgList->fixedRows(); r < m_fgList->rows(); ++r)
+                rows.append({m_fgList->textMatrix(r, kColName), m_fgList->textMatrix(r, kColConfirmed)});
+            if (!ReadDate(m_sendDate)) {
+                DispElaMsg(m_elaMsg, QStringLiteral("配送日期不正確: ") + m_sendDate);
+            } else if (PostDelivery(storeConnection(), m_sendDate, rows, m_rowStoreID)) {
+                ui().showNotice(QStringLiteral("轉入配送資料完成"));
+                accept();
+            } else {
+                DispElaMsg(m_elaMsg, QStringLiteral("轉入配送資料失敗"));
+            }
+        }
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("fmOrderList_cmdOK_Click"), e);
+    }
+    setEnabled(true);
+}
+
+void fmOrderList::beforeEdit(int /*row*/, int col, bool *cancel)
+{
+    try {
+        if (col != kColConfirmed) {
+            *cancel = true;
+            m_elaMsg->setCaption(IDMSG(QStringLiteral("CanNotEditThisCol")));
+        }
+    } catch (const std::exception &e) {
+        *cancel = true;
+        ErrReport(QStringLiteral("fmOrderList_fgList_BeforeEdit"), e);
+    }
+}
+
+void fmOrderList::validateEdit(int /*row*/, int /*col*/, bool *cancel)
+{
+    try {
+        static const QRegularExpression number(
+            QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)(E[+-]?[0-9]+)?$"));
+        const QString typed = m_fgList->editText().trimmed().toUpper();
+        if (!number.match(typed).hasMatch()) {
+            *cancel = true;
+            DispElaMsg(m_elaMsg, QStringLiteral("一定要是數字"));
+        }
+    } catch (const std::exception &e) {
+        *cancel = true;
+        ErrReport(QStringLiteral("fmOrderList_fgList_ValidateEdit"), e);
+    }
+}
+
+void fmOrderList::keyPress(int *keyAscii)
+{
+    if (*keyAscii == 13)
+        *keyAscii = 9;
+}
+
+void fmOrderList::keyDown(int *keyCode, Qt::KeyboardModifiers /*modifiers*/)
+{
+    try {
+        if (*keyCode == Qt::Key_F1) {
+            *keyCode = 0;
+            QCoreApplication::postEvent(m_fgList, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier));
+        }
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("fmOrderList_fgList_KeyDown"), e);
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+
+#include "matrecords.h"
+
+class ElasticPanel;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Sheet;
+
+// "配送量檢查": this store's lines of a delivery file with the delivered quantity and a
+// confirmed one the staff may correct (keypad or typing), posted on "確定" as the day's order
+// rows and receipts (PostDelivery). One reused window: ShowForm sets it up afresh each time.
+class fmOrderList : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // rowStoreID: the store mark the posted rows carry.
+    explicit fmOrderList(const QString &rowStoreID = kRowStoreID, QWidget *parent = nullptr);
+    ~fmOrderList() override;
+
+    // Lists the file's lines of the station's StoreID and shows the window modally, centred,
+    // until it is hidden; with no line of the store only the notice "本日無配送資料" shows.
+    void ShowForm(const QString &pvSendFile);
+    // An empty list (headers, alignment, fixed columns), an empty date box and message line.
+    void InitForm();
+    // Adds the file's lines of the store to the list and sets the date box; true when the file
+    // was read to its end.
+    bool LoadTextToDB(const QString &path);
+
+private:
+    void fixQty();
+    void post();
+    void beforeEdit(int row, int col, bool *cancel);
+    void validateEdit(int row, int col, bool *cancel);
+    void keyPress(int *keyAscii);
+    void keyDown(int *keyCode, Qt::KeyboardModifiers modifiers);
+
+    QString m_rowStoreID;
+    QString m_sendDate;   // the delivery date as the file gives it
+    ElasticPanel *m_vsElastic1;
+    QLabel *m_label1;
+    QLineEdit *m_txtSendDate;
+    Sheet *m_fgList;
+    QPushButton *m_cmdOK;
+    QPushButton *m_cmdFixQty;
+    QPushButton *m_cmdCancel;
+    ElasticPanel *m_elaSBar;
+    ElasticPanel *m_elaMsg;
+};

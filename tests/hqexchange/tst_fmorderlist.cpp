@@ -1,0 +1,317 @@
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "childnamed.h"
+#include "codepage.h"
+#include "dbconnection.h"
+#include "elastic.h"
+#include "fmorderlist.h"
+#include "modaldriver.h"
+#include "msgcatalog.h"
+#include "processstate.h"
+#include "recordset.h"
+#include "scriptedui.h"
+#include "sheet.h"
+#include "sqltext.h"
+#include "station.h"
+#include "storedb.h"
+
+// The delivery quantity check window, driven as the user would, with a scripted keypad and notices.
+class TestFmOrderList : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    StoreDb m_store;
+    int m_files = 0;
+
+    QString writeFile(const QStringList &lines)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("MatOrder%1.txt").arg(++m_files));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        QStringList all{QStringLiteral("StoreID,OrderDate,OrderNo,MatName,Qty,Remark")};
+        all << lines;
+        f.write(CodePage::toLegacy(all.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        return path;
+    }
+
+    QString twoDates()
+    {
+        return writeFile({"'S001','2024/03/05 00:00:00','20240305','Milk, whole',12,''", "S002,2024/03/09,x,Egg,9",
+                          "\"S001\",2024/03/06,x,Tea,2.5"});
+    }
+
+    bool openStore(const QString &backend)
+    {
+        if (backend == QLatin1String("pg") && !PgServer::require())
+            return false;
+        m_store.open(backend);
+        return true;
+    }
+
+    static DbConnection &db() { return *st().StoreConn; }
+
+    static QStringList query(const QString &sql)
+    {
+        const Recordset rs = db().query(sql);
+        QStringList out;
+        for (const QVariantList &r : rs.rows()) {
+            QStringList cells;
+            for (const QVariant &v : r)
+                cells << (v.typeId() == QMetaType::QString ? v.toString() : QString::number(v.toDouble()));
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+
+    static QStringList sheetRows(Sheet *fg)
+    {
+        QStringList out;
+        for (int r = 0; r < fg->rows(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < fg->cols(); ++c)
+                cells << fg->textMatrix(r, c);
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+
+    // Types text into a cell's editor and presses Enter; true when the entry was taken.
+    static bool typeInto(Sheet *fg, int row, int col, const QString &text)
+    {
+        fg->setCurrentCell(row, col);
+        fg->setFocus();
+        QTest::keyClick(fg, Qt::Key_F2);
+        auto *editor = fg->viewport()->findChild<QLineEdit *>();
+        if (!editor || !fg->isEditing())
+            return false;
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return !fg->isEditing();
+    }
+
+private slots:
+    void init()
+    {
+        resetProcessState();
+        st().StoreID = QStringLiteral("S001");
+        st().Calendar = QStringLiteral("YYYY/MM/DD");
+        st().DateSep = QStringLiteral("/");
+    }
+
+    void noLinesShowsNoticeOnly_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("other stores only") << QStringList{"S002,2024/03/05,x,Milk,1", " S001,2024/03/05,x,Tea,2"};
+        QTest::newRow("header only") << QStringList{};
+        QTest::newRow("no such file") << QStringList{"(none)"};
+    }
+    void noLinesShowsNoticeOnly()
+    {
+        QFETCH(QStringList, lines);
+        ScriptedUi ui;
+        fmOrderList w;
+        ModalDriver driver([](QWidget *modal) { modal->hide(); });
+        w.ShowForm(lines == QStringList{"(none)"} ? m_dir.filePath(QStringLiteral("none.txt")) : writeFile(lines));
+        QCOMPARE(driver.fired, 0);
+        QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(ui.notices, QStringList{QStringLiteral("本日無配送資料")});
+        QVERIFY(!w.isVisible());
+    }
+
+    // The list, the date of the last line, the keypad's correction and cancel, then 取消:
+    // nothing written; the next ShowForm starts afresh.
+    void listsAndCorrects()
+    {
+        m_store.open(QStringLiteral("sqlite"));
+        ScriptedUi ui;
+        ui.keypadAnswers = {std::nullopt, QStringLiteral("7.5")};
+        fmOrderList w;
+        QStringList rows;
+        QString date;
+        bool modal = false;
+        ModalDriver driver([&](QWidget *shown) {
+            modal = shown == &w && w.isModal();
+            Sheet *fg = child<Sheet>(w, "fgList");
+            date = child<QLineEdit>(w, "txtSendDate")->text();
+            fg->setCurrentCell(1, 2);
+            child<QPushButton>(w, "cmdFixQty")->click();   // cancelled: stays 12
+            fg->setCurrentCell(2, 1);
+            emit fg->dblClick(2, 1);                          // 7.5 into 確認配送
+            rows = sheetRows(fg);
+            child<QPushButton>(w, "cmdCancel")->click();
+        });
+        w.ShowForm(twoDates());
+        QVERIFY(modal);
+        QCOMPARE(date, QStringLiteral("2024/03/06"));
+        QCOMPARE(rows, (QStringList{"物料名稱|配送量|確認配送", "Milk, whole|12|12", "Tea|2.5|7.5"}));
+        QCOMPARE(ui.keypadHeads, (QStringList{"修改配送量", "修改配送量"}));
+        QVERIFY(!w.isVisible());
+        QVERIFY(query("SELECT MatName FROM MATORDER").isEmpty());
+
+        ModalDriver again([&](QWidget *) {
+            rows = sheetRows(child<Sheet>(w, "fgList"));
+            w.hide();
+        });
+        w.ShowForm(writeFile({"S001,2024/03/07,x,Egg,4"}));
+        QCOMPARE(rows, (QStringList{"物料名稱|配送量|確認配送", "Egg|4|4"}));
+    }
+
+    void typedEntries_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("number") << "8" << "8" << "";
+        QTest::newRow("blanks and exponent") << " 1e2 " << " 1e2 " << "";
+        QTest::newRow("letters") << "abc" << "12" << "一定要是數字";
+        QTest::newRow("empty") << "" << "12" << "一定要是數字";
+        QTest::newRow("grouping comma") << "1,000" << "12" << "一定要是數字";
+    }
+    void typedEntries()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, cell);
+        QFETCH(QString, message);
+        ScriptedUi ui;
+        fmOrderList w;
+        QString text, shown;
+        ModalDriver driver([&](QWidget *) {
+            Sheet *fg = child<Sheet>(w, "fgList");
+            // A refused entry keeps its editor open and the cell its text.
+            typeInto(fg, 1, 2, typed);
+            text = fg->textMatrix(1, 2);
+            shown = child<ElasticPanel>(w, "elaMsg")->caption();
+            w.hide();
+        });
+        w.ShowForm(writeFile({"S001,2024/03/05,x,Milk,12"}));
+        QCOMPARE(text, cell);
+        QCOMPARE(shown, message);
+    }
+
+    // Only 確認配送 opens for editing; the others say so from the catalogue.
+    void otherColumnsRefuseEditing()
+    {
+        ScriptedUi ui;
+        LoadMsgTable(Recordset({"MsgID", "MsgText"}, {{"CanNotEditThisCol", "此欄位不可修改"}}));
+        fmOrderList w;
+        bool refused = false, allowed = true;
+        QString shown;
+        ModalDriver driver([&](QWidget *) {
+            Sheet *fg = child<Sheet>(w, "fgList");
+            emit fg->beforeEdit(1, 2, &refused);
+            emit fg->beforeEdit(1, 1, &allowed);
+            shown = child<ElasticPanel>(w, "elaMsg")->caption();
+            w.hide();
+        });
+        w.ShowForm(writeFile({"S001,2024/03/05,x,Milk,12"}));
+        QVERIFY(!refused);
+        QVERIFY(allowed);
+        QCOMPARE(shown, QStringLiteral("此欄位不可修改"));
+    }
+
+    void enterMovesOnAsTab()
+    {
+        ScriptedUi ui;
+        fmOrderList w;
+        int row = -1;
+        ModalDriver driver([&](QWidget *) {
+            Sheet *fg = child<Sheet>(w, "fgList");
+            fg->setCurrentCell(1, 2);
+            fg->setFocus();
+            QTest::keyClick(fg, Qt::Key_Return);
+            row = fg->row();
+            w.hide();
+        });
+        w.ShowForm(writeFile({"S001,2024/03/05,x,Milk,12", "S001,2024/03/05,x,Tea,1"}));
+        QCOMPARE(row, 2);
+    }
+
+    void confirms_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("calendar");
+        QTest::addColumn<QString>("shownDate");
+        QTest::newRow("sqlite") << "sqlite" << "YYYY/MM/DD" << "2024/03/06";
+        // The display form of a date after 2010 does not read back: the file's date is posted.
+        QTest::newRow("sqlite, era calendar") << "sqlite" << "CC/MM/DD" << "113/03/06";
+        QTest::newRow("postgresql") << "pg" << "YYYY/MM/DD" << "2024/03/06";
+    }
+    // 確定 posts every row under the last line's date with the store mark, says so and closes.
+    void confirms()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, calendar);
+        QFETCH(QString, shownDate);
+        if (!openStore(backend))
+            return;
+        st().Calendar = calendar;
+        ScriptedUi ui;
+        db().execute("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ('M07', 'Tea', '包', 'A')");
+        fmOrderList w;
+        QString date;
+        ModalDriver driver([&](QWidget *) {
+            date = child<QLineEdit>(w, "txtSendDate")->text();
+            child<QPushButton>(w, "cmdOK")->click();
+            w.hide();   // a refused posting keeps the window open
+        });
+        w.ShowForm(twoDates());
+        QCOMPARE(date, shownDate);
+        QVERIFY(w.isEnabled());
+        QCOMPARE(ui.notices, QStringList{QStringLiteral("轉入配送資料完成")});
+        QCOMPARE(query("SELECT MatName, Qty, StoreID, OrderNo FROM MATORDER WHERE OrderDate = " + QuotDate("2024/03/06")
+                       + " ORDER BY RNo"),
+                 (QStringList{"Milk, whole|12|ZHQ|20240306", "Tea|2.5|ZHQ|20240306"}));
+        QCOMPARE(query("SELECT MatName, MatNo, InQty, StoreID FROM MATIO WHERE OPDate = " + QuotDate("2024/03/06")
+                       + " ORDER BY MatName"),
+                 (QStringList{"Milk, whole||12|ZHQ", "Tea|M07|2.5|ZHQ"}));
+        QVERIFY(ui.boxes.isEmpty());
+    }
+
+    void failureKeepsWindowOpen_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << "sqlite";
+        QTest::newRow("postgresql") << "pg";
+    }
+    // A row that cannot be written: nothing changes, the window stays open and usable.
+    void failureKeepsWindowOpen()
+    {
+        QFETCH(QString, backend);
+        if (!openStore(backend))
+            return;
+        ScriptedUi ui;
+        db().execute("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatName, Qty) VALUES "
+                     "('ZHQ', '2024/03/06 00:00:00', '20240306', 'Old', 1)");
+        if (backend == QLatin1String("sqlite"))
+            db().execute("CREATE TRIGGER no_tea BEFORE INSERT ON MATIO WHEN NEW.MatName = 'Tea' "
+                         "BEGIN SELECT RAISE(ABORT, 'no Tea'); END");
+        else
+            db().execute("ALTER TABLE MATIO ADD CONSTRAINT no_tea CHECK (MatName <> 'Tea')");
+        fmOrderList w;
+        bool visible = false, enabled = false;
+        QString shown;
+        ModalDriver driver([&](QWidget *) {
+            child<QPushButton>(w, "cmdOK")->click();
+            visible = w.isVisible();
+            enabled = w.isEnabled();
+            shown = child<ElasticPanel>(w, "elaMsg")->caption();
+            child<QPushButton>(w, "cmdCancel")->click();
+        });
+        w.ShowForm(twoDates());
+        QVERIFY(visible);
+        QVERIFY(enabled);
+        QCOMPARE(shown, QStringLiteral("轉入配送資料失敗"));
+        QVERIFY(ui.notices.isEmpty());
+        QCOMPARE(query("SELECT MatName FROM MATORDER"), QStringList{"Old"});
+        QVERIFY(query("SELECT MatName FROM MATIO").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFmOrderList)
+#include "tst_fmorderlist.moc"
