@@ -222,9 +222,28 @@ def write_idparam(path, logo):
              "",
              "[ZHQ701]",
              "Ordering=Y",
+             "HQExchange=Y",
              ""]
     with open(path, "wb") as f:
         f.write("\r\n".join(lines).encode("big5"))
+
+
+def delivery_lines(day):
+    """Headquarters' answer to the order for day: this store's lines and one of another store,
+    which the import leaves out. The columns of the order file."""
+    store_id = dict(PARAMS)["StoreID"]
+    stamp = day.strftime("%Y/%m/%d") + " 00:00:00"
+    lines = ["StoreID,OrderDate,OrderNo,MatName,Qty,Remark"]
+    for m in [m for m in MATERIALS if m[3] != "PM"][:8]:
+        lines.append(f"'{store_id}','{stamp}','{day:%Y%m%d}','{m[1]}',{m[6]},''")
+    lines.append(f"'TP002','{stamp}','{day:%Y%m%d}','{MATERIALS[0][1]}',4,''")
+    return lines
+
+
+def write_delivery(path, day):
+    """A delivery file as headquarters sends it: Big5 with CR LF."""
+    with open(path, "wb") as f:
+        f.write(("\r\n".join(delivery_lines(day)) + "\r\n").encode("big5"))
 
 
 def read_ini(path):
@@ -293,6 +312,9 @@ def setup(station, exe):
     seed_store(p["store"])
     seed_menu(p["menu"])
     seed_catalogue(p["idmsg"])
+    # The delivery for the date the program offers first (the day after the business date),
+    # where the delivery page looks for it.
+    write_delivery(os.path.join(p["dat"], "MatOrder.txt"), datetime.date.today() + datetime.timedelta(days=1))
 
     cfg = p["config"]
     set_ini(os.path.join(cfg, "SYS.ini"), "ID", "APID", APID)

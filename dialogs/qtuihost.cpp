@@ -11,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -295,6 +297,19 @@ void QtUiHost::showNotice(const QString &msg, int seconds)
 {
     ModalScope scope(*this, nullptr);
     frmMsg::SHOWMSG(msg, seconds, scope.owner());
+}
+
+QString QtUiHost::openFileName(const QString &title, const QString &filter, const QString &start)
+{
+    ModalScope scope(*this, nullptr);
+    // Qt's own dialog: a platform one cannot be placed or given focus without a window manager.
+    QFileDialog dialog(scope.owner(), title, start, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (const QFileInfo fi(start); fi.isFile())
+        dialog.selectFile(fi.fileName());
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 void QtUiHost::endProgram(int code)

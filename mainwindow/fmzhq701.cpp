@@ -1,12 +1,16 @@
 #include "fmzhq701.h"
 #include "dbconnection.h"
 #include "designlayout.h"
+#include "dispelamsg.h"
 #include "elastic.h"
 #include "errlog.h"
 #include "fdmattables.h"
+#include "fmorderlist.h"
 #include "indextab.h"
 #include "movementreport.h"
 #include "movementsheet.h"
+#include "orderreport.h"
+#include "orderupload.h"
 #include "ordersheet.h"
 #include "initglobal.h"
 #include "processinfo.h"
@@ -21,6 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -28,6 +33,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScopeGuard>
 
 namespace {
 // Design client size in twips.
@@ -328,6 +334,7 @@ void fmZHQ701::InitForm()
         m_order->setRowStoreID(m_rowStoreID);
         // Ordering is offered only where the station's settings turn it on.
         m_cmdOrder->setVisible(st().Ordering);
+        m_cmdSendZHQ->setVisible(st().HQExchange);
         m_tabPage->setCurrentPage(PageSetup);
         const QDate today = QDate::currentDate();
         m_lblHead[2]->setText(QStringLiteral("營業日:") + DBDateDisp(today));
@@ -338,7 +345,7 @@ void fmZHQ701::InitForm()
         InitSendFileDir();
         m_tabPage->setPageAvailable(PageMovement, false);
         m_tabPage->setPageAvailable(PageOrder, false);
-        m_tabPage->setPageAvailable(PageDelivery, false);
+        m_tabPage->setPageAvailable(PageDelivery, st().HQExchange);
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("InitForm"), e);
     }
@@ -354,9 +361,12 @@ void fmZHQ701::InitOrderSheet()
     m_order->InitSheet();
 }
 
-// Hook: the default path of the delivery file.
 void fmZHQ701::InitSendFileDir()
 {
+    // The exchange fetches delivery files into DAT; a store whose file server holds them names
+    // that folder instead.
+    const QString folder = st().DeliveryDir.isEmpty() ? DatFolder() : st().DeliveryDir;
+    m_txtSendFileDir->setText(QDir::cleanPath(folder + QStringLiteral("/MatOrder.txt")));
 }
 
 void fmZHQ701::tabPage_Switch(int oldPage, int newPage)
@@ -397,6 +407,10 @@ void fmZHQ701::connectSheetOutputs()
     connect(m_chkSkipIdleMat, &QCheckBox::clicked, this, &fmZHQ701::chkSkipIdleMat_Click);
     connect(m_cmdSaveFGEdit, &QPushButton::clicked, this, &fmZHQ701::cmdSaveFGEdit_Click);
     connect(m_cmdSaveFGOrder, &QPushButton::clicked, this, &fmZHQ701::cmdSaveFGOrder_Click);
+    connect(m_cmdPrintOrder, &QPushButton::clicked, this, &fmZHQ701::cmdPrintOrder_Click);
+    connect(m_cmdSendZHQ, &QPushButton::clicked, this, &fmZHQ701::cmdSendZHQ_Click);
+    connect(m_cmdSelectFile, &QPushButton::clicked, this, &fmZHQ701::cmdSelectFile_Click);
+    connect(m_cmdImportSendFile, &QPushButton::clicked, this, &fmZHQ701::cmdImportSendFile_Click);
 }
 
 void fmZHQ701::cmdPrint_Click()
@@ -431,4 +445,61 @@ void fmZHQ701::cmdSaveFGOrder_Click()
         return;
     SaveSheetTextFile(m_fgOrder, m_order->orderDateText(), QStringLiteral("訂貨記錄_"), QStringLiteral("訂貨記錄_"),
                       QStringLiteral("fmZM0217_cmdSaveFGOrder_Click"), m_elaMsg);
+}
+
+void fmZHQ701::cmdPrintOrder_Click()
+{
+    if (!m_fgOrder->finishEdit())
+        return;
+    // The page shows the order of the date it was loaded for; the report matches it.
+    PrintOrderReport(m_order->orderDateText().isEmpty() ? m_txtOPDate->text() : m_order->orderDateText(), this);
+}
+
+void fmZHQ701::cmdSendZHQ_Click()
+{
+    setEnabled(false);
+    ui().setWaitCursor(true);
+    const auto restore = qScopeGuard([this] {
+        ui().setWaitCursor(false);
+        setEnabled(true);
+    });
+    try {
+        SendOrderToHq(
+            storeConnection(), m_txtOPDate->text(), st().StoreID, DatFolder(),
+            [this](const QString &text) { DispElaMsg(m_elaMsg, text); },
+            [this](const QString &text) {
+                m_elaMsg->setCaption(text);
+                ui().processEvents();
+            });
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("fmZM0217_cmdSendZHQ_Click"), e);
+    }
+}
+
+void fmZHQ701::cmdSelectFile_Click()
+{
+    try {
+        const QString path =
+            ui().openFileName(QStringLiteral("總部配送檔"), QStringLiteral("配送檔 (*.txt)"), m_txtSendFileDir->text());
+        if (!path.isEmpty())
+            m_txtSendFileDir->setText(QDir::toNativeSeparators(path));
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("fmZM0217_cmdSelectFile_Click"), e);
+    }
+}
+
+void fmZHQ701::cmdImportSendFile_Click()
+{
+    try {
+        const QString path = m_txtSendFileDir->text();
+        if (!FileExists(path)) {
+            DispElaMsg(m_elaMsg, QStringLiteral("檔案不存在: ") + path);
+            return;
+        }
+        if (!m_orderList)
+            m_orderList = new fmOrderList(m_rowStoreID, this);
+        m_orderList->ShowForm(path);
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("fmZM0217_cmdImportSendFile_Click"), e);
+    }
 }

@@ -8,6 +8,7 @@ class ElasticPanel;
 class IndexTab;
 class MovementSheet;
 class OrderSheet;
+class fmOrderList;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,14 @@ public slots:
     void cmdSaveFGEdit_Click();
     // Order page output: the CSV copy of the order sheet, named for the date it was loaded for.
     void cmdSaveFGOrder_Click();
+    // The order report of the date the order sheet holds.
+    void cmdPrintOrder_Click();
+
+    // The exchange with headquarters: fetch the delivery files and send the day's order; the
+    // delivery file's box, its file dialog and its import into the quantity check.
+    void cmdSendZHQ_Click();
+    void cmdSelectFile_Click();
+    void cmdImportSendFile_Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -114,4 +123,5 @@ private:
     QMenu *m_pupFGMenu = nullptr;
     MovementSheet *m_movement = nullptr;
     OrderSheet *m_order = nullptr;
+    fmOrderList *m_orderList = nullptr;  // made at the first import, then reused
 };

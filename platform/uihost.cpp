@@ -19,6 +19,7 @@ public:
     bool pickItem(Recordset &, QString &) override { return false; }
     bool pickDate(const std::optional<QVariant> &, QString &) override { return false; }
     void showNotice(const QString &, int) override {}
+    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
     [[noreturn]] void endProgram(int code) override { throw ProgramEnded{code}; }
 };
 

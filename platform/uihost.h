@@ -48,6 +48,9 @@ public:
     virtual bool pickDate(const std::optional<QVariant> &date, QString &datePicked) = 0;
     // frmMsg.SHOWMSG: a notice that closes itself.
     virtual void showNotice(const QString &msg, int seconds = 3) = 0;
+    // The file-open dialog: the chosen file's full path, or empty when cancelled. filter in
+    // Qt's form ("配送檔 (*.txt)").
+    virtual QString openFileName(const QString &title, const QString &filter, const QString &start) = 0;
 
     // Ends the program at once. The Qt host exits the process; a test host throws ProgramEnded.
     [[noreturn]] virtual void endProgram(int code = 0) = 0;

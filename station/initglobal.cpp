@@ -50,9 +50,13 @@ void InitGlobal(const QString &iniName, const QString &folder)
         if (s.DateSep.isEmpty())
             s.DateSep = QStringLiteral("/");
         s.LogoFile = ReadIni(s.IniFile, param, QStringLiteral("LogoFile"));
-        s.Ordering = ReadIni(s.IniFile, QStringLiteral("ZHQ701"), QStringLiteral("Ordering")).compare(
-                         QLatin1String("Y"), Qt::CaseInsensitive)
-            == 0;
+        const auto stationFlag = [&s](const QString &key) {
+            return ReadIni(s.IniFile, QStringLiteral("ZHQ701"), key).compare(QLatin1String("Y"), Qt::CaseInsensitive)
+                == 0;
+        };
+        s.Ordering = stationFlag(QStringLiteral("Ordering"));
+        s.HQExchange = stationFlag(QStringLiteral("HQExchange"));
+        s.DeliveryDir = ReadIni(s.IniFile, QStringLiteral("ZHQ701"), QStringLiteral("DeliveryDir"));
 
         s.DBDateQuote = QStringLiteral("'");
     } catch (const std::exception &e) {

@@ -19,6 +19,11 @@ struct Station
     QString CustName, CorpName, Calendar, DateSep, LogoFile;
     // [ZHQ701] Ordering=Y: the main window offers the store's ordering.
     bool Ordering = false;
+    // [ZHQ701] HQExchange=Y: the exchange with headquarters (FTP and the delivery import).
+    bool HQExchange = false;
+    // [ZHQ701] DeliveryDir: the folder of the store's file-server share that holds the delivery
+    // file; empty means the station's own DAT folder, where the exchange fetches it.
+    QString DeliveryDir;
 
     // Store connection and dialect (InitGCNT, SetDBType). The four texts are the dialect's
     // answers as the logs and older code read them; setDialect fills them.

@@ -96,25 +96,31 @@ private slots:
         }
     }
 
-    // Ordering is offered only where the station turns it on; names in any letter case.
-    void orderingSetting_data()
+    // Ordering and the headquarters exchange are offered only where the station turns them
+    // on, each by its own key; names in any letter case.
+    void stationSwitches_data()
     {
         QTest::addColumn<QString>("ini");
-        QTest::addColumn<bool>("on");
-        QTest::newRow("absent") << u"[PARAM]\r\nCustName=A\r\n"_qs << false;
-        QTest::newRow("Y") << u"[ZHQ701]\r\nOrdering=Y\r\n"_qs << true;
-        QTest::newRow("y, names in other case") << u"[zhq701]\r\nORDERING= y \r\n"_qs << true;
-        QTest::newRow("N") << u"[ZHQ701]\r\nOrdering=N\r\n"_qs << false;
-        QTest::newRow("Yes is not Y") << u"[ZHQ701]\r\nOrdering=Yes\r\n"_qs << false;
-        QTest::newRow("in PARAM only") << u"[PARAM]\r\nOrdering=Y\r\n"_qs << false;
+        QTest::addColumn<bool>("ordering");
+        QTest::addColumn<bool>("exchange");
+        QTest::newRow("absent") << u"[PARAM]\r\nCustName=A\r\n"_qs << false << false;
+        QTest::newRow("Y") << u"[ZHQ701]\r\nOrdering=Y\r\n"_qs << true << false;
+        QTest::newRow("y, names in other case") << u"[zhq701]\r\nORDERING= y \r\n"_qs << true << false;
+        QTest::newRow("N") << u"[ZHQ701]\r\nOrdering=N\r\n"_qs << false << false;
+        QTest::newRow("Yes is not Y") << u"[ZHQ701]\r\nOrdering=Yes\r\n"_qs << false << false;
+        QTest::newRow("in PARAM only") << u"[PARAM]\r\nOrdering=Y\r\nHQExchange=Y\r\n"_qs << false << false;
+        QTest::newRow("exchange only") << u"[ZHQ701]\r\nhqexchange=y\r\n"_qs << false << true;
+        QTest::newRow("both") << u"[ZHQ701]\r\nOrdering=Y\r\nHQExchange=Y\r\n"_qs << true << true;
     }
-    void orderingSetting()
+    void stationSwitches()
     {
         QFETCH(QString, ini);
-        QFETCH(bool, on);
+        QFETCH(bool, ordering);
+        QFETCH(bool, exchange);
         writeFile(iniPath(), ini.toUtf8());
         InitGlobal();
-        QCOMPARE(st().Ordering, on);
+        QCOMPARE(st().Ordering, ordering);
+        QCOMPARE(st().HQExchange, exchange);
     }
 
     void codePageKey()

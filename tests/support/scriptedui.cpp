@@ -80,6 +80,12 @@ void ScriptedUi::showNotice(const QString &msg, int)
     notices.append(msg);
 }
 
+QString ScriptedUi::openFileName(const QString &, const QString &filter, const QString &)
+{
+    fileFilters.append(filter);
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
 void ScriptedUi::endProgram(int code)
 {
     endCode = code;

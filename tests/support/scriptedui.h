@@ -37,6 +37,8 @@ public:
     QList<std::optional<QString>> keypadAnswers;
     QList<std::optional<QString>> pickAnswers;   // nullopt = cancel
     QList<std::optional<QString>> dateAnswers;   // nullopt = cancel
+    QStringList fileAnswers;                     // empty = cancel
+    QStringList fileFilters;                     // the filter of every file dialog asked for
     std::function<void()> onProcessEvents;
 
     MsgAnswer messageBox(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title) override;
@@ -48,6 +50,7 @@ public:
     bool pickItem(Recordset &rst, QString &item) override;
     bool pickDate(const std::optional<QVariant> &date, QString &datePicked) override;
     void showNotice(const QString &msg, int seconds) override;
+    QString openFileName(const QString &title, const QString &filter, const QString &start) override;
     [[noreturn]] void endProgram(int code) override;
 
     // Every box text and sure message, in order.
