@@ -6,6 +6,7 @@
 #include "errlog.h"
 #include "fdmattables.h"
 #include "movementsql.h"
+#include "ordersql.h"
 #include "numval.h"
 #include "recordset.h"
 #include "sqltext.h"
@@ -27,24 +28,6 @@ struct Reported : std::exception
 // The names of one UPDATE ... CASE: long enough to save round trips, short enough for any
 // statement size limit.
 constexpr int kNamesPerUpdate = 500;
-
-const QString &orderInsertHead()
-{
-    static const QString head = QStringLiteral("INSERT INTO MATORDER ( ") + QStringLiteral(" StoreID, ")
-        + QStringLiteral(" OrderDate, ") + QStringLiteral(" OrderNo, ") + QStringLiteral(" MatNo, ")
-        + QStringLiteral(" MatName, ") + QStringLiteral(" Qty, ") + QStringLiteral(" MatPrice, ")
-        + QStringLiteral(" Remark, ") + QStringLiteral(" FileDate ") + QStringLiteral(" ) VALUES ( ");
-    return head;
-}
-
-// The values ADD_MATORDER writes for rec, up to and including the closing ") ".
-QString orderInsertValues(const MatOrderRecord &rec, const QString &dateLiteral)
-{
-    const QString sep = QStringLiteral(", ");
-    return QuotStr(rec.StoreID) + sep + dateLiteral + sep + QuotStr(rec.OrderNo) + sep + QuotStr(rec.MatNo) + sep
-        + QuotStr(rec.MatName) + sep + NumText(NumVal(rec.Qty)) + sep + NumText(NumVal(rec.MatPrice)) + sep
-        + QuotStr(rec.Remark) + sep + st().DBNowFunc + QStringLiteral(") ");
-}
 
 QString dayWhere(const QString &dateLiteral, const QString &rowStoreID)
 {
@@ -78,14 +61,12 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
         conn.execute(DeliveryOrderDeleteSql(storageDate));
 
         // The order rows, one per list row.
-        QString sql;
-        int inSql = 0;
+        MatOrderInsertBatch batch(dialect, dateLiteral);
         auto flush = [&] {
+            const QString sql = batch.take();
             if (sql.isEmpty())
                 return;
             conn.execute(sql);
-            sql.clear();
-            inSql = 0;
             ui().processEvents();
         };
         failedAt = QStringLiteral("ADD_MATORDER");
@@ -102,9 +83,7 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
                     throw Reported();
                 continue;
             }
-            sql += inSql == 0 ? orderInsertHead() : QStringLiteral(", ( ");
-            sql += orderInsertValues(rec, dateLiteral);
-            if (++inSql >= perInsert)
+            if (batch.add(rec))
                 flush();
         }
         flush();
