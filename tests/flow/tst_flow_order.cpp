@@ -1,3 +1,4 @@
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -8,7 +9,9 @@
 #include "childnamed.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
+#include "frmprint.h"
 #include "indextab.h"
+#include "modaldriver.h"
 #include "processinfo.h"
 #include "processstate.h"
 #include "recordset.h"
@@ -16,7 +19,8 @@
 #include "sheet.h"
 #include "station.h"
 
-// From Main on a demo station, whose settings turn ordering on, to a saved order and its reload.
+// From Main on a demo station, whose settings turn ordering on, to a saved order, its report
+// saved as PDF, and its reload.
 class TestFlowOrder : public QObject
 {
     Q_OBJECT
@@ -40,6 +44,15 @@ private:
         fg->scrollTo(fg->model()->index(row - 1, col));
         const QRect r = fg->visualRect(fg->model()->index(row - 1, col));
         QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    static QString pdfText(const QString &pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QStringLiteral("<pdftotext failed>");
+        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
 private slots:
@@ -104,6 +117,40 @@ private slots:
                           .join(u'|');
         const QString orderNo = QString(storage).remove(u'/');
         QCOMPARE(stored, (QStringList{QStringLiteral("B0101|6|0|") + orderNo, QStringLiteral("P0102|2.5|0|") + orderNo}));
+
+        // The report of the order, from its preview window into a PDF file.
+        QTest::mouseClick(child<QPushButton>(*w, "cmdPrintOrder"), Qt::LeftButton);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QPointer<frmPrint> preview = w->findChild<frmPrint *>();
+        QVERIFY(preview && preview->isVisible());
+        QCOMPARE(preview->reportTitle(), QStringLiteral("訂貨記錄表"));
+        const QString pdf = m_dir.filePath(QStringLiteral("order.pdf"));
+        QString suggested;
+        ModalDriver saveAs([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            suggested = dialog->selectedFiles().value(0);
+            dialog->selectFile(pdf);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QTest::mouseClick(child<QPushButton>(*preview, "cmdSavePdf"), Qt::LeftButton);
+        QCOMPARE(saveAs.fired, 1);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("訂貨記錄表_%1.pdf").arg(orderNo));
+        const QStringList lines = pdfText(pdf).split(u'\n');
+        const auto line = [&](const QString &name) {
+            for (const QString &l : lines)
+                if (l.contains(name))
+                    return l.simplified();
+            return QString();
+        };
+        QVERIFY2(line(QStringLiteral("高麗菜")).startsWith(QStringLiteral("高麗菜 6 ")), qPrintable(lines.join(u'\n')));
+        QVERIFY2(line(QStringLiteral("紙杯")).startsWith(QStringLiteral("紙杯 2.5 ")), qPrintable(lines.join(u'\n')));
+        QTest::mouseClick(child<QPushButton>(*preview, "cmdExit"), Qt::LeftButton);
+        QTRY_VERIFY(preview.isNull());
 
         // The order page stays open on page 0; a new load shows the saved order.
         tabs->setCurrentPage(fmZHQ701::PageSetup);

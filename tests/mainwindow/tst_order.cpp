@@ -7,8 +7,10 @@
 #include "codepage.h"
 #include "dbconnection.h"
 #include "dialect.h"
+#include "drawntext.h"
 #include "elastic.h"
 #include "fmzhq701.h"
+#include "frmprint.h"
 #include "indextab.h"
 #include "initglobal.h"
 #include "movementsheet.h"
@@ -493,6 +495,40 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("物料編號,物料名稱,單位,訂貨量,備註,異動日期"));
         QCOMPARE(lines[3].section(u',', 0, 4), QStringLiteral("B01,高麗菜,顆,6,"));
         QCOMPARE(fg->fixedRows(), 1);
+    }
+
+    // 列印 reports the date the sheet was loaded for, not the date box's later text.
+    void printReportsTheLoadedDate()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        entry(*w)->cmdOrder_Click();
+        child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
+        child<QLineEdit>(*w, "txtOPDate")->setText(QStringLiteral("2024/03/06"));
+        child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageOrder);
+
+        QTest::mouseClick(child<QPushButton>(*w, "cmdPrintOrder"), Qt::LeftButton);
+
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        const QList<frmPrint *> previews = w->findChildren<frmPrint *>();
+        QCOMPARE(previews.size(), 1);
+        frmPrint *preview = previews.first();
+        QVERIFY(preview->isVisible());
+        QCOMPARE(preview->reportTitle(), QStringLiteral("訂貨記錄表"));
+        QCOMPARE(preview->reportDate(), kDate());
+        DrawnText page;
+        QPainter painter(&page);
+        preview->document()->RenderPage(painter, 1);
+        painter.end();
+        QStringList texts;
+        for (const DrawnText::Run &r : page.runs)
+            texts << r.text;
+        // 12.5 is the loaded date's; the 8 of the next day's order must not be there.
+        QVERIFY2(texts.contains(QStringLiteral("12.5")), qPrintable(texts.join(u'|')));
+        QVERIFY(!texts.contains(QStringLiteral("8")));
+        preview->close();
     }
 
     // However the save fails, the date's stored order is as before, "無法存檔" shows and the

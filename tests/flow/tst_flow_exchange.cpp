@@ -1,0 +1,263 @@
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "bmmain.h"
+#include "childnamed.h"
+#include "codepage.h"
+#include "fmorderlist.h"
+#include "fmzhq701.h"
+#include "ftpserver.h"
+#include "indextab.h"
+#include "modaldriver.h"
+#include "processinfo.h"
+#include "processstate.h"
+#include "scriptedui.h"
+#include "settingsstore.h"
+#include "sheet.h"
+#include "station.h"
+#include "zmftp.h"
+
+namespace {
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+// From Main on the demo station through the exchange with a headquarters FTP server: the day's
+// order saved and sent, the delivery file fetched, checked and posted, and its quantities the
+// receipts of the movement sheet.
+class TestFlowExchange : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_station;
+    std::unique_ptr<FtpServer> m_ftp;
+
+    void demo(const char *step)
+    {
+        QStringList args{QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + QString::fromLatin1(step), m_station};
+        if (QByteArray(step) == "setup-station")
+            args << QCoreApplication::applicationFilePath();
+        QProcess p;
+        p.start(QStringLiteral("bash"), args);
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+
+    QString dat() const { return m_station + QStringLiteral("/DAT"); }
+
+    static void clickCell(Sheet *fg, int row, int col)
+    {
+        fg->scrollTo(fg->model()->index(row - 1, col));
+        const QRect r = fg->visualRect(fg->model()->index(row - 1, col));
+        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    static QStringList sureTexts(const ScriptedUi &ui)
+    {
+        QStringList out;
+        for (const SureArgs &s : ui.sures)
+            out << s.msg;
+        return out;
+    }
+
+    // As a new process of the program in the station's program folder, signed on.
+    void freshStart()
+    {
+        demo("handover");
+        resetProcessState();
+        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+    }
+
+    // Main, then the date box at day; the window (null when Main failed).
+    static fmZHQ701 *start(const QDate &day)
+    {
+        if (!Main())
+            return nullptr;
+        fmZHQ701 *w = MainWindow();
+        child<QLineEdit>(*w, "txtOPDate")->setText(day.toString(QStringLiteral("yyyy/MM/dd")));
+        return w;
+    }
+
+    // Loads the date's order, enters qty by the keypad for each material number and saves.
+    static void order(fmZHQ701 &w, ScriptedUi &ui, const QList<QPair<QString, QString>> &entries)
+    {
+        QTest::mouseClick(child<QPushButton>(w, "cmdOrder"), Qt::LeftButton);
+        QCOMPARE(child<IndexTab>(w, "tabPage")->currentPage(), int(fmZHQ701::PageOrder));
+        Sheet *fg = child<Sheet>(w, "fgOrder");
+        for (const auto &[matNo, qty] : entries) {
+            const int row = fg->findRow(matNo, 1, 0);
+            QVERIFY2(row > 0, qPrintable(matNo));
+            ui.keypadAnswers = {qty};
+            clickCell(fg, row, 3);
+            QCOMPARE(fg->textMatrix(row, 3), qty);
+        }
+        QTest::mouseClick(child<QPushButton>(w, "cmdSaveOrder"), Qt::LeftButton);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QVERIFY(!fg->isEditable());
+        child<IndexTab>(w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
+    }
+
+    static void sendToHq(fmZHQ701 &w)
+    {
+        QPushButton *send = child<QPushButton>(w, "cmdSendZHQ");
+        QVERIFY(!send->isHidden());
+        QTest::mouseClick(send, Qt::LeftButton);
+        QVERIFY(w.isEnabled());
+    }
+
+    // 轉入配送檔 on the page's file, 確定 in the check window; the list it showed.
+    static QStringList importDelivery(fmZHQ701 &w, ScriptedUi &ui)
+    {
+        IndexTab *tabs = child<IndexTab>(w, "tabPage");
+        tabs->setCurrentPage(fmZHQ701::PageDelivery);
+        if (tabs->currentPage() != fmZHQ701::PageDelivery)
+            return {QStringLiteral("delivery page not available")};
+        QStringList rows;
+        ModalDriver driver([&](QWidget *modal) {
+            auto *list = w.findChild<fmOrderList *>(QStringLiteral("fmOrderList"));
+            if (modal != list) {
+                rows << QStringLiteral("unexpected window ") + modal->objectName();
+                modal->close();
+                return;
+            }
+            Sheet *fg = child<Sheet>(*list, "fgList");
+            for (int r = fg->fixedRows(); r < fg->rows(); ++r)
+                rows << fg->textMatrix(r, 0) + u'=' + fg->textMatrix(r, 1);
+            child<QPushButton>(*list, "cmdOK")->click();
+            if (list->isVisible())
+                list->hide();   // a refused posting keeps it open
+        });
+        ui.notices.clear();
+        QTest::mouseClick(child<QPushButton>(w, "cmdImportSendFile"), Qt::LeftButton);
+        if (ui.notices != QStringList{QStringLiteral("轉入配送資料完成")})
+            rows << QStringLiteral("notices: ") + ui.notices.join(u'|');
+        tabs->setCurrentPage(fmZHQ701::PageSetup);
+        return rows;
+    }
+
+    // The movement sheet of the date box's day: 入庫量 of the materials, "" when none.
+    static QStringList receipts(fmZHQ701 &w, const QStringList &matNos)
+    {
+        QTest::mouseClick(child<QPushButton>(w, "cmdEXEC"), Qt::LeftButton);
+        if (child<IndexTab>(w, "tabPage")->currentPage() != fmZHQ701::PageMovement)
+            return {QStringLiteral("movement sheet not loaded")};
+        Sheet *fg = child<Sheet>(w, "fgEdit");
+        QStringList out;
+        for (const QString &no : matNos) {
+            const int row = fg->findRow(no, 1, 0);
+            out << no + u'=' + (row > 0 ? fg->textMatrix(row, 3) : QStringLiteral("(no row)"));
+        }
+        return out;
+    }
+
+    static QByteArray deliveryFile(const QDate &day, const QStringList &lines)
+    {
+        const QString stamp = day.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 00:00:00");
+        QString text = QStringLiteral("StoreID,OrderDate,OrderNo,MatName,Qty,Remark\r\n");
+        for (const QString &l : lines)
+            text += l.arg(stamp, day.toString(QStringLiteral("yyyyMMdd"))) + QStringLiteral("\r\n");
+        return CodePage::toLegacy(text);
+    }
+
+    void pointStationAtServer()
+    {
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("FtpHostIP"), m_ftp->host());
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("FtpUserName"), m_ftp->user());
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("FtpPassword"), m_ftp->password());
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("SendDir"), QStringLiteral("/up"));
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("GetDir"), QStringLiteral("/down"));
+        QDir(m_ftp->path(QStringLiteral("up"))).removeRecursively();
+        QDir(m_ftp->path(QStringLiteral("down"))).removeRecursively();
+        QVERIFY(m_ftp->mkdir(QStringLiteral("up")));
+        QVERIFY(m_ftp->mkdir(QStringLiteral("down")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir root(m_dir.path());
+        root.mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
+        m_station = root.filePath(QStringLiteral("station"));
+        demo("setup-station");
+        qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
+        m_ftp = FtpServer::require();
+    }
+
+    void cleanupTestCase() { resetProcessState(); }
+
+    // The order goes up, headquarters' delivery comes down and becomes the day's receipts.
+    void orderSentDeliveryImportedAsReceipts()
+    {
+        QVERIFY(m_ftp);
+        pointStationAtServer();
+        const QDate day = QDate::currentDate().addDays(1);
+        // This store's lines and another store's, which the import leaves out.
+        const QByteArray delivery = deliveryFile(
+            day, {QStringLiteral("'TP001','%1','%2','豬里肌肉片',7,''"), QStringLiteral("'TP001','%1','%2','高麗菜',3.5,''"),
+                  QStringLiteral("'TP002','%1','%2','白米',9,''")});
+        QVERIFY(m_ftp->writeFile(QStringLiteral("down/MatOrder.txt"), delivery));
+        freshStart();
+        ScriptedUi ui;
+        fmZHQ701 *w = start(day);
+        QVERIFY(w);
+        order(*w, ui, {{QStringLiteral("B0101"), QStringLiteral("6")}, {QStringLiteral("C0101"), QStringLiteral("2.5")}});
+
+        sendToHq(*w);
+        const QString file = QStringLiteral("DDMO%1_TP001.txt").arg(day.toString(QStringLiteral("yyyyMMdd")));
+        QCOMPARE(sureTexts(ui), (QStringList{QStringLiteral("收到配送檔:MatOrder.txt,"), QStringLiteral("傳送訂貨檔完成:") + file}));
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        const QByteArray sent = readBytes(dat() + u'/' + file);
+        QVERIFY(sent.contains(CodePage::toLegacy(QStringLiteral("'高麗菜',6,"))));
+        QCOMPARE(m_ftp->readFile(QStringLiteral("up/") + file), sent);
+        QCOMPARE(readBytes(dat() + QStringLiteral("/MatOrder.txt")), delivery);
+
+        QCOMPARE(child<QLineEdit>(*w, "txtSendFileDir")->text(), dat() + QStringLiteral("/MatOrder.txt"));
+        QCOMPARE(importDelivery(*w, ui), (QStringList{QStringLiteral("豬里肌肉片=7"), QStringLiteral("高麗菜=3.5")}));
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QCOMPARE(receipts(*w, {QStringLiteral("A0101"), QStringLiteral("B0101"), QStringLiteral("C0101")}),
+                 (QStringList{QStringLiteral("A0101=7"), QStringLiteral("B0101=3.5"), QStringLiteral("C0101=")}));
+    }
+
+    // The order file itself, renamed on the server as the delivery file, comes back as receipts.
+    void orderRoundTripsAsReceipts()
+    {
+        QVERIFY(m_ftp);
+        pointStationAtServer();
+        // A day no other test receives on.
+        const QDate day = QDate::currentDate().addDays(2);
+        freshStart();
+        ScriptedUi ui;
+        fmZHQ701 *w = start(day);
+        QVERIFY(w);
+        order(*w, ui, {{QStringLiteral("B0101"), QStringLiteral("4")}, {QStringLiteral("C0101"), QStringLiteral("1.5")}});
+
+        sendToHq(*w);
+        const QString file = QStringLiteral("DDMO%1_TP001.txt").arg(day.toString(QStringLiteral("yyyyMMdd")));
+        QCOMPARE(sureTexts(ui).last(), QStringLiteral("傳送訂貨檔完成:") + file);
+        QVERIFY(QFile::rename(m_ftp->path(QStringLiteral("up/") + file), m_ftp->path(QStringLiteral("down/MatOrder.txt"))));
+
+        ui.sures.clear();
+        sendToHq(*w);
+        QCOMPARE(sureTexts(ui).first(), QStringLiteral("收到配送檔:MatOrder.txt,"));
+        QCOMPARE(readBytes(dat() + QStringLiteral("/MatOrder.txt")), readBytes(dat() + u'/' + file));
+
+        QCOMPARE(importDelivery(*w, ui), (QStringList{QStringLiteral("高麗菜=4"), QStringLiteral("白米=1.5")}));
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        // The demo's own delivery file (豬里肌肉片 10 among others) was replaced by the fetched one.
+        QCOMPARE(receipts(*w, {QStringLiteral("A0101"), QStringLiteral("B0101"), QStringLiteral("C0101")}),
+                 (QStringList{QStringLiteral("A0101="), QStringLiteral("B0101=4"), QStringLiteral("C0101=1.5")}));
+    }
+};
+
+QTEST_MAIN(TestFlowExchange)
+#include "tst_flow_exchange.moc"
