@@ -114,15 +114,16 @@ bool fmOrderList::LoadTextToDB(const QString &path)
     return complete;
 }
 
-void fmOrderList::ShowForm(const QString &pvSendFile)
+bool fmOrderList::ShowForm(const QString &pvSendFile)
 {
+    bool posted = false;
     try {
         InitForm();
         if (QFileInfo(pvSendFile).isFile())
             LoadTextToDB(pvSendFile);
         if (m_fgList->rows() <= m_fgList->fixedRows()) {
             ui().showNotice(QStringLiteral("本日無配送資料"));
-            return;
+            return false;
         }
         m_fgList->autoSize(0, 2);
         // The window belongs to the one the user works in, as the UI host's modal windows do.
@@ -133,12 +134,13 @@ void fmOrderList::ShowForm(const QString &pvSendFile)
             setParent(owner, windowFlags());
         PlaceAtCentre(this);
         setModal(true);
-        exec();
+        posted = exec() == QDialog::Accepted;
         if (owner && owner->isVisible())
             owner->activateWindow();
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("fmOrderList_ShowForm"), e);
     }
+    return posted;
 }
 
 void fmOrderList::fixQty()

@@ -24,7 +24,8 @@ public:
 
     // Lists the file's lines of the station's StoreID and shows the window modally, centred,
     // until it is hidden; with no line of the store only the notice "本日無配送資料" shows.
-    void ShowForm(const QString &pvSendFile);
+    // True when the window was closed by a confirmation that posted.
+    bool ShowForm(const QString &pvSendFile);
     // An empty list (headers, alignment, fixed columns), an empty date box and message line.
     void InitForm();
     // Adds the file's lines of the store to the list and sets the date box; true when the file

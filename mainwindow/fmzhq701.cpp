@@ -498,7 +498,12 @@ void fmZHQ701::cmdImportSendFile_Click()
         }
         if (!m_orderList)
             m_orderList = new fmOrderList(m_rowStoreID, this);
-        m_orderList->ShowForm(path);
+        // The posting replaced the day's order rows and receipts: a sheet loaded before it would
+        // save its old figures over them, so both sheets open again only through a new load.
+        if (m_orderList->ShowForm(path)) {
+            m_tabPage->setPageAvailable(PageMovement, false);
+            m_tabPage->setPageAvailable(PageOrder, false);
+        }
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("fmZM0217_cmdImportSendFile_Click"), e);
     }

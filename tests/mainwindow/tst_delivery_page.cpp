@@ -184,6 +184,43 @@ private slots:
         QVERIFY(ui.boxes.isEmpty());
     }
 
+    // A posting replaces the day's order rows and receipts, so a sheet loaded before it must not
+    // stay open to be saved over them; a cancelled check leaves the sheets as they were.
+    void postingClosesTheLoadedSheets_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void postingClosesTheLoadedSheets()
+    {
+        QFETCH(bool, confirm);
+        m_store.open(QStringLiteral("sqlite"));
+        ScriptedUi ui;
+        st().Ordering = true;
+        auto w = window();
+        IndexTab *tabs = child<IndexTab>(*w, "tabPage");
+        child<QLineEdit>(*w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
+        st().StoreConn->execute(
+            QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ('B0101', '高麗菜', '顆', 'B')"));
+        QTest::mouseClick(child<QPushButton>(*w, "cmdOrder"), Qt::LeftButton);
+        tabs->setCurrentPage(fmZHQ701::PageSetup);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
+        QVERIFY(tabs->isPageAvailable(fmZHQ701::PageOrder));
+        QVERIFY(tabs->isPageAvailable(fmZHQ701::PageMovement));
+        tabs->setCurrentPage(fmZHQ701::PageDelivery);
+        child<QLineEdit>(*w, "txtSendFileDir")
+            ->setText(deliveryFile(QStringLiteral("MatOrder.txt"), {"'S001','2024/03/05 00:00:00','20240305','高麗菜',6,''"}));
+        ModalDriver driver([&](QWidget *modal) {
+            QTest::mouseClick(child<QPushButton>(*modal, confirm ? "cmdOK" : "cmdCancel"), Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QPushButton>(*w, "cmdImportSendFile"), Qt::LeftButton);
+        QCOMPARE(driver.fired, 1);
+        QCOMPARE(ui.notices, confirm ? QStringList{QStringLiteral("轉入配送資料完成")} : QStringList{});
+        QCOMPARE(tabs->isPageAvailable(fmZHQ701::PageOrder), !confirm);
+        QCOMPARE(tabs->isPageAvailable(fmZHQ701::PageMovement), !confirm);
+    }
+
     // The exchange's boxes come up while it runs; with the real dialogs they must still take
     // an answer, while the window's own controls take none.
     void exchangeBoxesTakeAnswers()
