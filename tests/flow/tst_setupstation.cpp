@@ -73,8 +73,8 @@ private:
         return QStringLiteral("Data Source=127.0.0.1:%1;Initial Catalog=%2;User ID=%3").arg(pg->port()).arg(db, pg->user());
     }
 
-    // Every file under the folders (the station holds its per-user settings in config/): name,
-    // time and content.
+    // Every file under the folder (a station holds its per-user settings in config/): name,
+    // time, size and content.
     static QStringList files(const QString &folder)
     {
         QStringList out;
@@ -82,9 +82,11 @@ private:
         while (it.hasNext()) {
             const QString path = it.next();
             const QFileInfo info(path);
-            QString line = path + u' ' + QString::number(info.lastModified().toMSecsSinceEpoch());
+            QString line = path + u' ' + QString::number(info.lastModified().toMSecsSinceEpoch()) + u' '
+                + QString::number(info.size());
             QFile f(path);
-            if (info.isFile() && f.open(QIODevice::ReadOnly))
+            // The program copies are large and only ever replaced whole.
+            if (info.isFile() && info.size() < 1024 * 1024 && f.open(QIODevice::ReadOnly))
                 line += u' ' + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex());
             out << line;
         }
