@@ -45,11 +45,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/package)
 set(CPACK_PACKAGE_CONTACT "ZHQ701 maintainers <zhq701@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "store-side stock receiving (總部進貨入庫作業)")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "store-side stock receiving (總部進貨入庫作業)
- Lists the materials of a day, takes the quantities received, transferred and
- scrapped, saves them to the store database, prints the movement list and,
- where turned on, the store's order and the exchange with headquarters.
- Installs under ${ZHQ_INSTALL_ROOT}; zhq701-setup-station lays out a station.")
+# CPack puts the summary line first itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Lists the materials of a day, takes the quantities received, transferred and
+scrapped, saves them to the store database, prints the movement list and,
+where turned on, the store's order and the exchange with headquarters.
+Installs under ${ZHQ_INSTALL_ROOT}; zhq701-setup-station lays out a station.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
