@@ -1,6 +1,7 @@
 """Lays out a demo store station for ZHQ701 and writes the menu's sign-on hand-over.
 
     station.py setup STATION EXE     idempotent: folders, program, settings, databases
+    station.py menu STATION          the store menu's database with the demo user's rights
     station.py handover STATION      what the store's menu leaves just before it starts a program
 
 STATION/PROG holds the program and the message catalogue, STATION/DAT the settings file and
@@ -8,9 +9,9 @@ the databases, STATION/LOG the logs, STATION/config the per-user settings (XDG_C
 """
 import datetime
 import os
-import shutil
 import sqlite3
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -91,16 +92,6 @@ PARAMS = [
 
 PAY_TYPES = [("PayType", "1", "現金"), ("PayType", "2", "信用卡"), ("PayType", "3", "禮券"),
              ("PayType", "4", "悠遊卡")]
-
-MESSAGES = [
-    ("ProgStopRun", "程式停止執行!"),
-    ("Connect_IDMENU_Fail", "無法連接主選單資料庫!"),
-    ("ErrorNoUserRec", "找不到使用者資料!"),
-    ("ErrorNoRightRec", "沒有設定此程式的使用權限!"),
-    ("ErrorNoRunRight", "沒有執行此程式的權限!"),
-    ("CanNotEditThisCol", "此欄位不可修改!"),
-]
-
 
 def now_text():
     return datetime.datetime.now().strftime("%Y/%m/%d %H:%M:%S")
@@ -185,7 +176,7 @@ def seed_catalogue(path):
     db = sqlite3.connect(path)
     with db:
         run_script(db, "idmsg.sqlite.sql")
-        insert_missing(db, "Msg", ["MsgID", "MsgText"], ["MsgID"], MESSAGES)
+        run_script(db, "idmsg.messages.sql")
     db.close()
 
 
@@ -209,23 +200,6 @@ def write_png(path, width=40, height=40):
     png += chunk(b"IDAT", raw) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
-
-
-def write_idparam(path, logo):
-    lines = ["[PARAM]",
-             "CustName=" + CUST_NAME,
-             "CorpName=" + CORP_NAME,
-             "Calendar=YYYY/MM/DD",
-             "DateSep=/",
-             "LogoFile=" + logo,
-             "IDMSG=IDMSG.MDB",
-             "",
-             "[ZHQ701]",
-             "Ordering=Y",
-             "HQExchange=Y",
-             ""]
-    with open(path, "wb") as f:
-        f.write("\r\n".join(lines).encode("big5"))
 
 
 def delivery_lines(day):
@@ -294,21 +268,34 @@ def set_ini_if_absent(path, section, key, value):
     set_ini(path, section, key, value)
 
 
+def setup_tool(exe):
+    """The station set-up command of the build the program comes from (or ZHQ_SETUP_STATION)."""
+    name = "zhq701-setup-station"
+    here = os.path.dirname(os.path.abspath(exe))
+    candidates = [os.environ.get("ZHQ_SETUP_STATION", ""), os.path.join(here, name),
+                  os.path.join(os.path.dirname(here), "app", name)]
+    return next((c for c in candidates if c and os.access(c, os.X_OK)), None)
+
+
 def setup(station, exe):
     if not os.path.isfile(exe):
         print(f"setup-station: program {exe} not found (build it first)", file=sys.stderr)
         return 1
+    tool = setup_tool(exe)
+    if not tool:
+        print("setup-station: zhq701-setup-station not found (build it first)", file=sys.stderr)
+        return 1
     p = paths(station)
-    for d in ("prog", "dat", "log", "config"):
-        os.makedirs(p[d], exist_ok=True)
-    # A copy, not a link: the program finds DAT and LOG beside its own folder.
-    target = os.path.join(p["prog"], PROG_ID)
-    if os.path.islink(target):
-        os.remove(target)
-    shutil.copy2(exe, target)
+    # Folders, program, settings file, store schema and connection: the set-up command, as an
+    # administrator runs it. The demo's own data follows.
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.dirname(p["config"]))
+    subprocess.run([tool, "--station", p["station"], "--program", exe,
+                    "--store-name", CUST_NAME, "--company-name", CORP_NAME, "--date-pattern", "YYYY/MM/DD",
+                    "--logo", "logo.png", "--ordering", "Y", "--hq-exchange", "Y",
+                    "--store-id", dict(PARAMS)["StoreID"], "--sqlite", os.path.basename(p["store"])],
+                   env=env, check=True, stdout=subprocess.DEVNULL)
 
     write_png(p["logo"])
-    write_idparam(os.path.join(p["dat"], "IDPARAM.INI"), p["logo"])
     seed_store(p["store"])
     seed_menu(p["menu"])
     seed_catalogue(p["idmsg"])
@@ -316,17 +303,20 @@ def setup(station, exe):
     # where the delivery page looks for it.
     write_delivery(os.path.join(p["dat"], "MatOrder.txt"), datetime.date.today() + datetime.timedelta(days=1))
 
-    cfg = p["config"]
-    set_ini(os.path.join(cfg, "SYS.ini"), "ID", "APID", APID)
-    set_ini(os.path.join(cfg, "ID_KIT.ini"), "ADOCntStr", APID, "Provider=SQLite;Data Source=" + p["store"])
-    set_ini(os.path.join(cfg, "ID_KIT.ini"), "DBPWD", APID, "")
-    zm3 = os.path.join(cfg, "ZM3.ini")
+    zm3 = os.path.join(p["config"], "ZM3.ini")
     set_ini_if_absent(zm3, "SYS", "POSID", "WS01")
     set_ini_if_absent(zm3, "SYS", "InvE", "N")
     set_ini_if_absent(zm3, "CD", "CDtype", "")
     set_ini_if_absent(zm3, "CD", "CDport", "")
     set_ini_if_absent(zm3, PROG_ID, "chkSkipIdleMat", "N")
     return 0
+
+
+def menu(station):
+    """The store menu's user and rights, as the menu program keeps them."""
+    p = paths(station)
+    os.makedirs(p["dat"], exist_ok=True)
+    seed_menu(p["menu"])
 
 
 def handover(station):
@@ -340,6 +330,9 @@ def handover(station):
 def main(argv):
     if len(argv) == 4 and argv[1] == "setup":
         return setup(argv[2], argv[3])
+    if len(argv) == 3 and argv[1] == "menu":
+        menu(argv[2])
+        return 0
     if len(argv) == 3 and argv[1] == "handover":
         handover(argv[2])
         return 0

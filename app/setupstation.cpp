@@ -1,0 +1,689 @@
+// zhq701-setup-station: lays out a store station and points it at the store database.
+// Everything the options say is checked, and the database is opened and read, before the
+// first change, so a refusal leaves the station, the database and the settings as they were.
+// Every write is skipped when the value is already there, so a second run changes nothing.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QTextStream>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "basadodb.h"
+#include "codepage.h"
+#include "dbconnection.h"
+#include "dbtransaction.h"
+#include "inireader.h"
+#include "paramtable.h"
+#include "recordset.h"
+#include "settingsstore.h"
+#include "station.h"
+
+namespace {
+
+const QString kProgram = QStringLiteral("ZHQ701");
+const QString kCatalogue = QStringLiteral("IDMSG.MDB");
+const QStringList kDatePatterns = {QStringLiteral("YYYY/MM/DD"), QStringLiteral("YY/MM/DD"), QStringLiteral("CC/MM/DD"),
+                                   QStringLiteral("YYYY/MM"), QStringLiteral("YYMMDD"), QStringLiteral("CCMMDD")};
+
+void say(const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), stdout);
+}
+
+void complain(const QString &text)
+{
+    std::fputs(qPrintable(QStringLiteral("zhq701-setup-station: ") + text + u'\n'), stderr);
+}
+
+struct Refusal
+{
+    QString text;
+};
+
+struct Plan
+{
+    QString station;
+    QString programSource;   // copied into PROG when the station's program differs
+    QString catalogueSource; // copied into PROG when the station has none
+    std::map<QString, QString> param;   // [PARAM] keys to set
+    std::map<QString, QString> zhq701;  // [ZHQ701] keys to set
+    QString apid = QStringLiteral("ZM");
+    QString storeId;
+    bool sqlite = false;
+    QString sqliteFile;
+    QString connText;  // as stored: without the password
+    QString password;
+    QString owner;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QString configHome;
+};
+
+QString iniPath(const Plan &p)
+{
+    return p.station + QStringLiteral("/DAT/IDPARAM.INI");
+}
+
+// ---- settings file of the station (IDPARAM.INI) ----
+
+struct IniText
+{
+    QStringList lines;
+    bool legacy = true;  // written back in the station's code page with CR LF, as store tools do
+    QByteArray original;
+};
+
+IniText readIniText(const QString &path)
+{
+    IniText ini;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return ini;
+    ini.original = f.readAll();
+    bool legacyUsed = false;
+    QString text = CodePage::fromFile(ini.original, &legacyUsed);
+    bool ascii = true;
+    for (char c : ini.original)
+        ascii = ascii && uchar(c) < 0x80;
+    ini.legacy = legacyUsed || ascii;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    ini.lines = text.split(u'\n');
+    if (!ini.lines.isEmpty() && ini.lines.last().isEmpty())
+        ini.lines.removeLast();
+    return ini;
+}
+
+QString sectionOf(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']'))
+        return t.mid(1, t.size() - 2).trimmed();
+    return {};
+}
+
+// Sets one key, keeping every other line; names match without regard to case.
+void setIniKey(QStringList &lines, const QString &section, const QString &key, const QString &value)
+{
+    bool inSection = false;
+    qsizetype insertAt = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString name = sectionOf(lines[i]);
+        if (!name.isEmpty()) {
+            if (inSection)
+                break;
+            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection)
+                insertAt = i + 1;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = lines[i].indexOf(u'=');
+        if (eq > 0 && !lines[i].trimmed().startsWith(u';')) {
+            if (lines[i].left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+                lines[i] = lines[i].left(eq).trimmed() + u'=' + value;
+                return;
+            }
+            insertAt = i + 1;
+        }
+    }
+    if (insertAt >= 0) {
+        lines.insert(insertAt, key + u'=' + value);
+        return;
+    }
+    if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+        lines.append(QString());
+    lines.append(u'[' + section + u']');
+    lines.append(key + u'=' + value);
+}
+
+QByteArray iniBytes(const IniText &ini)
+{
+    const QString text = ini.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    return ini.legacy ? CodePage::toLegacy(text) : text.toUtf8();
+}
+
+// ---- checks ----
+
+bool plainText(const QString &s)
+{
+    for (QChar c : s) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return s == s.trimmed();
+}
+
+QString password(const QCommandLineParser &args, QList<QPair<QString, QString>> &entries, QStringList &errors)
+{
+    QString pw;
+    bool inText = false;
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        if (entries[i].first.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0
+            || entries[i].first.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0) {
+            if (!inText)
+                pw = entries[i].second;
+            inText = true;
+            entries.removeAt(i);
+        }
+    }
+    if (!args.isSet(QStringLiteral("password-file")))
+        return pw;
+    if (inText)
+        errors << QStringLiteral("密碼只能在連線文字或 --password-file 擇一提供");
+    const QString file = args.value(QStringLiteral("password-file"));
+    QFile f;
+    const bool ok = file == QLatin1String("-") ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(file), f.open(QIODevice::ReadOnly));
+    if (!ok) {
+        errors << QStringLiteral("無法讀取密碼檔 %1").arg(file);
+        return {};
+    }
+    pw = QString::fromUtf8(f.readLine());
+    while (pw.endsWith(u'\n') || pw.endsWith(u'\r'))
+        pw.chop(1);
+    return pw;
+}
+
+QString joinEntries(const QList<QPair<QString, QString>> &entries)
+{
+    QStringList parts;
+    for (const auto &[key, value] : entries) {
+        QString v = value;
+        if (v.contains(u';') || v.startsWith(u'"') || v.startsWith(u'\'') || v != v.trimmed())
+            v = u'"' + v.replace(u"\""_qs, u"\"\""_qs) + u'"';
+        parts << key + u'=' + v;
+    }
+    return parts.join(u';');
+}
+
+QString entry(const QList<QPair<QString, QString>> &entries, const QString &key)
+{
+    for (const auto &[k, v] : entries) {
+        if (k.compare(key, Qt::CaseInsensitive) == 0)
+            return v;
+    }
+    return {};
+}
+
+// The station the command sits in when it runs from a station's program folder.
+QString defaultStation()
+{
+    const QDir dir(QCoreApplication::applicationDirPath());
+    if (dir.dirName().compare(QLatin1String("PROG"), Qt::CaseInsensitive) == 0)
+        return QFileInfo(dir.absolutePath() + QStringLiteral("/..")).canonicalFilePath();
+    return {};
+}
+
+Plan makePlan(const QCommandLineParser &args)
+{
+    QStringList errors;
+    Plan p;
+    p.station = args.isSet(QStringLiteral("station")) ? args.value(QStringLiteral("station")) : defaultStation();
+    if (p.station.isEmpty()) {
+        errors << QStringLiteral("請以 --station 指定站台資料夾");
+    } else {
+        p.station = QFileInfo(p.station).absoluteFilePath();
+        const QFileInfo info(p.station);
+        if (info.exists() && !info.isDir())
+            errors << QStringLiteral("站台 %1 不是資料夾").arg(p.station);
+    }
+
+    // The station's own code page and scrambling key apply when it already has a settings file.
+    if (!p.station.isEmpty()) {
+        const QString codePage = ReadIni(iniPath(p), QStringLiteral("PARAM"), QStringLiteral("CodePage"));
+        if (!CodePage::setLegacy(codePage))
+            errors << QStringLiteral("IDPARAM.INI 的字碼頁 %1 不受支援").arg(codePage);
+        st().IniFile = iniPath(p);
+    }
+
+    const auto text = [&](const char *option, const QString &key) {
+        const QString name = QString::fromLatin1(option);
+        if (!args.isSet(name))
+            return;
+        const QString value = args.value(name);
+        if (value.isEmpty() || !plainText(value))
+            errors << QStringLiteral("--%1 須為不含控制字元、前後無空白的非空文字").arg(name);
+        else if (!CodePage::canEncode(value))
+            errors << QStringLiteral("--%1 有字碼頁 %2 無法表示的字元: %3").arg(name, CodePage::legacy(), value);
+        else
+            p.param[key] = value;
+    };
+    text("store-name", QStringLiteral("CustName"));
+    text("company-name", QStringLiteral("CorpName"));
+    if (args.isSet(QStringLiteral("date-pattern"))) {
+        const QString pattern = args.value(QStringLiteral("date-pattern"));
+        if (!kDatePatterns.contains(pattern))
+            errors << QStringLiteral("--date-pattern 須為 %1 之一").arg(kDatePatterns.join(QStringLiteral(", ")));
+        else
+            p.param[QStringLiteral("Calendar")] = pattern;
+    }
+    if (args.isSet(QStringLiteral("logo"))) {
+        const QString logo = args.value(QStringLiteral("logo"));
+        const QString path = p.station.isEmpty() ? logo : QFileInfo(QDir(p.station + QStringLiteral("/DAT")), logo).absoluteFilePath();
+        if (logo.isEmpty() || !plainText(path) || !CodePage::canEncode(path))
+            errors << QStringLiteral("--logo 須為圖檔路徑");
+        else
+            p.param[QStringLiteral("LogoFile")] = path;
+    }
+    const auto flag = [&](const char *option, const QString &key) {
+        const QString name = QString::fromLatin1(option);
+        if (!args.isSet(name))
+            return;
+        const QString value = args.value(name).toUpper();
+        if (value != QLatin1String("Y") && value != QLatin1String("N"))
+            errors << QStringLiteral("--%1 須為 Y 或 N").arg(name);
+        else
+            p.zhq701[key] = value;
+    };
+    flag("ordering", QStringLiteral("Ordering"));
+    flag("hq-exchange", QStringLiteral("HQExchange"));
+
+    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9_-]{1,20}$"));
+    if (args.isSet(QStringLiteral("store-id"))) {
+        p.storeId = args.value(QStringLiteral("store-id"));
+        if (!idPattern.match(p.storeId).hasMatch())
+            errors << QStringLiteral("--store-id 須為 1 到 20 個英數字、底線或減號");
+    }
+    if (args.isSet(QStringLiteral("apid"))) {
+        p.apid = args.value(QStringLiteral("apid"));
+        if (!idPattern.match(p.apid).hasMatch())
+            errors << QStringLiteral("--apid 須為 1 到 20 個英數字、底線或減號");
+    }
+
+    const bool sqlite = args.isSet(QStringLiteral("sqlite"));
+    const bool pg = args.isSet(QStringLiteral("postgresql"));
+    if (sqlite == pg)
+        errors << QStringLiteral("請指定門市資料庫: --sqlite 檔案 或 --postgresql 連線 (擇一)");
+    if (sqlite && !p.station.isEmpty()) {
+        p.sqlite = true;
+        const QString file = args.value(QStringLiteral("sqlite"));
+        p.sqliteFile = QFileInfo(QDir(p.station + QStringLiteral("/DAT")), file).absoluteFilePath();
+        const QFileInfo info(p.sqliteFile);
+        if (file.isEmpty() || info.isDir())
+            errors << QStringLiteral("--sqlite 須為檔案");
+        else if (info.exists() && !isSqliteFile(p.sqliteFile))
+            errors << QStringLiteral("%1 已存在且不是 SQLite 資料庫").arg(p.sqliteFile);
+        else if (p.sqliteFile.contains(u';') || p.sqliteFile.contains(u'"'))
+            errors << QStringLiteral("SQLite 檔案路徑不可含 ; 或 \"");
+        p.connText = QStringLiteral("Provider=SQLite;Data Source=") + p.sqliteFile;
+        if (args.isSet(QStringLiteral("password-file")))
+            errors << QStringLiteral("SQLite 資料庫沒有密碼, 不可使用 --password-file");
+    }
+    if (pg) {
+        QList<QPair<QString, QString>> entries = DbConnection::parse(args.value(QStringLiteral("postgresql")));
+        p.password = password(args, entries, errors);
+        const QString provider = entry(entries, QStringLiteral("Provider"));
+        if (provider.isEmpty())
+            entries.prepend({QStringLiteral("Provider"), QStringLiteral("PostgreSQL")});
+        else if (!provider.contains(QLatin1String("postgres"), Qt::CaseInsensitive))
+            errors << QStringLiteral("--postgresql 的 Provider 須為 PostgreSQL");
+        if (entry(entries, QStringLiteral("Data Source")).isEmpty())
+            errors << QStringLiteral("--postgresql 須有 Data Source=主機[:埠]");
+        if (entry(entries, QStringLiteral("Initial Catalog")).isEmpty() && entry(entries, QStringLiteral("Database")).isEmpty())
+            errors << QStringLiteral("--postgresql 須有 Initial Catalog=資料庫");
+        p.connText = joinEntries(entries);
+        // Stored scrambled, one line, and read back the same way the program unscrambles it.
+        bool singleBytes = true;
+        for (QChar c : p.password)
+            singleBytes = singleBytes && c.unicode() >= 0x20 && (c.unicode() < 0x80 || CodePage::toLegacy(QString(c)).size() == 1);
+        const QString scrambled = singleBytes ? Encrypt(p.password, EncryptKey()) : QString();
+        if (!p.password.isEmpty()
+            && (scrambled.isEmpty() || scrambled.contains(u'\n') || scrambled.contains(u'\r') || scrambled.contains(QChar(0))
+                || Encrypt(scrambled, EncryptKey()) != p.password))
+            errors << QStringLiteral("密碼只能用單位元組字元 (英數字與符號)");
+    }
+
+    if (args.isSet(QStringLiteral("program"))) {
+        p.programSource = QFileInfo(args.value(QStringLiteral("program"))).absoluteFilePath();
+        if (!QFileInfo(p.programSource).isFile() || !QFileInfo(p.programSource).isExecutable())
+            errors << QStringLiteral("找不到程式 %1").arg(p.programSource);
+    } else {
+        const QString beside = QCoreApplication::applicationDirPath() + u'/' + kProgram;
+        if (QFileInfo(beside).isFile())
+            p.programSource = beside;
+    }
+    const QString catalogue = QCoreApplication::applicationDirPath() + u'/' + kCatalogue;
+    if (QFileInfo(catalogue).isFile())
+        p.catalogueSource = catalogue;
+
+    if (args.isSet(QStringLiteral("owner"))) {
+        p.owner = args.value(QStringLiteral("owner"));
+        const passwd *pw = getpwnam(p.owner.toLocal8Bit().constData());
+        if (!pw)
+            errors << QStringLiteral("沒有使用者 %1").arg(p.owner);
+        else if (geteuid() != 0 && pw->pw_uid != geteuid())
+            errors << QStringLiteral("--owner 須以 root 執行");
+        else {
+            p.uid = pw->pw_uid;
+            p.gid = pw->pw_gid;
+            p.configHome = QString::fromLocal8Bit(pw->pw_dir) + QStringLiteral("/.config");
+        }
+    }
+
+    if (!errors.isEmpty())
+        throw Refusal{errors.join(u'\n')};
+    return p;
+}
+
+// ---- the store database ----
+
+QStringList statements(const QString &script)
+{
+    QString code;
+    for (const QString &line : script.split(u'\n')) {
+        const qsizetype dash = line.indexOf(QStringLiteral("--"));
+        code += (dash >= 0 ? line.left(dash) : line) + u'\n';
+    }
+    QStringList out;
+    for (const QString &s : code.split(u';')) {
+        if (!s.trimmed().isEmpty())
+            out << s.trimmed();
+    }
+    return out;
+}
+
+QString schemaScript(bool sqlite)
+{
+    QFile f(sqlite ? QStringLiteral(":/sql/store.sqlite.sql") : QStringLiteral(":/sql/store.postgresql.sql"));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+QStringList schemaTables(const QString &script)
+{
+    static const QRegularExpression re(QStringLiteral("CREATE\\s+TABLE\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (auto it = re.globalMatch(script); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
+}
+
+struct DbState
+{
+    QStringList missing;         // schema tables not there yet
+    QStringList holdingRows;     // schema tables that hold rows: never touched
+    QString storedStoreId;
+};
+
+DbState inspect(DbConnection &conn, const QStringList &tables)
+{
+    DbState s;
+    const QStringList present = conn.database().tables();
+    for (const QString &t : tables) {
+        bool found = false;
+        for (const QString &p : present)
+            found = found || p.compare(t, Qt::CaseInsensitive) == 0;
+        if (!found) {
+            s.missing << t;
+            continue;
+        }
+        if (!conn.query(QStringLiteral("SELECT 1 FROM ") + t + QStringLiteral(" WHERE 1 = 1 LIMIT 1")).eof())
+            s.holdingRows << t;
+    }
+    if (s.holdingRows.contains(QStringLiteral("xxPARAM"), Qt::CaseInsensitive)) {
+        Recordset rs = conn.query(QStringLiteral("SELECT ParamValue FROM xxPARAM WHERE UPPER(ParamID) = 'STOREID'"));
+        if (!rs.eof())
+            s.storedStoreId = rs.value(QStringLiteral("ParamValue")).toString().trimmed();
+    }
+    return s;
+}
+
+// ---- files ----
+
+bool sameFile(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    return fa.size() == fb.size() && fa.readAll() == fb.readAll();
+}
+
+class Applier
+{
+public:
+    explicit Applier(const Plan &p) : m_p(p) {}
+
+    void folder(const QString &path)
+    {
+        if (QFileInfo(path).isDir())
+            return;
+        if (!QDir().mkpath(path))
+            throw Refusal{QStringLiteral("無法建立資料夾 %1").arg(path)};
+        own(path);
+        changed(QStringLiteral("建立 ") + path);
+    }
+
+    void copy(const QString &from, const QString &to, bool replace)
+    {
+        if (from.isEmpty() || QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+            return;
+        if (QFileInfo::exists(to) && (!replace || sameFile(from, to)))
+            return;
+        const QString part = to + QStringLiteral(".new");
+        QFile::remove(part);
+        if (!QFile::copy(from, part) || (QFile::exists(to) && !QFile::remove(to)) || !QFile::rename(part, to))
+            throw Refusal{QStringLiteral("無法複製 %1 到 %2").arg(from, to)};
+        own(to);
+        changed(QStringLiteral("複製 ") + to);
+    }
+
+    void write(const QString &path, const QByteArray &bytes, const QByteArray &before)
+    {
+        if (QFileInfo::exists(path) && bytes == before)
+            return;
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            throw Refusal{QStringLiteral("無法寫入 %1").arg(path)};
+        own(path);
+        changed(QStringLiteral("寫入 ") + path);
+    }
+
+    void setting(const QString &app, const QString &section, const QString &key, const QString &value)
+    {
+        const bool exists = QFileInfo::exists(SettingsStore::filePath(app));
+        if (exists && SettingsStore::get(app, section, key) == value && hasKey(app, section, key))
+            return;
+        SettingsStore::save(app, section, key, value);
+        own(QFileInfo(SettingsStore::filePath(app)).absolutePath());
+        own(SettingsStore::filePath(app));
+        changed(QStringLiteral("設定 %1 [%2] %3").arg(SettingsStore::filePath(app), section, key));
+    }
+
+    void own(const QString &path) const
+    {
+        if (m_p.owner.isEmpty())
+            return;
+        if (::chown(QFile::encodeName(path).constData(), m_p.uid, m_p.gid) != 0)
+            throw Refusal{QStringLiteral("無法變更 %1 的擁有者").arg(path)};
+    }
+
+    void changed(const QString &what)
+    {
+        ++m_changes;
+        say(what);
+    }
+    int changes() const { return m_changes; }
+
+private:
+    static bool hasKey(const QString &app, const QString &section, const QString &key)
+    {
+        // An absent key also reads as empty text; an empty value must still be written once.
+        if (!SettingsStore::get(app, section, key).isEmpty())
+            return true;
+        const IniText ini = readIniText(SettingsStore::filePath(app));
+        bool in = false;
+        for (const QString &line : ini.lines) {
+            const QString name = sectionOf(line);
+            if (!name.isEmpty())
+                in = name.compare(section, Qt::CaseInsensitive) == 0;
+            else if (in && line.indexOf(u'=') > 0 && line.left(line.indexOf(u'=')).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    const Plan &m_p;
+    int m_changes = 0;
+};
+
+int run(const QCommandLineParser &args)
+{
+    const Plan p = makePlan(args);
+    const QString script = schemaScript(p.sqlite);
+    const QStringList tables = schemaTables(script);
+
+    // Read the database before any change: a server that cannot be reached or a database of
+    // another store refuses here.
+    std::unique_ptr<DbConnection> conn;
+    DbState db;
+    db.missing = tables;
+    if (!p.sqlite || QFileInfo::exists(p.sqliteFile)) {
+        conn = std::make_unique<DbConnection>();
+        try {
+            conn->open(AppendPassword(p.connText, p.password), 9);
+            db = inspect(*conn, tables);
+        } catch (const std::exception &e) {
+            throw Refusal{QStringLiteral("無法開啟門市資料庫 %1:\n%2").arg(MaskConnStr(p.connText), QString::fromUtf8(e.what()))};
+        }
+    }
+    if (!p.storeId.isEmpty() && !db.storedStoreId.isEmpty() && db.storedStoreId.compare(p.storeId, Qt::CaseInsensitive) != 0)
+        throw Refusal{QStringLiteral("這個門市資料庫屬於門市 %1, 不是 %2: 未做任何變更").arg(db.storedStoreId, p.storeId)};
+
+    Applier apply(p);
+    const QString prog = p.station + QStringLiteral("/PROG");
+    for (const QString &f : {prog, p.station + QStringLiteral("/DAT"), p.station + QStringLiteral("/LOG")})
+        apply.folder(f);
+    apply.copy(p.programSource, prog + u'/' + kProgram, true);
+    apply.copy(p.catalogueSource, prog + u'/' + kCatalogue, false);
+
+    IniText ini = readIniText(iniPath(p));
+    const QByteArray before = ini.original;
+    for (const auto &[key, value] : p.param)
+        setIniKey(ini.lines, QStringLiteral("PARAM"), key, value);
+    for (const auto &[key, value] : p.zhq701)
+        setIniKey(ini.lines, QStringLiteral("ZHQ701"), key, value);
+    apply.write(iniPath(p), iniBytes(ini), before);
+
+    // The store schema: missing tables are made, tables that hold rows are left alone.
+    if (!conn) {
+        QFile f(p.sqliteFile);
+        if (!f.open(QIODevice::WriteOnly))
+            throw Refusal{QStringLiteral("無法建立 %1").arg(p.sqliteFile)};
+        f.close();
+        apply.own(p.sqliteFile);
+        apply.changed(QStringLiteral("建立 ") + p.sqliteFile);
+        conn = std::make_unique<DbConnection>();
+        conn->open(p.connText, 9);
+    }
+    const bool seedParams = !db.holdingRows.contains(QStringLiteral("xxPARAM"), Qt::CaseInsensitive);
+    if (!db.missing.isEmpty() || seedParams) {
+        st().StoreConn = std::move(conn);
+        SetDBType();
+        DbTransaction tx(storeConnection());
+        if (!db.missing.isEmpty()) {
+            for (const QString &sql : statements(script))
+                storeConnection().execute(sql);
+            apply.changed(QStringLiteral("建立資料表 ") + db.missing.join(QStringLiteral(", ")));
+        }
+        if (seedParams) {
+            // The first start otherwise tells of a wrong business date.
+            std::map<QString, QString> values{{QStringLiteral("OPDATE"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"))}};
+            if (!p.storeId.isEmpty())
+                values[QStringLiteral("StoreID")] = p.storeId;
+            for (const auto &[key, value] : values) {
+                if (!SetParamValue(key, value))
+                    throw Refusal{QStringLiteral("無法寫入參數 %1").arg(key)};
+            }
+            apply.changed(QStringLiteral("設定門市參數 OPDATE") + (p.storeId.isEmpty() ? QString() : QStringLiteral(", StoreID")));
+        }
+        tx.commit();
+    } else if (!p.storeId.isEmpty() && db.storedStoreId.isEmpty()) {
+        say(QStringLiteral("注意: xxPARAM 已有資料, 未寫入 StoreID"));
+    }
+    if (!db.holdingRows.isEmpty())
+        say(QStringLiteral("已有資料的資料表未變更: ") + db.holdingRows.join(QStringLiteral(", ")));
+
+    if (!p.configHome.isEmpty())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(p.configHome));
+    if (!p.owner.isEmpty())
+        apply.folder(p.configHome);
+    apply.setting(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"), p.apid);
+    apply.setting(QStringLiteral("ID_KIT"), QStringLiteral("ADOCntStr"), p.apid, p.connText);
+    apply.setting(QStringLiteral("ID_KIT"), QStringLiteral("DBPWD"), p.apid, Encrypt(p.password, EncryptKey()));
+
+    say(apply.changes() ? QStringLiteral("站台 %1 已設定完成").arg(p.station)
+                        : QStringLiteral("站台 %1 已是所要的設定, 沒有變更").arg(p.station));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zhq701-setup-station"));
+    QCommandLineParser args;
+    args.setApplicationDescription(QStringLiteral(
+        "設定 ZHQ701 門市站台: 建立站台資料夾 PROG、DAT、LOG, 寫入 DAT/IDPARAM.INI,\n"
+        "在新的 SQLite 檔或 PostgreSQL 資料庫建立門市資料表, 並寫入目前使用者的連線設定\n"
+        "(~/.config/ZM35 或 $XDG_CONFIG_HOME/ZM35; 密碼以程式讀取的方式加密)。\n"
+        "已有資料的資料表不會變更; 再執行一次只補上不同之處。選項有誤時不做任何變更。\n"
+        "\n"
+        "例: zhq701-setup-station --store-name 台北民生店 --company-name 好味餐飲 --store-id TP001 \\\n"
+        "        --sqlite ZM35STORE.db\n"
+        "    zhq701-setup-station --store-id TP001 --password-file pw.txt \\\n"
+        "        --postgresql 'Data Source=db.store.lan:5432;Initial Catalog=zm35;User ID=zhq'"));
+    args.addHelpOption();
+    args.addOptions({
+        {QStringLiteral("station"), QStringLiteral("站台資料夾 (內含 PROG、DAT、LOG)。預設: 本命令所在的 PROG 的上一層 (套件安裝時為 /opt/zhq701)。"), QStringLiteral("資料夾")},
+        {QStringLiteral("store-name"), QStringLiteral("門市名稱: [PARAM] CustName。"), QStringLiteral("文字")},
+        {QStringLiteral("company-name"), QStringLiteral("公司名稱: [PARAM] CorpName。"), QStringLiteral("文字")},
+        {QStringLiteral("date-pattern"), QStringLiteral("日期顯示格式: [PARAM] Calendar, 為 YYYY/MM/DD、YY/MM/DD、CC/MM/DD、YYYY/MM、YYMMDD、CCMMDD 之一 (CC 為民國年)。"), QStringLiteral("格式")},
+        {QStringLiteral("logo"), QStringLiteral("標誌圖檔: [PARAM] LogoFile (相對路徑以 DAT 為準, 存成完整路徑)。"), QStringLiteral("檔名")},
+        {QStringLiteral("ordering"), QStringLiteral("Y 或 N: [ZHQ701] Ordering, 是否提供訂貨作業。"), QStringLiteral("Y|N")},
+        {QStringLiteral("hq-exchange"), QStringLiteral("Y 或 N: [ZHQ701] HQExchange, 是否提供總公司連線傳送與配送檔轉入。"), QStringLiteral("Y|N")},
+        {QStringLiteral("store-id"), QStringLiteral("門市代號: 新資料庫的參數 StoreID; 資料庫已屬於別的門市時拒絕執行。"), QStringLiteral("代號")},
+        {QStringLiteral("sqlite"), QStringLiteral("門市資料庫為 SQLite 檔 (相對路徑以 DAT 為準; 不存在時建立)。"), QStringLiteral("檔案")},
+        {QStringLiteral("postgresql"), QStringLiteral("門市資料庫在 PostgreSQL 伺服器 (資料庫須已存在): 'Data Source=主機[:埠];Initial Catalog=資料庫;User ID=使用者'。"), QStringLiteral("連線")},
+        {QStringLiteral("password-file"), QStringLiteral("PostgreSQL 密碼所在的檔案 (第一行), - 表示標準輸入。也可寫在連線中 Password=..., 但會出現在行程列表。"), QStringLiteral("檔案")},
+        {QStringLiteral("program"), QStringLiteral("複製到 PROG 的程式檔。預設: 本命令旁的 ZHQ701 (已在 PROG 中時不複製)。"), QStringLiteral("檔案")},
+        {QStringLiteral("apid"), QStringLiteral("連線設定的系統代號, 預設 ZM。"), QStringLiteral("代號")},
+        {QStringLiteral("owner"), QStringLiteral("以 root 執行時: DAT、LOG 與新檔案歸此使用者, 連線設定寫入此使用者的 ~/.config/ZM35。"), QStringLiteral("使用者")},
+    });
+    if (!args.parse(app.arguments())) {
+        complain(args.errorText() + QStringLiteral(" (見 --help)"));
+        return 2;
+    }
+    if (args.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(args.helpText()), stdout);
+        return 0;
+    }
+    if (!args.positionalArguments().isEmpty()) {
+        complain(QStringLiteral("多餘的引數: %1 (見 --help)").arg(args.positionalArguments().join(u' ')));
+        return 2;
+    }
+    try {
+        return run(args);
+    } catch (const Refusal &r) {
+        complain(r.text);
+        return 2;
+    } catch (const std::exception &e) {
+        complain(QString::fromUtf8(e.what()));
+        return 1;
+    }
+}

@@ -1,0 +1,335 @@
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "bmmain.h"
+#include "childnamed.h"
+#include "dbconnection.h"
+#include "fmzhq701.h"
+#include "indextab.h"
+#include "pgserver.h"
+#include "processinfo.h"
+#include "processstate.h"
+#include "recordset.h"
+#include "scriptedui.h"
+#include "sheet.h"
+#include "station.h"
+
+// The station set-up command as an administrator runs it, and the program on what it lays out.
+class TestSetupStation : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_tool;
+    QString m_existing;   // a station set up on SQLite once, for the refusals
+    QString m_otherStore; // the SQLite store database of store TP001
+
+    struct Run
+    {
+        int code = -1;
+        QString out, err;
+    };
+
+    Run setup(const QString &station, const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), station + QStringLiteral("/config"));
+        p.setProcessEnvironment(env);
+        p.start(m_tool, args);
+        Run r;
+        if (!p.waitForFinished(120000))
+            return r;
+        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    static bool demo(const char *step, const QString &station)
+    {
+        QProcess p;
+        p.start(QStringLiteral("python3"), {QStringLiteral(ZHQ_SOURCE_DIR "/demo/station.py"), QString::fromLatin1(step), station});
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    }
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+
+    // The PostgreSQL connection as an administrator gives it: the password apart.
+    static QString pgText(PgServer *pg, const QString &db)
+    {
+        return QStringLiteral("Data Source=127.0.0.1:%1;Initial Catalog=%2;User ID=%3").arg(pg->port()).arg(db, pg->user());
+    }
+
+    // Every file under the folder (a station holds its per-user settings in config/): name,
+    // time, size and content.
+    static QStringList files(const QString &folder)
+    {
+        QStringList out;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info(path);
+            QString line = path + u' ' + QString::number(info.lastModified().toMSecsSinceEpoch()) + u' '
+                + QString::number(info.size());
+            QFile f(path);
+            // The program copies are large and only ever replaced whole.
+            if (info.isFile() && info.size() < 1024 * 1024 && f.open(QIODevice::ReadOnly))
+                line += u' ' + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex());
+            out << line;
+        }
+        out.sort();
+        return out;
+    }
+
+    static QStringList rows(const QString &connText)
+    {
+        DbConnection conn;
+        conn.open(connText);
+        QStringList out;
+        for (const char *sql : {"SELECT ParamID, ParamValue FROM xxPARAM ORDER BY ParamID",
+                                "SELECT MatNo, InQty FROM MATIO ORDER BY MatNo", "SELECT COUNT(*) FROM MATLIST"}) {
+            const Recordset rs = conn.query(QString::fromLatin1(sql));
+            for (const QVariantList &r : rs.rows()) {
+                QStringList cells;
+                for (const QVariant &v : r)
+                    cells << v.toString();
+                out << cells.join(u'=');
+            }
+        }
+        return out;
+    }
+
+    // The set-up of row tag: the arguments and the store connection the test reads through.
+    bool stationArgs(const QString &station, QStringList &args, QString &conn)
+    {
+        if (QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("sqlite")) {
+            args << QStringLiteral("--sqlite") << QStringLiteral("ZM35STORE.db");
+            conn = QStringLiteral("Provider=SQLite;Data Source=") + station + QStringLiteral("/DAT/ZM35STORE.db");
+            return true;
+        }
+        PgServer *pg = PgServer::require();
+        if (!pg)
+            return false;
+        const QString db = QFileInfo(station).fileName().toLower();
+        conn = pg->createDatabase(db);
+        args << QStringLiteral("--postgresql") << pgText(pg, db) << QStringLiteral("--password-file")
+             << writeFile(db + QStringLiteral(".pw"), pg->password().toUtf8() + "\n");
+        return true;
+    }
+
+    static void clickCell(Sheet *fg, int row, int col)
+    {
+        fg->scrollTo(fg->model()->index(row - 1, col));
+        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, fg->visualRect(fg->model()->index(row - 1, col)).center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/zhq701-setup-station");
+        QVERIFY2(QFileInfo(m_tool).isExecutable(), qPrintable(QStringLiteral("build the set-up command first: ") + m_tool));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("run")).toUtf8());
+
+        m_existing = m_dir.filePath(QStringLiteral("existing"));
+        Run r = setup(m_existing, {QStringLiteral("--station"), m_existing, QStringLiteral("--store-name"), QStringLiteral("民生店"),
+                                   QStringLiteral("--store-id"), QStringLiteral("TP009"), QStringLiteral("--sqlite"), QStringLiteral("ZM35STORE.db")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString other = m_dir.filePath(QStringLiteral("other"));
+        r = setup(other, {QStringLiteral("--station"), other, QStringLiteral("--store-id"), QStringLiteral("TP001"),
+                          QStringLiteral("--sqlite"), QStringLiteral("store.db")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        m_otherStore = other + QStringLiteral("/DAT/store.db");
+    }
+
+    void cleanupTestCase() { resetProcessState(); }
+
+    // From the command to the program's main window and a saved movement day, with the
+    // connection, the scrambled password and the settings file exactly as the command wrote them.
+    void newStationStartsAndSavesADay_data()
+    {
+        QTest::addColumn<QString>("unused");
+        QTest::newRow("sqlite") << QString();
+        QTest::newRow("postgresql") << QString();
+    }
+    void newStationStartsAndSavesADay()
+    {
+        const QString station = m_dir.filePath(QStringLiteral("new_") + QString::fromLatin1(QTest::currentDataTag()));
+        QStringList args{QStringLiteral("--station"), station, QStringLiteral("--store-name"), QStringLiteral("好味小館 民生店"),
+                         QStringLiteral("--company-name"), QStringLiteral("好味餐飲股份有限公司"), QStringLiteral("--date-pattern"),
+                         QStringLiteral("YYYY/MM/DD"), QStringLiteral("--ordering"), QStringLiteral("Y"), QStringLiteral("--hq-exchange"),
+                         QStringLiteral("N"), QStringLiteral("--store-id"), QStringLiteral("TP001"),
+                         QStringLiteral("--program"), QCoreApplication::applicationDirPath() + QStringLiteral("/../app/ZHQ701")};
+        QString connText;
+        if (!stationArgs(station, args, connText))
+            return;
+        const Run r = setup(station, args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo(station + QStringLiteral("/PROG/ZHQ701")).isExecutable());
+        QVERIFY(QFileInfo::exists(station + QStringLiteral("/PROG/IDMSG.MDB")));
+        QVERIFY(QFileInfo(station + QStringLiteral("/LOG")).isDir());
+
+        // Headquarters' material list reaches the new database; the menu signs the user on.
+        {
+            DbConnection conn;
+            conn.open(connText);
+            conn.execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, MatPrice) VALUES "
+                                        "('A0101', '豬里肌肉片', '公斤', '肉類', 220), ('B0101', '高麗菜', '顆', '蔬菜', 45)"));
+        }
+        QVERIFY(demo("menu", station));
+        QVERIFY(demo("handover", station));
+
+        resetProcessState();
+        qputenv("XDG_CONFIG_HOME", (station + QStringLiteral("/config")).toUtf8());
+        ProcessInfo::setProgramFolderForTest(station + QStringLiteral("/PROG"));
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        ScriptedUi ui;
+        QVERIFY(Main());
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        fmZHQ701 *w = MainWindow();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(st().CustName, QStringLiteral("好味小館 民生店"));
+        QCOMPARE(st().CorpName, QStringLiteral("好味餐飲股份有限公司"));
+        QVERIFY(st().Ordering);
+        QVERIFY(!st().HQExchange);
+        QCOMPARE(st().StoreID, QStringLiteral("TP001"));
+
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+        child<QLineEdit>(*w, "txtOPDate")->setText(day);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
+        QCOMPARE(child<IndexTab>(*w, "tabPage")->currentPage(), int(fmZHQ701::PageMovement));
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        QCOMPARE(fg->rows(), 1 + 2);
+        ui.keypadAnswers = {QStringLiteral("7.5")};
+        clickCell(fg, fg->findRow(QStringLiteral("B0101"), 1, 0), 3);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdAddNew"), Qt::LeftButton);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        resetProcessState();
+
+        QStringList stored = rows(connText);
+        QVERIFY2(stored.contains(QStringLiteral("B0101=7.5")), qPrintable(stored.join(u',')));
+        QVERIFY(stored.contains(QStringLiteral("StoreID=TP001")));
+        QVERIFY(stored.contains(QStringLiteral("OPDATE=") + day));
+
+        // Set up again on the station in use: the data stays as it is.
+        const QStringList before = files(station);
+        const Run again = setup(station, args);
+        QVERIFY2(again.code == 0, qPrintable(again.err));
+        QCOMPARE(files(station), before);
+        QCOMPARE(rows(connText), stored);
+    }
+
+    void secondRunChangesNothing_data()
+    {
+        QTest::addColumn<QString>("unused");
+        QTest::newRow("sqlite") << QString();
+        QTest::newRow("postgresql") << QString();
+    }
+    void secondRunChangesNothing()
+    {
+        const QString station = m_dir.filePath(QStringLiteral("twice_") + QString::fromLatin1(QTest::currentDataTag()));
+        QStringList args{QStringLiteral("--station"), station, QStringLiteral("--store-name"), QStringLiteral("測試店"),
+                         QStringLiteral("--date-pattern"), QStringLiteral("CC/MM/DD"), QStringLiteral("--hq-exchange"), QStringLiteral("y")};
+        QString connText;
+        if (!stationArgs(station, args, connText))
+            return;
+        const Run first = setup(station, args);
+        QVERIFY2(first.code == 0, qPrintable(first.err));
+        const QStringList before = files(station);
+        const QStringList stored = rows(connText);
+
+        const Run second = setup(station, args);
+        QVERIFY2(second.code == 0, qPrintable(second.err));
+        QVERIFY2(second.out.contains(QStringLiteral("沒有變更")), qPrintable(second.out));
+        QCOMPARE(files(station), before);
+        QCOMPARE(rows(connText), stored);
+    }
+
+    // A refusal says why, on an existing station and on one not laid out yet alike, and changes
+    // nothing: no file, no folder, no setting, no row.
+    void badOptionsChangeNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        const QString sqlite = QStringLiteral("--sqlite");
+        const QString db = QStringLiteral("ZM35STORE.db");
+        const QString pg = QStringLiteral("--postgresql");
+        const QString pw = QStringLiteral("--password-file");
+        QTest::newRow("date pattern not offered") << QStringList{QStringLiteral("--date-pattern"), QStringLiteral("DD.MM.YYYY"), sqlite, db};
+        QTest::newRow("switch neither Y nor N") << QStringList{QStringLiteral("--ordering"), QStringLiteral("yes"), sqlite, db};
+        QTest::newRow("no database") << QStringList{QStringLiteral("--store-name"), QStringLiteral("店")};
+        QTest::newRow("two databases") << QStringList{sqlite, db, pg, QStringLiteral("@PG")};
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour"), QStringLiteral("red"), sqlite, db};
+        QTest::newRow("stray argument") << QStringList{QStringLiteral("extra"), sqlite, db};
+        QTest::newRow("store name over two lines") << QStringList{QStringLiteral("--store-name"), QStringLiteral("民生\n店"), sqlite, db};
+        QTest::newRow("store name beyond the code page") << QStringList{QStringLiteral("--store-name"), QStringLiteral("民生店😀"), sqlite, db};
+        QTest::newRow("store id with a blank") << QStringList{QStringLiteral("--store-id"), QStringLiteral("TP 01"), sqlite, db};
+        QTest::newRow("file that is no SQLite database") << QStringList{sqlite, QStringLiteral("@NOTES")};
+        QTest::newRow("database of another store") << QStringList{QStringLiteral("--store-id"), QStringLiteral("TP002"), sqlite, QStringLiteral("@OTHER")};
+        QTest::newRow("password file missing") << QStringList{pg, QStringLiteral("@PG"), pw, QStringLiteral("/nonexistent/pw")};
+        QTest::newRow("password given twice") << QStringList{pg, QStringLiteral("@PG;Password=x"), pw, QStringLiteral("@PW")};
+        QTest::newRow("password not single-byte") << QStringList{pg, QStringLiteral("@PG"), pw, QStringLiteral("@WIDEPW")};
+        QTest::newRow("wrong password") << QStringList{pg, QStringLiteral("@PG"), pw, QStringLiteral("@BADPW")};
+        QTest::newRow("no server") << QStringList{pg, QStringLiteral("Data Source=127.0.0.1:1;Initial Catalog=zhq;User ID=zhq")};
+        QTest::newRow("not PostgreSQL") << QStringList{pg, QStringLiteral("Provider=SQLite;Data Source=x.db")};
+    }
+    void badOptionsChangeNothing()
+    {
+        QFETCH(QStringList, args);
+        QMap<QString, QString> values{{QStringLiteral("@NOTES"), writeFile(QStringLiteral("notes.txt"), "not a database\n")},
+                                      {QStringLiteral("@OTHER"), m_otherStore},
+                                      {QStringLiteral("@BADPW"), writeFile(QStringLiteral("bad.pw"), "wrong\n")},
+                                      {QStringLiteral("@WIDEPW"), writeFile(QStringLiteral("wide.pw"), "密碼\n")}};
+        if (args.join(u' ').contains(QStringLiteral("@PG"))) {
+            PgServer *pg = PgServer::require();
+            if (!pg)
+                return;
+            values[QStringLiteral("@PG")] = pgText(pg, pg->database());
+            values[QStringLiteral("@PW")] = writeFile(QStringLiteral("good.pw"), pg->password().toUtf8());
+        }
+        for (QString &a : args) {
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                a.replace(it.key(), it.value());
+        }
+        const QString existingDb = QStringLiteral("Provider=SQLite;Data Source=") + m_existing + QStringLiteral("/DAT/ZM35STORE.db");
+        const QStringList before = files(m_dir.path());
+        const QStringList stored = rows(existingDb);
+        const QStringList other = rows(QStringLiteral("Provider=SQLite;Data Source=") + m_otherStore);
+
+        for (const QString &station : {m_existing, m_dir.filePath(QStringLiteral("never"))}) {
+            const Run r = setup(station, QStringList{QStringLiteral("--station"), station} + args);
+            QCOMPARE(r.code, 2);
+            QVERIFY(r.err.startsWith(QStringLiteral("zhq701-setup-station: ")));
+            QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+            QCOMPARE(files(m_dir.path()), before);
+        }
+        QCOMPARE(rows(existingDb), stored);
+        QCOMPARE(rows(QStringLiteral("Provider=SQLite;Data Source=") + m_otherStore), other);
+    }
+
+    void helpNamesEveryOption()
+    {
+        const Run r = setup(m_dir.path(), {QStringLiteral("--help")});
+        QCOMPARE(r.code, 0);
+        for (const char *option : {"--station", "--store-name", "--company-name", "--date-pattern", "--logo", "--ordering",
+                                   "--hq-exchange", "--store-id", "--sqlite", "--postgresql", "--password-file", "--program",
+                                   "--apid", "--owner"})
+            QVERIFY2(r.out.contains(QString::fromLatin1(option)), option);
+    }
+};
+
+QTEST_MAIN(TestSetupStation)
+#include "tst_setupstation.moc"
