@@ -764,6 +764,8 @@ private slots:
         fg->setTextMatrix(3, 3, QStringLiteral("3"));
 
         std::unique_ptr<DbConnection> other;
+        // Outlives the branch below: the hook that counts with it runs in the save.
+        int calls = 0;
         if (how == QLatin1String("trigger")) {
             db().execute(QStringLiteral("CREATE TRIGGER no_cabbage BEFORE INSERT ON MATIO WHEN NEW.MatName = '高麗菜' "
                                         "BEGIN SELECT RAISE(ABORT, 'cabbage refused'); END"));
@@ -777,7 +779,6 @@ private slots:
             other = std::make_unique<DbConnection>();
             other->open(st().StoreConn->connectionString());
             const int pid = db().query(QStringLiteral("SELECT pg_backend_pid()")).rows()[0][0].toInt();
-            int calls = 0;
             ui.onProcessEvents = [&, pid] {
                 if (++calls == 2)
                     other->query(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
