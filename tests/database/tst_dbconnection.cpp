@@ -455,6 +455,7 @@ void tst_DbConnection::sqliteFileGoneOrReplaced_data()
 void tst_DbConnection::sqliteFileGoneOrReplaced()
 {
     QFETCH(bool, replaced);
+    QFile::remove(m_tmp.filePath(QStringLiteral("swap.copy")));
     const QString path = newSqliteFile(QStringLiteral("swap.db"));
     DbConnection conn;
     conn.open(u"Provider=SQLite;Data Source="_qs + path);
@@ -479,8 +480,6 @@ void tst_DbConnection::sqliteFileGoneOrReplaced()
         now.open(u"Provider=SQLite;Data Source="_qs + path);
         QCOMPARE(now.query(u"SELECT COUNT(*) FROM t"_qs).rows()[0][0].toInt(), 0);
     }
-    QFile::remove(path);
-    QFile::remove(m_tmp.filePath(QStringLiteral("swap.copy")));
 }
 
 QTEST_GUILESS_MAIN(tst_DbConnection)
