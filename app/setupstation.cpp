@@ -28,6 +28,7 @@
 #include "inireader.h"
 #include "paramtable.h"
 #include "recordset.h"
+#include "savefile.h"
 #include "settingsstore.h"
 #include "station.h"
 
@@ -487,7 +488,7 @@ public:
         if (QFileInfo::exists(path) && bytes == before)
             return;
         QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !commitWhole(f))
             throw Refusal{QStringLiteral("無法寫入 %1").arg(path)};
         own(path);
         changed(QStringLiteral("寫入 ") + path);

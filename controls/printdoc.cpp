@@ -1,15 +1,20 @@
 #include "printdoc.h"
 
+#include <QBuffer>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "savefile.h"
 #include "twips.h"
 #include "zhqerror.h"
 
@@ -549,23 +554,32 @@ void PrintDoc::RenderPage(QPainter &painter, int page) const
 }
 
 namespace {
-void paintPages(const PrintDoc &doc, QPrinter &printer, int from, int to, const QString &failure)
+// deviceFailed: whether the device gave up while the pages went out.
+void paintPages(const PrintDoc &doc, QPagedPaintDevice &device, int from, int to, const QString &failure,
+                int openErrNo, const std::function<bool()> &deviceFailed)
 {
     if (doc.PageCount() == 0)
         throw ZhqError(ErrNo::Printer, PrintDoc::tr("報表沒有可列印的頁面。"));
     from = std::clamp(from, 1, doc.PageCount());
     to = to < 1 ? doc.PageCount() : std::clamp(to, from, doc.PageCount());
-    printer.setFullPage(true);
     QPainter painter;
-    if (!painter.begin(&printer))
-        throw ZhqError(printer.outputFormat() == QPrinter::PdfFormat ? ErrNo::FileAccess : ErrNo::Printer, failure);
+    if (!painter.begin(&device))
+        throw ZhqError(openErrNo, failure);
     for (int page = from; page <= to; ++page) {
-        if (page > from && !printer.newPage())
+        if (page > from && !device.newPage())
             throw ZhqError(ErrNo::Printer, failure);
         doc.RenderPage(painter, page);
     }
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
+    if (!painter.end() || deviceFailed())
         throw ZhqError(ErrNo::Printer, failure);
+}
+
+void paintPages(const PrintDoc &doc, QPrinter &printer, int from, int to, const QString &failure)
+{
+    printer.setFullPage(true);
+    paintPages(doc, printer, from, to, failure,
+               printer.outputFormat() == QPrinter::PdfFormat ? ErrNo::FileAccess : ErrNo::Printer,
+               [&printer] { return printer.printerState() == QPrinter::Error; });
 }
 }
 
@@ -606,13 +620,23 @@ void PrintDoc::PrintChosenPages(QPrinter &printer) const
 
 void PrintDoc::WritePdf(const QString &path, const QString &title) const
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setPageSize(QPageSize(QSizeF(m_pageWidth / kTwipsPerPoint, m_pageHeight / kTwipsPerPoint),
-                                  QPageSize::Point));
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    printer.setDocName(title);
-    printer.setCreator(QStringLiteral("ZHQ701"));
-    paintPages(*this, printer, 1, PageCount(), tr("無法寫入檔案 %1。").arg(path));
+    // The PDF engine does not notice a failed write: the pages are made in memory and go to
+    // the disk through a temporary file, so a full disk is reported and an earlier file of
+    // that name stays whole.
+    const QString failure = tr("無法寫入檔案 %1。").arg(path);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(1200);
+        writer.setPageSize(QPageSize(QSizeF(m_pageWidth / kTwipsPerPoint, m_pageHeight / kTwipsPerPoint),
+                                     QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("ZHQ701"));
+        paintPages(*this, writer, 1, PageCount(), failure, ErrNo::FileAccess, [] { return false; });
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.data().size() || !commitWhole(file))
+        throw ZhqError(ErrNo::FileAccess, failure + u' ' + file.errorString());
 }

@@ -1,6 +1,7 @@
 #include "sheet.h"
 
 #include "codepage.h"
+#include "savefile.h"
 #include "sheetmodel.h"
 #include "twips.h"
 #include "zhqerror.h"
@@ -549,7 +550,7 @@ void Sheet::saveCsv(const QString &path) const
     if (!file.open(QIODevice::WriteOnly))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = CodePage::toLegacy(csvText());
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !commitWhole(file))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
 }
 

@@ -6,6 +6,7 @@
 #include "numval.h"
 #include "processinfo.h"
 #include "recordset.h"
+#include "savefile.h"
 #include "sqltext.h"
 #include "station.h"
 #include "uihost.h"
@@ -143,7 +144,7 @@ bool SaveRST2CSV(Recordset &rst, const QString &path)
             text += values.join(u',') + u"\r\n"_qs;
         }
         const QByteArray bytes = CodePage::toLegacy(text);
-        if (file.write(bytes) != bytes.size() || !file.commit())
+        if (file.write(bytes) != bytes.size() || !commitWhole(file))
             throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
         result = true;
     } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 #include "elastic.h"
 #include "errlog.h"
 #include "processinfo.h"
+#include "savefile.h"
 #include "sheet.h"
 #include "sqltext.h"
 #include "zhqerror.h"
@@ -29,7 +30,7 @@ void writeCsv(const Sheet &sheet, const QString &path)
     else
         bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWhole(file))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
 }
 }

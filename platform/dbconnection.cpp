@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -253,12 +255,30 @@ struct DbConnection::Impl
     QStringList *trace = nullptr;
     bool dryRun = false;
     QString odbcText;
+    // The SQLite file as opened: a file removed or put in its place while the program runs
+    // must not take writes meant for the store's database.
+    QString sqlitePath;
+    std::optional<std::pair<dev_t, ino_t>> sqliteIdentity;
+    bool inTransaction = false;
+    int connectTimeoutSec = 9;
+    int commandTimeoutSec = 0;
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
     void requireOpen() const
     {
         if (!open)
             throw ZhqError(ErrNo::ObjectClosed, QStringLiteral("連線已關閉, 不允許此操作"));
+    }
+    void requireSameFile() const
+    {
+        if (!sqliteIdentity)
+            return;
+        struct stat now;
+        if (::stat(QFile::encodeName(sqlitePath).constData(), &now) != 0)
+            throw ZhqError(ErrNo::ProviderError, QStringLiteral("資料庫檔案 '%1' 已不存在, 請重新啟動程式").arg(sqlitePath));
+        if (now.st_dev != sqliteIdentity->first || now.st_ino != sqliteIdentity->second)
+            throw ZhqError(ErrNo::ProviderError,
+                           QStringLiteral("資料庫檔案 '%1' 已被其他檔案取代, 請重新啟動程式").arg(sqlitePath));
     }
     void record(const QString &sql)
     {
@@ -288,6 +308,8 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
 {
     close();
     d->connText = connText;
+    d->connectTimeoutSec = connectTimeoutSec;
+    d->commandTimeoutSec = commandTimeoutSec;
     d->entries = parseEntries(connText);
     d->provider = entryValue(d->entries, {u"provider"});
     if (d->provider.isEmpty())
@@ -408,6 +430,12 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
                                          .arg(connectTimeout));
         }
         d->odbcText = odbcText;
+        d->sqlitePath = sqlitePath;
+        d->sqliteIdentity.reset();
+        struct stat opened;
+        if (d->driver == u"QSQLITE" && sqlitePath != u":memory:"
+            && ::stat(QFile::encodeName(sqlitePath).constData(), &opened) == 0)
+            d->sqliteIdentity = std::pair(opened.st_dev, opened.st_ino);
         if (!db.open()) {
             const QSqlError err = db.lastError();
             db.close();
@@ -440,6 +468,7 @@ void DbConnection::close()
         db.close();
     }
     d->open = false;
+    d->inTransaction = false;
 }
 
 bool DbConnection::isOpen() const
@@ -487,6 +516,8 @@ int DbConnection::execute(const QString &sql)
     d->record(sql);
     if (d->dryRun)
         return 0;
+    if (!d->inTransaction)
+        d->requireSameFile();
     QSqlQuery q(d->db());
     if (!q.exec(sql))
         throw sqlError(q.lastError(), QStringLiteral("SQL 指令執行失敗"));
@@ -579,9 +610,26 @@ void DbConnection::beginTransaction()
     d->requireOpen();
     if (d->dryRun)
         return;
+    d->requireSameFile();
     QSqlDatabase db = d->db();
-    if (!db.transaction())
-        throw sqlError(db.lastError(), QStringLiteral("無法開始交易"));
+    if (!db.transaction()) {
+        const ZhqError failure = sqlError(db.lastError(), QStringLiteral("無法開始交易"));
+        // A server restarted since the last statement has ended this session. No transaction
+        // of ours was open, so nothing is lost by going on over a new one.
+        if (d->driver != u"QPSQL" || d->inTransaction || QSqlQuery(db).exec(QStringLiteral("SELECT 1")))
+            throw failure;
+        try {
+            open(d->connText, d->connectTimeoutSec, d->commandTimeoutSec);
+        } catch (const ZhqError &) {
+            // Still the program's connection: the next save tries again.
+            d->open = true;
+            throw failure;
+        }
+        db = d->db();
+        if (!db.transaction())
+            throw sqlError(db.lastError(), QStringLiteral("無法開始交易"));
+    }
+    d->inTransaction = true;
 }
 
 void DbConnection::commit()
@@ -590,6 +638,10 @@ void DbConnection::commit()
     if (d->dryRun)
         return;
     QSqlDatabase db = d->db();
+    // The file may have gone while the statements ran: they stay uncommitted, for the
+    // caller's rollback.
+    d->requireSameFile();
+    d->inTransaction = false;
     if (!db.commit())
         throw sqlError(db.lastError(), QStringLiteral("無法認可交易"));
 }
@@ -599,6 +651,7 @@ void DbConnection::rollback()
     d->requireOpen();
     if (d->dryRun)
         return;
+    d->inTransaction = false;
     QSqlDatabase db = d->db();
     if (!db.rollback())
         throw sqlError(db.lastError(), QStringLiteral("無法回復交易"));

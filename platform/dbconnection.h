@@ -65,6 +65,11 @@ public:
     // A prepared command with one text parameter ("?" in sql).
     Recordset queryWithParam(const QString &sql, const QString &param);
 
+    // On an SQLite file, writes (execute outside a transaction, beginTransaction, commit)
+    // throw ZhqError when the file at the path is no longer the one opened (removed or
+    // replaced); a refused commit leaves the transaction open for rollback(). On PostgreSQL,
+    // beginTransaction opens the connection again when the server ended the session (a
+    // restart) and starts the transaction on the new one.
     void beginTransaction();
     void commit();
     void rollback();

@@ -1,5 +1,6 @@
 #include "ftpclient.h"
 #include "codepage.h"
+#include "savefile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -335,7 +336,7 @@ FtpResult FtpClient::get(const FtpName &remote, const QString &localPath)
         file.cancelWriting();
         return r;
     }
-    if (!file.commit())
+    if (!commitWhole(file))
         return d->failure(int(CURLE_WRITE_ERROR), QStringLiteral("cannot write %1: %2").arg(localPath, file.errorString()));
     return r;
 }

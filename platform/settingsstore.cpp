@@ -1,6 +1,7 @@
 #include "settingsstore.h"
 
 #include "codepage.h"
+#include "savefile.h"
 #include "zhqerror.h"
 
 #include <QDir>
@@ -150,7 +151,7 @@ void SettingsStore::save(const QString &application, const QString &section, con
     if (!f.open(QIODevice::WriteOnly))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
     f.write((lines.join(u'\n') + u'\n').toUtf8());
-    if (!f.commit())
+    if (!commitWhole(f))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
 }
 

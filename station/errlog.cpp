@@ -26,15 +26,21 @@ void numberAndText(const std::exception &e, int &number, QString &description)
     }
 }
 
-// Opens, appends and closes, as other programs of the installation share the folder.
+// Opens, appends and closes, as other programs of the installation share the folder. Unbuffered,
+// so that a failed write is known here and not retried on close; a record that does not fit
+// whole (disk full) is cut off again, so the next one starts on a line of its own.
 void append(const QString &path, const QString &text)
 {
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (path.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法開啟檔案 %1: %2").arg(path, f.errorString()));
+    const qint64 before = f.size();
     const QByteArray bytes = CodePage::toLegacy(text);
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        throw ZhqError(ErrNo::DeviceIo, QStringLiteral("無法寫入檔案 %1: %2").arg(path, f.errorString()));
+    if (f.write(bytes) != bytes.size()) {
+        const QString why = f.errorString();
+        f.resize(before);
+        throw ZhqError(ErrNo::DeviceIo, QStringLiteral("無法寫入檔案 %1: %2").arg(path, why));
+    }
 }
 
 void appendRecord(const QString &errText)

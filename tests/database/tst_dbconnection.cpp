@@ -41,6 +41,8 @@ private slots:
     void openErrors();
     void sqliteWork();
     void sqliteErrorsAndTransactions();
+    void sqliteFileGoneOrReplaced_data();
+    void sqliteFileGoneOrReplaced();
     void uniqueNamesRemoved();
     void traceAndDryRun();
     void postgresTimeoutsAndErrors();
@@ -439,6 +441,45 @@ void tst_DbConnection::postgresKeepalives()
     // Waits until the backend is gone.
     QVERIFY(other.query(QStringLiteral("SELECT pg_terminate_backend(%1, 60000)").arg(pid)).value(0).toBool());
     QVERIFY_THROWS_EXCEPTION(ZhqError, conn.execute(u"SELECT 1"_qs));
+}
+
+void tst_DbConnection::sqliteFileGoneOrReplaced_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("removed") << false;
+    QTest::newRow("replaced") << true;
+}
+
+// Writes are refused once the file at the path is not the one opened: a statement of its own
+// and a transaction, at its start and at its commit.
+void tst_DbConnection::sqliteFileGoneOrReplaced()
+{
+    QFETCH(bool, replaced);
+    QFile::remove(m_tmp.filePath(QStringLiteral("swap.copy")));
+    const QString path = newSqliteFile(QStringLiteral("swap.db"));
+    DbConnection conn;
+    conn.open(u"Provider=SQLite;Data Source="_qs + path);
+    conn.execute(u"CREATE TABLE t (v INTEGER)"_qs);
+    const auto swap = [&] {
+        QVERIFY(QFile::remove(path));
+        if (replaced)
+            QVERIFY(QFile::copy(m_tmp.filePath(QStringLiteral("swap.copy")), path));
+    };
+    QVERIFY(QFile::copy(path, m_tmp.filePath(QStringLiteral("swap.copy"))));
+
+    conn.beginTransaction();
+    conn.execute(u"INSERT INTO t VALUES (1)"_qs);
+    swap();
+    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.commit());
+    conn.rollback();
+    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.execute(u"INSERT INTO t VALUES (2)"_qs));
+    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.beginTransaction());
+    QCOMPARE(QFileInfo::exists(path), replaced);
+    if (replaced) {
+        DbConnection now;
+        now.open(u"Provider=SQLite;Data Source="_qs + path);
+        QCOMPARE(now.query(u"SELECT COUNT(*) FROM t"_qs).rows()[0][0].toInt(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DbConnection)

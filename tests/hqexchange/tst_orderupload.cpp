@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 
 #include "codepage.h"
 #include "dbconnection.h"
+#include "filesizelimit.h"
 #include "ftpclient.h"
 #include "ftpserver.h"
 #include "orderupload.h"
@@ -212,6 +214,45 @@ private slots:
         QCOMPARE(ui.boxes.size(), 1);
         QVERIFY(ui.boxes[0].text.contains(u"(SaveRST2CSV)"_qs));
         QCOMPARE(QDir(m_ftp->path(u"up"_qs)).entryList(QDir::Files), QStringList());
+    }
+
+    // The link drops in the middle of every file: the cut delivery file is not announced nor
+    // left in DAT, and the cut order file is reported as not sent.
+    void linkDroppedMidFile()
+    {
+        DbConnection &conn = openStore(u"sqlite"_qs);
+        QVERIFY(m_ftp->cutTransfersAfter(10));
+        const auto whole = qScopeGuard([&] { m_ftp->cutTransfersAfter(-1); });
+        ScriptedUi ui;
+        run(conn, ui);
+        QCOMPARE(sures(ui), QStringList{u"N: 無法存取檔案"_qs});
+        QCOMPARE(QDir(dat()).entryList(QDir::Files | QDir::Hidden), QStringList{kFile});
+        QVERIFY(ui.boxes.isEmpty());
+    }
+
+    // The disk fills up while the order file is written: the user is told, the file written
+    // before stays as it was (here and on the server) and nothing is reported as sent.
+    void fullDiskKeepsTheEarlierFile()
+    {
+        DbConnection &conn = openStore(u"sqlite"_qs);
+        ScriptedUi ui;
+        run(conn, ui);
+        const QByteArray first = expectedFile("StoreID,OrderDate,OrderNo,MatName,Qty,Remark");
+        QCOMPARE(readBytes(dat() + u'/' + kFile), first);
+        conn.execute(u"UPDATE MATORDER SET Qty = 20 WHERE MatName = ' O''Brien''s Milk '"_qs);
+        ui.sures.clear();
+        {
+            FileSizeLimit full(rlim_t(first.size() / 2));
+            QVERIFY(full.isActive());
+            run(conn, ui);
+        }
+        QCOMPARE(sures(ui).last(), u"Y: 分店訂貨資料檔產生失敗!"_qs);
+        QVERIFY(!sures(ui).join(u'\n').contains(u"傳送訂貨檔完成"_qs));
+        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY(ui.boxes[0].text.contains(u"(SaveRST2CSV)"_qs));
+        QCOMPARE(readBytes(dat() + u'/' + kFile), first);
+        QCOMPARE(m_ftp->readFile(u"up/"_qs + kFile), first);
+        QCOMPARE(QDir(dat()).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{kFile, u"MatOrder1.txt"_qs}));
     }
 
     // The writer by column type, on SQLite, whose driver reports dates as text.

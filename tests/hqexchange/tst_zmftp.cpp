@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -160,6 +161,41 @@ private slots:
         QVERIFY(ui.shownTexts().isEmpty());
         QVERIFY(!runLog().contains(m_ftp->password()));
         QVERIFY(!errLog().contains(m_ftp->password()));
+    }
+
+    // The link drops in the middle of a file: failure with its message, and a fetch leaves no
+    // part of the file under the name (the earlier copy stays).
+    void transferCutMidFile_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("get") << "get";
+        QTest::newRow("send") << "send";
+    }
+    void transferCutMidFile()
+    {
+        QFETCH(QString, op);
+        ScriptedUi ui;
+        const QByteArray big = QByteArray(200000, 'x') + kDelivery1;
+        QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, big));
+        writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
+        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        writeBytes(local, big);
+        QVERIFY(m_ftp->cutTransfersAfter(70000));
+        const auto whole = qScopeGuard([&] { m_ftp->cutTransfersAfter(-1); });
+
+        QString rtnMsg = u"before"_qs;
+        QString list = u"keep,"_qs;
+        if (op == u"get") {
+            QVERIFY(!ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg));
+            QCOMPARE(list, u"keep,"_qs);
+            QCOMPARE(readBytes(m_dat + u"/MatOrder1.txt"_qs), QByteArray("earlier copy"));
+            QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden), QStringList{u"MatOrder1.txt"_qs});
+        } else {
+            QVERIFY(!ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg));
+        }
+        QCOMPARE(rtnMsg, u"無法存取檔案"_qs);
+        QVERIFY2(runLog().endsWith(u" => 無法存取檔案\r\n"_qs), qPrintable(runLog()));
+        QVERIFY(ui.shownTexts().isEmpty());
     }
 
     void sendStoresTheFileByteForByte()

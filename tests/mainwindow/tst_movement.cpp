@@ -803,6 +803,102 @@ private slots:
         QCOMPARE(storedRows(), before);
     }
 
+    // The store's SQLite file is removed, or another file put in its place, while the page is
+    // open: the save is refused with the database's message, and nothing lands in the file
+    // now at the path nor in one that is gone.
+    void storeFileGoneOrReplaced_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("removed") << false << QStringLiteral("已不存在");
+        QTest::newRow("replaced") << true << QStringLiteral("已被其他檔案取代");
+    }
+    void storeFileGoneOrReplaced()
+    {
+        QFETCH(bool, replaced);
+        QFETCH(QString, message);
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        const QStringList before = storedRows();
+        const QString path = db().property(QStringLiteral("Data Source"));
+        const QString copy = path + QStringLiteral(".copy");
+        QVERIFY(QFile::copy(path, copy));
+        auto w = window();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        fg->setTextMatrix(1, 3, QStringLiteral("1"));
+        QVERIFY(QFile::remove(path));
+        if (replaced)
+            QVERIFY(QFile::rename(copy, path));
+
+        child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
+
+        QCOMPARE(ui.boxes.size(), 2);
+        QVERIFY2(ui.boxes[0].text.contains(QStringLiteral("(SaveMATIO)")) && ui.boxes[0].text.contains(message),
+                 qPrintable(ui.boxes[0].text));
+        QCOMPARE(ui.boxes[1].text, QStringLiteral("無法存檔"));
+        QVERIFY(fg->isEditable());
+        // A second try is refused the same way.
+        child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
+        QCOMPARE(ui.boxes.size(), 4);
+        QCOMPARE(QFileInfo::exists(path), replaced);
+        if (replaced) {
+            auto other = std::make_unique<DbConnection>();
+            other->open(db().connectionString());
+            st().StoreConn = std::move(other);
+            QCOMPARE(storedRows(), before);
+        }
+    }
+
+    // The server restarts between the load and the save: the save goes on over a new session;
+    // while the server stays down it fails with the usual boxes and the day keeps its rows.
+    void serverRestartBetweenLoadAndSave_data()
+    {
+        QTest::addColumn<bool>("backUp");
+        QTest::newRow("restarted") << true;
+        QTest::newRow("still down") << false;
+    }
+    void serverRestartBetweenLoadAndSave()
+    {
+        QFETCH(bool, backUp);
+        ScriptedUi ui;
+        if (!openStore(QStringLiteral("postgresql")))
+            return;
+        PgServer *pg = PgServer::require();
+        seedDay();
+        auto w = window();
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        const QStringList before = storedRows();
+        fg->setTextMatrix(1, 3, QStringLiteral("1"));
+        fg->setTextMatrix(3, 3, QStringLiteral("3"));
+        QVERIFY2(pg->stop(), qPrintable(pg->error()));
+        auto restart = qScopeGuard([pg] { pg->start(); });
+        if (backUp)
+            QVERIFY2(pg->start(), qPrintable(pg->error()));
+
+        child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
+
+        if (backUp) {
+            QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+            QVERIFY(!fg->isEditable());
+            QCOMPARE(storedRows(), (QStringList{QStringLiteral("雞腿|7|0|0|0||ZM"), QStringLiteral("里肌肉|1|0|0|-3|到貨"),
+                                                QStringLiteral("高麗菜|3|0|0|0|")}));
+            return;
+        }
+        QCOMPARE(ui.boxes.size(), 2);
+        QVERIFY2(ui.boxes[0].text.contains(QStringLiteral("(SaveMATIO)")), qPrintable(ui.boxes[0].text));
+        QCOMPARE(ui.boxes[1].text, QStringLiteral("無法存檔"));
+        QVERIFY(fg->isEditable());
+        QVERIFY2(pg->start(), qPrintable(pg->error()));
+        restart.dismiss();
+        auto fresh = std::make_unique<DbConnection>();
+        fresh->open(st().StoreConn->connectionString());
+        st().StoreConn = std::move(fresh);
+        QCOMPARE(storedRows(), before);
+    }
+
     // Without a window manager the main window may not be the active one when the user taps it,
     // so an open entry gets no focus-out: the tap itself finishes it, and the keypad opens for
     // the cell tapped, never the one beside it.

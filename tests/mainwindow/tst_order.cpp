@@ -533,6 +533,58 @@ private slots:
 
     // However the save fails, the date's stored order is as before, "無法存檔" shows and the
     // sheet stays editable; an insert's failure goes to the error log only.
+    // The server restarts between the load and the save: the save goes on over a new session;
+    // while the server stays down it fails with the usual boxes and the order stays as it was.
+    void serverRestartBetweenLoadAndSave_data()
+    {
+        QTest::addColumn<bool>("backUp");
+        QTest::newRow("restarted") << true;
+        QTest::newRow("still down") << false;
+    }
+    void serverRestartBetweenLoadAndSave()
+    {
+        QFETCH(bool, backUp);
+        ScriptedUi ui;
+        if (!openStore(QStringLiteral("postgresql")))
+            return;
+        PgServer *pg = PgServer::require();
+        seedDay();
+        const QStringList before = storedOrder();
+        auto w = window();
+        entry(*w)->cmdOrder_Click();
+        Sheet *fg = child<Sheet>(*w, "fgOrder");
+        fg->setTextMatrix(1, 3, QStringLiteral("1"));
+        fg->setTextMatrix(3, 3, QStringLiteral("6"));
+        QVERIFY2(pg->stop(), qPrintable(pg->error()));
+        auto restart = qScopeGuard([pg] { pg->start(); });
+        if (backUp)
+            QVERIFY2(pg->start(), qPrintable(pg->error()));
+
+        QTest::mouseClick(child<QPushButton>(*w, "cmdSaveOrder"), Qt::LeftButton);
+
+        if (backUp) {
+            QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+            QVERIFY(!fg->isEditable());
+            QCOMPARE(storedOrder(), (QStringList{QStringLiteral("|高麗菜|9|0||20240305|ZM"),
+                                                 QStringLiteral("A01|里肌肉|1|0|急|20240305"),
+                                                 QStringLiteral("B01|高麗菜|6|0||20240305"),
+                                                 QStringLiteral("C01|蛋|3|0||20240305"),
+                                                 QStringLiteral("P01|紙杯|2|0||20240305"),
+                                                 QStringLiteral("|海苔|4|0|新品|20240305")}));
+            return;
+        }
+        QCOMPARE(ui.boxes.size(), 2);
+        QVERIFY2(ui.boxes[0].text.contains(QStringLiteral("(fmZM0217_SaveMatOrder)")), qPrintable(ui.boxes[0].text));
+        QCOMPARE(ui.boxes[1].text, QStringLiteral("無法存檔"));
+        QVERIFY(fg->isEditable());
+        QVERIFY2(pg->start(), qPrintable(pg->error()));
+        restart.dismiss();
+        auto fresh = std::make_unique<DbConnection>();
+        fresh->open(st().StoreConn->connectionString());
+        st().StoreConn = std::move(fresh);
+        QCOMPARE(storedOrder(), before);
+    }
+
     void saveFailureKeepsTheOrder_data()
     {
         QTest::addColumn<QString>("dialect");

@@ -11,6 +11,7 @@
 #include "childnamed.h"
 #include "dbconnection.h"
 #include "elastic.h"
+#include "filesizelimit.h"
 #include "fmzhq701.h"
 #include "frmprint.h"
 #include "printdoc.h"
@@ -82,6 +83,7 @@ private slots:
     void fileNameAndMessage_data();
     void fileNameAndMessage();
     void missingDatFolder();
+    void fullDiskKeepsTheEarlierCopy();
 
     void saveButtonWritesTheMovementSheet();
     void saveButtonTakesAnOpenEntry();
@@ -263,6 +265,32 @@ void TstSheetTextFile::missingDatFolder()
     QCOMPARE(sheet.fixedRows(), 1);
     QCOMPARE(sheet.rows(), 2);
     QCOMPARE(sheet.textMatrix(1, 1), QStringLiteral("牛肉"));
+}
+
+// The disk fills up during the write: the box tells the user, the copy saved before stays
+// byte for byte, and no temporary file is left beside it.
+void TstSheetTextFile::fullDiskKeepsTheEarlierCopy()
+{
+    Sheet sheet;
+    setUpMovementSheet(sheet);
+    sheet.addItem(QStringLiteral("A01\t牛肉\t公斤\t12\t\t\t\t\t"));
+    const QString path = save(sheet, QStringLiteral("2024/03/05"));
+    const QByteArray before = readFile(path);
+    for (int i = 0; i < 40; ++i)
+        sheet.addItem(QStringLiteral("B%1\t雞肉\t包\t%1\t\t\t\t\t").arg(i));
+    m_panel.setCaption(QStringLiteral("訊息列"));
+    {
+        FileSizeLimit full(rlim_t(before.size() + 64));
+        QVERIFY(full.isActive());
+        QCOMPARE(save(sheet, QStringLiteral("2024/03/05")), QString());
+    }
+    QCOMPARE(m_ui->boxes.size(), 1);
+    QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("(cmdSaveFGEdit_Click)")), qPrintable(m_ui->boxes[0].text));
+    QCOMPARE(m_panel.caption(), QString());
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(QDir(m_dir.filePath(QStringLiteral("DAT"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(sheet.fixedRows(), 1);
 }
 
 void TstSheetTextFile::saveButtonWritesTheMovementSheet()

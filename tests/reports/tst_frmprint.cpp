@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "childnamed.h"
+#include "filesizelimit.h"
 #include "fonts.h"
 #include "frmprint.h"
 #include "printdoc.h"
@@ -108,6 +109,7 @@ private slots:
     void printFailureIsReported();
     void noPrinterPointsToPdf();
     void savePdf();
+    void savePdfOnAFullDisk();
     void pdfNameCarriesTheReportDate();
     void twoReportsTwoWindows();
     void escapeCloses();
@@ -444,6 +446,38 @@ void TstFrmPrint::savePdf()
     QVERIFY(m_ui->boxes[0].text.contains(QStringLiteral("(cmdSavePdf_Click)")));
     QVERIFY(m_ui->boxes[0].text.contains(answer));
     QCOMPARE(w.document()->PageCount(), 3);
+    QVERIFY(!m_ui->waitCursor);
+}
+
+// The disk fills up while the PDF is written: the box tells the user and the PDF saved before
+// under that name stays whole, with nothing left beside it.
+void TstFrmPrint::savePdfOnAFullDisk()
+{
+    AnsweredPrint w;
+    buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 6, {3, 5});
+    QDir().mkpath(m_tmp.filePath(QStringLiteral("full")));
+    const QString path = m_tmp.filePath(QStringLiteral("full/r.pdf"));
+    w.onPdfDialog = [&](const QString &) { return path; };
+    QTest::mouseClick(child<QPushButton>(w, "cmdSavePdf"), Qt::LeftButton);
+    QVERIFY(m_ui->boxes.isEmpty());
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+    QVERIFY(before.size() > 1000);
+
+    {
+        FileSizeLimit full(rlim_t(before.size() / 2));
+        QVERIFY(full.isActive());
+        QTest::mouseClick(child<QPushButton>(w, "cmdSavePdf"), Qt::LeftButton);
+    }
+    QCOMPARE(m_ui->boxes.size(), 1);
+    QVERIFY(m_ui->boxes[0].text.contains(QStringLiteral("(cmdSavePdf_Click)")));
+    QVERIFY(m_ui->boxes[0].text.contains(path));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), before);
+    QCOMPARE(QDir(m_tmp.filePath(QStringLiteral("full"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("r.pdf")});
     QVERIFY(!m_ui->waitCursor);
 }
 

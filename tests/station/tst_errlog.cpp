@@ -1,5 +1,6 @@
 #include "codepage.h"
 #include "errlog.h"
+#include "filesizelimit.h"
 #include "processstate.h"
 #include "scriptedui.h"
 #include "station.h"
@@ -151,6 +152,33 @@ private slots:
         QCOMPARE(ui.boxes.size(), 0);
         QCOMPARE(ui.beeps, 0);
         QVERIFY(readAll(st().ErrFile).contains(big5("處理程序: (WriteLog)\r\n執行錯誤, 代碼:  75\r\n")));
+    }
+
+    // A full disk: a record that does not fit is not left half-written behind what was there,
+    // the box is still shown, and the next record after space came back starts a line.
+    void fullDiskKeepsEarlierRecordsWhole()
+    {
+        WriteLog(u"first"_qs);
+        ErrLog(u"Earlier"_qs, 5, u"earlier"_qs);
+        const QByteArray log = readAll(st().LogFile);
+        const QByteArray err = readAll(st().ErrFile);
+        ScriptedUi ui;
+        {
+            FileSizeLimit full(rlim_t(log.size() + 10));
+            QVERIFY(full.isActive());
+            WriteLog(u"a line longer than the ten bytes left on the disk"_qs);
+        }
+        {
+            FileSizeLimit full(rlim_t(err.size() + 10));
+            QVERIFY(full.isActive());
+            ErrReport(u"cmdAddNew_Click"_qs, ZhqError(61, u"磁碟已滿"_qs));
+        }
+        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY(ui.boxes[0].text.contains(u"磁碟已滿"_qs));
+        QCOMPARE(readAll(st().LogFile), log);
+        QCOMPARE(readAll(st().ErrFile), err);
+        WriteLog(u"after"_qs);
+        QCOMPARE(readAll(st().LogFile), log + "2024-03-05 14:07:09 => after\r\n");
     }
 };
 

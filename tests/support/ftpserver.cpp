@@ -123,6 +123,13 @@ bool FtpServer::setExtraNames(const QString &folder, const QStringList &names) c
     return writeFile(folder + u"/.extra-names"_qs, names.join(u'\n').toUtf8() + '\n');
 }
 
+bool FtpServer::cutTransfersAfter(qint64 bytes) const
+{
+    if (bytes < 0)
+        return QFile::remove(path(u".cut-after"_qs)) || !QFile::exists(path(u".cut-after"_qs));
+    return writeFile(u".cut-after"_qs, QByteArray::number(bytes) + '\n');
+}
+
 bool FtpServer::writeFile(const QString &relative, const QByteArray &bytes) const
 {
     const QString p = path(relative);

@@ -38,6 +38,9 @@ public:
     QByteArray readFile(const QString &relative) const;
     // Names the listing of folder shows besides its files (names it does not have).
     bool setExtraNames(const QString &folder, const QStringList &names) const;
+    // Every later transfer, either way, is cut after bytes as a dropped link cuts it (both
+    // connections close, no reply); a negative count lets them whole again.
+    bool cutTransfersAfter(qint64 bytes) const;
 
 private:
     FtpServer() = default;
