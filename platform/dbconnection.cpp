@@ -105,6 +105,16 @@ bool isPasswordKey(const QString &key)
     return k == u"pwd" || k.contains(u"password");
 }
 
+// Connection texts inside values are read this deep; "a=a=a=..." would otherwise recurse once
+// per entry. Deeper, a value that may hold a password entry is masked whole.
+constexpr int kMaxDepth = 4;
+
+bool mayHoldPassword(const QString &value)
+{
+    return value.contains(u'=')
+           && (value.contains(u"pwd", Qt::CaseInsensitive) || value.contains(u"password", Qt::CaseInsensitive));
+}
+
 // A value may hold a connection text of its own (Extended Properties="DSN=..;PWD=.."):
 // passwords are masked at every depth, and a changed inner text is quoted again as written.
 QString maskText(const QString &text, int depth)
@@ -116,9 +126,9 @@ QString maskText(const QString &text, int depth)
         if (it->valueEnd <= it->valueStart)
             continue;
         QString masked;
-        if (isPasswordKey(it->key)) {
+        if (isPasswordKey(it->key) || (depth >= kMaxDepth && mayHoldPassword(it->value))) {
             masked = QStringLiteral("****");
-        } else if (depth < 4 && it->value.contains(u'=')) {
+        } else if (depth < kMaxDepth && it->value.contains(u'=')) {
             const QString inner = maskText(it->value, depth + 1);
             if (inner == it->value)
                 continue;
@@ -140,9 +150,9 @@ QString maskText(const QString &text, int depth)
 void collectPasswords(const QString &text, int depth, QStringList &out)
 {
     for (const auto &e : parseEntries(text)) {
-        if (isPasswordKey(e.key))
+        if (isPasswordKey(e.key) || (depth >= kMaxDepth && mayHoldPassword(e.value)))
             out << e.value;
-        else if (depth < 4 && e.value.contains(u'='))
+        else if (depth < kMaxDepth && e.value.contains(u'='))
             collectPasswords(e.value, depth + 1, out);
     }
 }

@@ -105,6 +105,9 @@ void SettingsStore::save(const QString &application, const QString &section, con
     checkName(QStringLiteral("application"), application);
     checkName(QStringLiteral("section"), section);
     checkName(QStringLiteral("key"), key);
+    // "key=value" with a key that starts with ';' is a comment line: the value would be lost.
+    if (key.startsWith(u';'))
+        throw ZhqError(ErrNo::InvalidCall, QStringLiteral("設定名稱不合法 (key): \"%1\"").arg(key));
     // A line break would split the value into lines that other readers take as keys.
     if (hasLineBreak(value))
         throw ZhqError(ErrNo::InvalidCall, QStringLiteral("設定值不可含換行: [%1] %2").arg(section, key));

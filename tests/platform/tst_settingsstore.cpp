@@ -107,6 +107,8 @@ private slots:
         QTest::newRow("equals in key") << u"S"_qs << u"K=1"_qs << u"v"_qs;
         QTest::newRow("bracket in section") << u"S]\n[T"_qs << u"K"_qs << u"v"_qs;
         QTest::newRow("empty key") << u"S"_qs << QString() << u"v"_qs;
+        // A key line starting with ';' is a comment: the value would never read back.
+        QTest::newRow("key starting with a semicolon") << u"S"_qs << u";K"_qs << u"v"_qs;
     }
     void badInputIsRefused()
     {

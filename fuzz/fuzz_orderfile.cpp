@@ -1,0 +1,110 @@
+// The order file writer and the delivery file reader together: rows written by SaveRST2CSV and
+// read back by ReadDeliveryFile are the rows written.
+//
+// The rows are restricted to what the file format can carry: texts without commas, line breaks
+// or NULs (the writer replaces or drops them on purpose), without outer blanks (literals are
+// trimmed), in characters the legacy code page holds; dates of years 1000 to 9999 (four-digit
+// years); finite numbers. A file whose legacy bytes happen to form valid UTF-8 with non-ASCII
+// characters is read as UTF-8 by design (a file read that is valid UTF-8 is UTF-8), so such
+// inputs are skipped.
+#include "codepage.h"
+#include "deliveryfile.h"
+#include "fuzzsupport.h"
+#include "numval.h"
+#include "orderupload.h"
+#include "recordset.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QStringDecoder>
+#include <cmath>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzInit();
+    return 0;
+}
+
+namespace {
+bool carried(const QString &text)
+{
+    return !text.contains(u',') && !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(u'\0'))
+           && !text.startsWith(u' ') && !text.endsWith(u' ') && CodePage::canEncode(text);
+}
+
+QString carriedText(FuzzedDataProvider &fdp)
+{
+    const QString text = fuzzText(fdp, 16);
+    return carried(text) ? text : QString();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzedDataProvider fdp(data, size);
+    const bool rno = fdp.ConsumeBool();
+    const QString storeId = carriedText(fdp);
+    QStringList fields{u"StoreID"_qs, u"OrderDate"_qs, u"OrderNo"_qs, u"MatName"_qs, u"Qty"_qs, u"Remark"_qs};
+    QList<QMetaType> types{QMetaType(QMetaType::QString), QMetaType(QMetaType::QDateTime), QMetaType(QMetaType::QString),
+                           QMetaType(QMetaType::QString), QMetaType(QMetaType::Double), QMetaType(QMetaType::QString)};
+    if (rno) {
+        fields.prepend(u"RNO"_qs);
+        types.prepend(QMetaType(QMetaType::Int));
+    }
+    QList<QVariantList> rows;
+    QList<QStringList> expected;
+    QString lastDate;
+    const int count = fdp.ConsumeIntegralInRange(1, 4);
+    for (int r = 0; r < count; ++r) {
+        const QDate date(fdp.ConsumeIntegralInRange(1000, 9999), fdp.ConsumeIntegralInRange(1, 12),
+                         fdp.ConsumeIntegralInRange(1, 28));
+        const QTime time(fdp.ConsumeIntegralInRange(0, 23), fdp.ConsumeIntegralInRange(0, 59),
+                         fdp.ConsumeIntegralInRange(0, 59));
+        const QDateTime when(date, time);
+        const QString orderNo = carriedText(fdp);
+        const QString name = carriedText(fdp);
+        const double qty = fdp.ConsumeFloatingPoint<double>();
+        const QString remark = carriedText(fdp);
+        if (!std::isfinite(qty))
+            return 0;
+        QVariantList row{storeId, when, orderNo, name, qty, remark};
+        if (rno)
+            row.prepend(r + 1);
+        rows << row;
+        expected << QStringList{name, NumText(qty), NumText(qty)};
+        lastDate = when.toString(u"yyyy/MM/dd HH:mm:ss"_qs);
+    }
+    Recordset rst(fields, rows);
+    rst.setFieldTypes(types);
+    const QString path = fuzzScratch() + QStringLiteral("/DDMO_order.txt");
+    QFile::remove(path);
+    if (!SaveRST2CSV(rst, path))
+        fuzzFail("the order file was not written", fuzzTakeBox());
+
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        fuzzFail("the order file cannot be read", path);
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)utf8.decode(bytes);
+    bool ascii = true;
+    for (const char c : bytes)
+        ascii = ascii && uchar(c) < 0x80;
+    if (!ascii && !utf8.hasError())
+        return 0;
+
+    DeliveryList list;
+    if (!ReadDeliveryFile(path, storeId, list))
+        fuzzFail("the order file does not read as a delivery file", fuzzTakeBox());
+    if (list.rows.size() != expected.size() || list.date != lastDate) {
+        fuzzFail("the rows read back are not the rows written",
+                 QString::fromUtf8(bytes) + u"\n-> "_qs + QString::number(list.rows.size()) + u" rows, date "_qs + list.date);
+    }
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (list.rows[i][0] != expected[i][0] || NumVal(list.rows[i][1]) != NumVal(expected[i][1]))
+            fuzzFail("a row read back is not the row written",
+                     expected[i].join(u'|') + u"\n->\n"_qs + list.rows[i].join(u'|'));
+    }
+    return 0;
+}
