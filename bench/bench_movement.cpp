@@ -216,6 +216,18 @@ int growthChild(const growth::ChildArgs &a, const QString &folder)
     growth::Result r;
     if (a.phase == QLatin1String("load")) {
         r = growth::measure(a.rows, growth::runsFor(a.rows), nothing, [&] { sheet->cmdEXEC_Click(); });
+        if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+            const QString sql = MovementRowsSql(QStringLiteral("2024/03/05"), QString());
+            QList<QStringList> cells;
+            const qint64 query = growth::timedNs([&] { conn.query(sql); });
+            const qint64 read = growth::timedNs([&] { cells = ReadMovementRows(conn, QStringLiteral("2024/03/05"), QString()); });
+            const qint64 fill = growth::timedNs([&] {
+                fg->setRows(1);
+                fg->addItems(cells);
+            });
+            std::fprintf(stderr, "%d rows, us/row: query %.2f, read and formatted %.2f, sheet filled %.2f\n", a.rows,
+                         query / 1e3 / a.rows, read / 1e3 / a.rows, fill / 1e3 / a.rows);
+        }
     } else if (a.phase == QLatin1String("save")) {
         sheet->cmdEXEC_Click();
         for (int row = 1; row < fg->rows(); ++row)

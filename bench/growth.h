@@ -3,7 +3,8 @@
 // then every phase (load, save, report) in a child process of its own, so that the peak memory
 // it reports is that phase's alone. A child prints one "GROWTH" line the parent reads.
 //
-//     prog [--sizes 2000,20000,200000] [--growth-only]
+//     prog [--sizes 2000,20000,200000] [--phases load,save,report] [--databases sqlite,pg]
+//          [--growth-only]
 //
 // Time per row is the median of the child's runs; memory is the rise of the child's peak
 // resident size (VmHWM, reset through clear_refs) over its resident size before the phase,
@@ -156,6 +157,8 @@ inline DbConnection &openChildStore(const QString &folder)
 struct Options
 {
     QList<int> sizes = kDefaultSizes;
+    QStringList phases = kPhases;
+    QStringList backends{QStringLiteral("sqlite"), QStringLiteral("pg")};
     bool growthOnly = false;
     bool skipGrowth = false;
 };
@@ -171,6 +174,10 @@ inline Options options(const QStringList &args)
                     o.sizes << n.toInt();
             if (o.sizes.isEmpty())
                 o.skipGrowth = true;
+        } else if (args[i] == QLatin1String("--phases") && i + 1 < args.size()) {
+            o.phases = args[++i].split(u',', Qt::SkipEmptyParts);
+        } else if (args[i] == QLatin1String("--databases") && i + 1 < args.size()) {
+            o.backends = args[++i].split(u',', Qt::SkipEmptyParts);
         } else if (args[i] == QLatin1String("--growth-only")) {
             o.growthOnly = true;
         } else if (args[i] == QLatin1String("--no-growth")) {
@@ -220,7 +227,7 @@ inline void run(const QString &title, const Options &o, const std::function<void
                 qPrintable(title));
     std::printf("%-10s %-6s %8s %4s %10s %12s %12s %12s %7s\n", "database", "phase", "rows", "runs", "us/row",
                 "peak KB/1k", "kept KB/1k", "floor us/row", "/floor");
-    for (const QString &backend : {QStringLiteral("sqlite"), QStringLiteral("pg")}) {
+    for (const QString &backend : o.backends) {
         const QString label = backend == QLatin1String("pg") ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
         if (backend == QLatin1String("pg") && !PgServer::require()) {
             std::printf("%-10s server not available\n", qPrintable(label));
@@ -239,7 +246,7 @@ inline void run(const QString &title, const Options &o, const std::function<void
                 std::fprintf(stderr, "%s: no store database: %s\n", qPrintable(label), e.what());
                 return;
             }
-            for (const QString &phase : kPhases) {
+            for (const QString &phase : o.phases) {
                 const auto r = runChild(backend, rows, phase, connText);
                 if (!r)
                     continue;
@@ -255,7 +262,7 @@ inline void run(const QString &title, const Options &o, const std::function<void
         }
         if (o.sizes.size() < 2)
             continue;
-        for (const QString &phase : kPhases) {
+        for (const QString &phase : o.phases) {
             const QList<Result> &r = byPhase[phase];
             if (r.size() != o.sizes.size())
                 continue;
