@@ -4,15 +4,22 @@
 //   save: the same rows inserted with one prepared statement in one transaction.
 // Prints the ratios (medians of several runs) and the statements each sends. Not a test.
 // BENCH_PARTS=1 also prints the parts of the load and back-to-back (steady) timings.
+// Then the growth table (growth.h) of load, save and the movement report at 2,000, 20,000 and
+// 200,000 materials; --sizes picks others, --growth-only skips the 2,000-material ratios.
 #include "basadodb.h"
 #include "childnamed.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
+#include "frmprint.h"
+#include "growth.h"
+#include "movementreport.h"
 #include "movementdata.h"
 #include "movementsheet.h"
 #include "pgserver.h"
+#include "printdoc.h"
 #include "processinfo.h"
 #include "recordset.h"
+#include "sqltext.h"
 #include "scriptedui.h"
 #include "sheet.h"
 #include "station.h"
@@ -28,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -168,26 +176,135 @@ void bench(const QString &label, StoreDb &store, const QString &backend)
     resetStation();
 }
 
+// Every material of five categories, each with a movement row of the day, as few statements.
+void seedRows(DbConnection &conn, int materials)
+{
+    conn.beginTransaction();
+    auto no = [](int i) { return QStringLiteral("M%1").arg(i, 6, 10, QChar(u'0')); };
+    growth::insertRows(conn, QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, Remark) VALUES "),
+                       materials, [&](int i) {
+                           return QStringLiteral("('%1', '物料%2', '包', '類%3', '主檔')").arg(no(i)).arg(i).arg(i % 5);
+                       });
+    growth::insertRows(conn,
+                       QStringLiteral("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, "
+                                      "ScrapQty, Remark, StoreID, FileDate) VALUES "),
+                       materials, [&](int i) {
+                           return QStringLiteral("('%1 00:00:00', '20240305', '%2', '物料%3', %4, 0, 1, 0.5, '備註', "
+                                                 "'ZHQ', '2024/03/05 10:00:00')")
+                               .arg(kDay, no(i))
+                               .arg(i)
+                               .arg(i % 17);
+                       });
+    conn.commit();
+}
+
+// One phase at one size, in a child process of its own.
+int growthChild(const growth::ChildArgs &a, const QString &folder)
+{
+    resetStation();
+    st().Calendar = QStringLiteral("YYYY/MM/DD");
+    st().DateSep = QStringLiteral("/");
+    DbConnection &conn = growth::openChildStore(folder);
+
+    ScriptedUi ui;
+    fmZHQ701 w;
+    w.show();
+    child<QLineEdit>(w, "txtOPDate")->setText(kDay);
+    Sheet *fg = child<Sheet>(w, "fgEdit");
+    MovementSheet *sheet = child<MovementSheet>(w, "movementSheet");
+    auto nothing = [] {};
+    growth::Result r;
+    if (a.phase == QLatin1String("load")) {
+        r = growth::measure(a.rows, growth::runsFor(a.rows), nothing, [&] { sheet->cmdEXEC_Click(); });
+        if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+            const QString sql = MovementRowsSql(QStringLiteral("2024/03/05"), QString());
+            QList<QStringList> cells;
+            const qint64 query = growth::timedNs([&] { conn.query(sql); });
+            const qint64 read = growth::timedNs([&] { cells = ReadMovementRows(conn, QStringLiteral("2024/03/05"), QString()); });
+            const qint64 fill = growth::timedNs([&] {
+                fg->setRows(1);
+                fg->addItems(cells);
+            });
+            std::fprintf(stderr, "%d rows, us/row: query %.2f, read and formatted %.2f, sheet filled %.2f\n", a.rows,
+                         query / 1e3 / a.rows, read / 1e3 / a.rows, fill / 1e3 / a.rows);
+        }
+    } else if (a.phase == QLatin1String("save")) {
+        sheet->cmdEXEC_Click();
+        for (int row = 1; row < fg->rows(); ++row)
+            fg->setTextMatrix(row, 3, QString::number(row % 23 + 1));
+        // The floor: the save's delete and the same rows as multi-row INSERTs, built beforehand.
+        const QString del = MovementDeleteSql(QStringLiteral("2024/03/05"), QString());
+        QStringList inserts;
+        QString sql;
+        for (int row = 1; row < fg->rows(); ++row) {
+            sql += (row % growth::kFloorRows == 1 ? MatIOInsertHead() : QStringLiteral(", ( "))
+                + QStringLiteral("'2024/03/05 00:00:00', '20240305', %1, %2, %3, %4, %5, %6, %7, 'ZHQ', %8) ")
+                      .arg(QuotStr(fg->textMatrix(row, 0)), QuotStr(fg->textMatrix(row, 1)), fg->textMatrix(row, 3),
+                           fg->textMatrix(row, 4), fg->textMatrix(row, 5), fg->textMatrix(row, 6),
+                           QuotStr(fg->textMatrix(row, 7)), st().DBNowFunc);
+            if (row % growth::kFloorRows == 0 || row == fg->rows() - 1)
+                inserts << std::exchange(sql, QString());
+        }
+        r = growth::measure(
+            a.rows, growth::runsFor(a.rows, 3), nothing, [&] { sheet->cmdAddNew_Click(); },
+            [&] {
+                conn.beginTransaction();
+                conn.execute(del);
+                for (const QString &s : inserts)
+                    conn.execute(s);
+                conn.commit();
+            });
+    } else {
+        const QString pdf = folder + QStringLiteral("/report.pdf");
+        r = growth::measure(a.rows, growth::runsFor(a.rows), nothing, [&] {
+            frmPrint *report = PrintMovementReport(kDay, QString(), kRowStoreID, true);
+            if (report)
+                report->document()->WritePdf(pdf);
+            delete report;
+        });
+    }
+    if (!ui.boxes.isEmpty()) {
+        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(ui.boxes.first().text));
+        return 1;
+    }
+    growth::printResult(r);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     ProcessInfo::setProgramFolderForTest(dir.path());
     ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
 
-    StoreDb store;
-    try {
-        bench(QStringLiteral("SQLite"), store, QStringLiteral("sqlite"));
-        if (PgServer::require())
-            bench(QStringLiteral("PostgreSQL"), store, QStringLiteral("pg"));
-        else
-            std::printf("PostgreSQL: server not available\n");
-    } catch (const StoreDb::Failure &e) {
-        std::fprintf(stderr, "no store database: %s\n", e.what());
-        return 1;
+    if (const auto a = growth::childArgs(app.arguments())) {
+        try {
+            return growthChild(*a, dir.path());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "growth child: %s\n", e.what());
+            return 1;
+        }
     }
+    const growth::Options options = growth::options(app.arguments());
+    if (!options.growthOnly) {
+        StoreDb store;
+        try {
+            bench(QStringLiteral("SQLite"), store, QStringLiteral("sqlite"));
+            if (PgServer::require())
+                bench(QStringLiteral("PostgreSQL"), store, QStringLiteral("pg"));
+            else
+                std::printf("PostgreSQL: server not available\n");
+        } catch (const StoreDb::Failure &e) {
+            std::fprintf(stderr, "no store database: %s\n", e.what());
+            return 1;
+        }
+    }
+    growth::run(QStringLiteral("movement"), options, seedRows);
     return 0;
 }

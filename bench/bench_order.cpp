@@ -4,13 +4,19 @@
 //   save: the same rows inserted as one multi-row INSERT in one transaction.
 // Prints the ratios (medians of several runs) and the statements each sends. Not a test.
 // BENCH_PARTS=1 also prints the parts of the load.
+// Then the growth table (growth.h) of load, save and the order report at 2,000, 20,000 and
+// 200,000 materials; --sizes picks others, --growth-only skips the 2,000-material ratios.
 #include "childnamed.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
+#include "frmprint.h"
+#include "growth.h"
 #include "orderdata.h"
 #include "ordersheet.h"
+#include "orderreport.h"
 #include "ordersql.h"
 #include "pgserver.h"
+#include "printdoc.h"
 #include "processinfo.h"
 #include "recordset.h"
 #include "scriptedui.h"
@@ -26,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -163,26 +170,121 @@ void bench(const QString &label, StoreDb &store, const QString &backend)
     resetStation();
 }
 
+// Every material, each with an order row of the day, as few statements.
+void seedRows(DbConnection &conn, int materials)
+{
+    conn.beginTransaction();
+    auto no = [](int i) { return QStringLiteral("M%1").arg(i, 6, 10, QChar(u'0')); };
+    growth::insertRows(conn, QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES "), materials,
+                       [&](int i) { return QStringLiteral("('%1', '物料%2', '包', '類%3')").arg(no(i)).arg(i).arg(i % 5); });
+    growth::insertRows(conn,
+                       QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, "
+                                      "Remark, FileDate) VALUES "),
+                       materials, [&](int i) {
+                           return QStringLiteral("('ZHQ', '%1 00:00:00', '20240305', '%2', '物料%3', %4, 0, '備註', "
+                                                 "'2024/03/05 10:00:00')")
+                               .arg(kDay, no(i))
+                               .arg(i)
+                               .arg(i % 17 + 1);
+                       });
+    conn.commit();
+}
+
+// One phase at one size, in a child process of its own.
+int growthChild(const growth::ChildArgs &a, const QString &folder)
+{
+    resetStation();
+    st().Calendar = QStringLiteral("YYYY/MM/DD");
+    st().DateSep = QStringLiteral("/");
+    DbConnection &conn = growth::openChildStore(folder);
+
+    ScriptedUi ui;
+    fmZHQ701 w;
+    w.show();
+    child<QLineEdit>(w, "txtOPDate")->setText(kDay);
+    Sheet *fg = child<Sheet>(w, "fgOrder");
+    OrderSheet *order = child<OrderSheet>(w, "orderSheet");
+    auto nothing = [] {};
+    growth::Result r;
+    if (a.phase == QLatin1String("load")) {
+        r = growth::measure(a.rows, growth::runsFor(a.rows), nothing, [&] { order->cmdOrder_Click(); });
+    } else if (a.phase == QLatin1String("save")) {
+        order->cmdOrder_Click();
+        for (int row = 1; row < fg->rows(); ++row)
+            fg->setTextMatrix(row, 3, QString::number(row % 23 + 1));
+        // The floor: the save's delete and the same rows as multi-row INSERTs, built beforehand.
+        const QString del = OrderDeleteSql(kDay);
+        const QString date = QuotDate(kDay);
+        QStringList inserts;
+        QString sql;
+        for (int row = 1; row < fg->rows(); ++row) {
+            sql += (row % growth::kFloorRows == 1 ? MatOrderInsertHead() : QStringLiteral(", ( "))
+                + QStringLiteral("'ZHQ', %1, '20240305', %2, %3, %4, 0, %5, %6) ")
+                      .arg(date, QuotStr(fg->textMatrix(row, 0)), QuotStr(fg->textMatrix(row, 1)),
+                           fg->textMatrix(row, 3), QuotStr(fg->textMatrix(row, 4)), st().DBNowFunc);
+            if (row % growth::kFloorRows == 0 || row == fg->rows() - 1)
+                inserts << std::exchange(sql, QString());
+        }
+        r = growth::measure(
+            a.rows, growth::runsFor(a.rows, 3), nothing, [&] { order->cmdSaveOrder_Click(); },
+            [&] {
+                conn.beginTransaction();
+                conn.execute(del);
+                for (const QString &s : inserts)
+                    conn.execute(s);
+                conn.commit();
+            });
+    } else {
+        const QString pdf = folder + QStringLiteral("/report.pdf");
+        r = growth::measure(a.rows, growth::runsFor(a.rows), nothing, [&] {
+            frmPrint *report = PrintOrderReport(kDay);
+            if (report)
+                report->document()->WritePdf(pdf);
+            delete report;
+        });
+    }
+    if (!ui.boxes.isEmpty()) {
+        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(ui.boxes.first().text));
+        return 1;
+    }
+    growth::printResult(r);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
     ProcessInfo::setProgramFolderForTest(dir.path());
     ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
 
-    StoreDb store;
-    try {
-        bench(QStringLiteral("SQLite"), store, QStringLiteral("sqlite"));
-        if (PgServer::require())
-            bench(QStringLiteral("PostgreSQL"), store, QStringLiteral("pg"));
-        else
-            std::printf("PostgreSQL: server not available\n");
-    } catch (const StoreDb::Failure &e) {
-        std::fprintf(stderr, "no store database: %s\n", e.what());
-        return 1;
+    if (const auto a = growth::childArgs(app.arguments())) {
+        try {
+            return growthChild(*a, dir.path());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "growth child: %s\n", e.what());
+            return 1;
+        }
     }
+    const growth::Options options = growth::options(app.arguments());
+    if (!options.growthOnly) {
+        StoreDb store;
+        try {
+            bench(QStringLiteral("SQLite"), store, QStringLiteral("sqlite"));
+            if (PgServer::require())
+                bench(QStringLiteral("PostgreSQL"), store, QStringLiteral("pg"));
+            else
+                std::printf("PostgreSQL: server not available\n");
+        } catch (const StoreDb::Failure &e) {
+            std::fprintf(stderr, "no store database: %s\n", e.what());
+            return 1;
+        }
+    }
+    growth::run(QStringLiteral("order"), options, seedRows);
     return 0;
 }

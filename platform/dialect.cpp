@@ -50,7 +50,8 @@ public:
     QString name() const override { return QStringLiteral("PG_SQL"); }
     QString nowFunction() const override { return QStringLiteral("now()"); }
     QString identitySql() const override { return QStringLiteral(" SELECT lastval() AS NewRNo "); }
-    int rowsPerInsert() const override { return 500; }
+    // A VALUES list of 500 rows costs the server several times more per row than one of 100.
+    int rowsPerInsert() const override { return 100; }
     // Text compares with letter case here.
     QString caseFoldColumn(const QString &column) const override { return u"upper("_qs + column + u')'; }
     QString caseFoldValue(const QString &value) const override { return value.toUpper(); }

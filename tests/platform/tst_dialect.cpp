@@ -31,9 +31,9 @@ void tst_Dialect::rows_data()
                             << nvarchar;
     const QString pgCompare = u"upper(ParamID) = 'AB'"_qs;
     const QString pgWiden = u"Alter Table MATLIST Alter Column MatType TYPE Varchar(20) "_qs;
-    QTest::newRow("ODBC is PostgreSQL") << u"MSDASQL"_qs << u"PG_SQL"_qs << quoted << 500 << pgCompare << false
+    QTest::newRow("ODBC is PostgreSQL") << u"MSDASQL"_qs << u"PG_SQL"_qs << quoted << 100 << pgCompare << false
                                         << pgWiden;
-    QTest::newRow("PostgreSQL") << u"POSTGRE"_qs << u"PG_SQL"_qs << quoted << 500 << pgCompare << false << pgWiden;
+    QTest::newRow("PostgreSQL") << u"POSTGRE"_qs << u"PG_SQL"_qs << quoted << 100 << pgCompare << false << pgWiden;
     QTest::newRow("Access") << u"MICROSO"_qs << u"ACCESS"_qs << u"#2024/03/05 14:07:09#"_qs << 1 << asIs << false
                             << nvarchar;
     QTest::newRow("SQLite") << u"SQLITE"_qs << u"SQLITE"_qs << quoted << 500 << asIs << true << nvarchar;
