@@ -4,6 +4,7 @@
 #include "bmmain.h"
 #include "fmzhq701.h"
 #include "fonts.h"
+#include "startupprobe.h"
 #include "qtuihost.h"
 #include "uihost.h"
 #include "zhqerror.h"
@@ -27,10 +28,15 @@ void scheduleScreenshot(QApplication &app)
 
 int main(int argc, char *argv[])
 {
+    StartupTrace("main");
     QApplication app(argc, argv);
+    StartupTrace("application");
+    InstallFirstPaintProbe(QStringLiteral("fmZHQ701"));
     InstallProgramFont();
+    StartupTrace("font");
     // Qt's own texts (standard buttons, dialogs) in Chinese; English when not installed.
     QtUiHost::installTranslations();
+    StartupTrace("translations");
     setUiHost(new QtUiHost);
     try {
         if (!Main())

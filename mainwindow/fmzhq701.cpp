@@ -18,6 +18,7 @@
 #include "sheet.h"
 #include "sheettextfile.h"
 #include "sqltext.h"
+#include "startupprobe.h"
 #include "station.h"
 #include "twips.h"
 #include "uihost.h"
@@ -316,8 +317,11 @@ void fmZHQ701::Form_Load()
         m_elaMsg->setCaption(QStringLiteral("V.") + versionText());
         if (!isVisible())
             show();
+        StartupTrace("form-shown");
         ui().processEvents();
+        StartupTrace("form-events");
         InitForm();
+        StartupTrace("form-init");
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("Form_Load"), e);
     }

@@ -8,15 +8,51 @@
 #include <QStringList>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace {
 std::optional<FtpTimeouts> g_testTimeouts;
 
-void globalInit()
+// libcurl and the two dozen libraries it brings are loaded at the first exchange, not at every
+// start of the program, which mostly never talks to headquarters.
+struct CurlLib
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_reset) easy_reset = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+
+    bool load()
+    {
+        void *h = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            return false;
+        const auto sym = [h](auto &f, const char *name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(h, name));
+            return f != nullptr;
+        };
+        return sym(global_init, "curl_global_init") && sym(easy_init, "curl_easy_init")
+            && sym(easy_reset, "curl_easy_reset") && sym(easy_setopt, "curl_easy_setopt")
+            && sym(easy_perform, "curl_easy_perform") && sym(easy_strerror, "curl_easy_strerror")
+            && sym(easy_cleanup, "curl_easy_cleanup");
+    }
+};
+
+// Null when libcurl cannot be loaded: the client then reports that it could not initialise.
+const CurlLib *curlLib()
+{
+    static const CurlLib *lib = [] {
+        static CurlLib l;
+        if (!l.load())
+            return static_cast<const CurlLib *>(nullptr);
+        l.global_init(CURL_GLOBAL_DEFAULT);
+        return static_cast<const CurlLib *>(&l);
+    }();
+    return lib;
 }
 
 // Characters that would change the meaning of the URL the host is put into.
@@ -134,28 +170,29 @@ struct FtpClient::Impl
     // Every option a step needs, set afresh; the connection survives the reset.
     void prepare(const QByteArray &url)
     {
-        curl_easy_reset(curl);
-        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        const CurlLib &lib = *curlLib();
+        lib.easy_reset(curl);
+        lib.easy_setopt(curl, CURLOPT_URL, url.constData());
+        lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        lib.easy_setopt(curl, CURLOPT_PROXY, "");
         if (!user.isEmpty()) {
-            curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+            lib.easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+            lib.easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         }
-        curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
-        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
-        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
-        curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connectMs));
-        curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts.acceptMs));
-        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (timeouts.responseMs + 999) / 1000)));
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.lowSpeedBytes);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(timeouts.lowSpeedSeconds));
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        lib.easy_setopt(curl, CURLOPT_FTPPORT, "-");
+        lib.easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+        lib.easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
+        lib.easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+        lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connectMs));
+        lib.easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts.acceptMs));
+        lib.easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (timeouts.responseMs + 999) / 1000)));
+        lib.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.lowSpeedBytes);
+        lib.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(timeouts.lowSpeedSeconds));
+        lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+        lib.easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     }
 
     FtpResult failure(int code, const QString &text) const
@@ -169,10 +206,11 @@ struct FtpClient::Impl
     FtpResult perform()
     {
         errorBuffer[0] = '\0';
-        const CURLcode rc = curl_easy_perform(curl);
+        const CurlLib &lib = *curlLib();
+        const CURLcode rc = lib.easy_perform(curl);
         if (rc == CURLE_OK)
             return {true, 0, QString()};
-        QString text = QString::fromUtf8(curl_easy_strerror(rc));
+        QString text = QString::fromUtf8(lib.easy_strerror(rc));
         if (errorBuffer[0])
             text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer);
         return failure(int(rc), text);
@@ -192,8 +230,8 @@ struct FtpClient::Impl
 FtpClient::FtpClient(const QString &host, const QString &user, const QString &password)
     : d(std::make_unique<Impl>())
 {
-    globalInit();
-    d->curl = curl_easy_init();
+    if (const CurlLib *lib = curlLib())
+        d->curl = lib->easy_init();
     d->endpoint = parseHost(host);
     d->user = user.toUtf8();
     d->password = password.toUtf8();
@@ -226,7 +264,7 @@ FtpResult FtpClient::login()
     if (auto bad = d->unusable())
         return *bad;
     d->prepare(d->folderUrl(false, {}));
-    curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+    curlLib()->easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
     d->currentFile.clear();
     return d->perform();
 }
@@ -246,7 +284,7 @@ FtpResult FtpClient::changeDir(const QString &dir)
     for (const QString &part : dir.split(u'/', Qt::SkipEmptyParts))
         segments << part.toUtf8();
     d->prepare(d->folderUrl(abs, segments));
-    curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+    curlLib()->easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
     d->currentFile.clear();
     FtpResult r = d->perform();
     if (r.ok) {
@@ -284,10 +322,10 @@ FtpResult FtpClient::put(const QString &localFile, const QString &remoteName)
     if (!file.open(QIODevice::ReadOnly))
         return d->failure(int(CURLE_READ_ERROR), QStringLiteral("cannot read %1: %2").arg(localFile, file.errorString()));
     d->prepare(d->folderUrl(d->absolute, d->folder) + remoteName.toUtf8().toPercentEncoding());
-    curl_easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, &readFile);
-    curl_easy_setopt(d->curl, CURLOPT_READDATA, &file);
-    curl_easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curlLib()->easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
+    curlLib()->easy_setopt(d->curl, CURLOPT_READFUNCTION, &readFile);
+    curlLib()->easy_setopt(d->curl, CURLOPT_READDATA, &file);
+    curlLib()->easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
     d->currentFile = remoteName;
     FtpResult r = d->perform();
     d->currentFile.clear();
@@ -300,9 +338,9 @@ FtpResult FtpClient::listNames(const QString &pattern, QList<FtpName> *names)
         return *bad;
     QByteArray listing;
     d->prepare(d->folderUrl(d->absolute, d->folder));
-    curl_easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &appendBytes);
-    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &listing);
+    curlLib()->easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
+    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &appendBytes);
+    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEDATA, &listing);
     d->currentFile.clear();
     FtpResult r = d->perform();
     if (!r.ok)
@@ -327,8 +365,8 @@ FtpResult FtpClient::get(const FtpName &remote, const QString &localPath)
     if (!file.open(QIODevice::WriteOnly))
         return d->failure(int(CURLE_WRITE_ERROR), QStringLiteral("cannot write %1: %2").arg(localPath, file.errorString()));
     d->prepare(d->folderUrl(d->absolute, d->folder) + remote.raw.toPercentEncoding());
-    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &writeFile);
-    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &file);
+    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &writeFile);
+    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEDATA, &file);
     d->currentFile = remote.name;
     FtpResult r = d->perform();
     d->currentFile.clear();
@@ -344,7 +382,7 @@ FtpResult FtpClient::get(const FtpName &remote, const QString &localPath)
 void FtpClient::close()
 {
     if (d->curl) {
-        curl_easy_cleanup(d->curl);
+        curlLib()->easy_cleanup(d->curl);
         d->curl = nullptr;
     }
 }

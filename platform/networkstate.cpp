@@ -1,6 +1,7 @@
 #include "networkstate.h"
 
-#include <QNetworkInterface>
+#include <ifaddrs.h>
+#include <net/if.h>
 
 namespace {
 std::optional<bool> g_override;
@@ -10,14 +11,18 @@ bool NetworkState::isUp()
 {
     if (g_override)
         return *g_override;
-    const auto all = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : all) {
-        const auto f = iface.flags();
-        if (f.testFlag(QNetworkInterface::IsUp) && f.testFlag(QNetworkInterface::IsRunning)
-            && !f.testFlag(QNetworkInterface::IsLoopBack))
-            return true;
+    // getifaddrs rather than Qt Network, whose libraries the program would otherwise load at
+    // every start for this one question.
+    ifaddrs *all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return false;
+    bool up = false;
+    for (const ifaddrs *i = all; i && !up; i = i->ifa_next) {
+        const unsigned f = i->ifa_flags;
+        up = (f & IFF_UP) && (f & IFF_RUNNING) && !(f & IFF_LOOPBACK);
     }
-    return false;
+    freeifaddrs(all);
+    return up;
 }
 
 void NetworkState::setOverrideForTest(std::optional<bool> up)

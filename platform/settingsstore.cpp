@@ -100,9 +100,9 @@ QString SettingsStore::get(const QString &application, const QString &section, c
     return {};
 }
 
-void SettingsStore::save(const QString &application, const QString &section, const QString &key, const QString &value)
+namespace {
+void setInLines(QStringList &lines, const QString &section, const QString &key, const QString &value)
 {
-    checkName(QStringLiteral("application"), application);
     checkName(QStringLiteral("section"), section);
     checkName(QStringLiteral("key"), key);
     // "key=value" with a key that starts with ';' is a comment line: the value would be lost.
@@ -112,13 +112,10 @@ void SettingsStore::save(const QString &application, const QString &section, con
     if (hasLineBreak(value))
         throw ZhqError(ErrNo::InvalidCall, QStringLiteral("設定值不可含換行: [%1] %2").arg(section, key));
 
-    const QString path = filePath(application);
-    QStringList lines = readLines(path);
     qsizetype sectionAt = -1;  // first matching section header
     qsizetype insertAt = -1;   // after the last key line of that section
     bool inSection = false;
-    bool done = false;
-    for (qsizetype i = 0; i < lines.size() && !done; ++i) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         QString name, k, v;
         if (isSectionLine(lines[i], &name)) {
             inSection = name.compare(section, Qt::CaseInsensitive) == 0;
@@ -130,24 +127,25 @@ void SettingsStore::save(const QString &application, const QString &section, con
             if (isKeyLine(lines[i], &k, &v)) {
                 if (k.compare(key, Qt::CaseInsensitive) == 0) {
                     lines[i] = k + u'=' + value;
-                    done = true;
-                } else if (sectionAt >= 0 && insertAt <= i) {
-                    insertAt = i + 1;
+                    return;
                 }
+                if (sectionAt >= 0 && insertAt <= i)
+                    insertAt = i + 1;
             }
         }
     }
-    if (!done) {
-        if (sectionAt >= 0) {
-            lines.insert(insertAt, key + u'=' + value);
-        } else {
-            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-                lines.append(QString());
-            lines.append(u'[' + section + u']');
-            lines.append(key + u'=' + value);
-        }
+    if (sectionAt >= 0) {
+        lines.insert(insertAt, key + u'=' + value);
+    } else {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines.append(QString());
+        lines.append(u'[' + section + u']');
+        lines.append(key + u'=' + value);
     }
+}
 
+void writeLines(const QString &path, const QStringList &lines)
+{
     if (!QDir().mkpath(folder()))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法建立設定資料夾: %1").arg(folder()));
     QSaveFile f(path);
@@ -157,8 +155,28 @@ void SettingsStore::save(const QString &application, const QString &section, con
     if (!commitWhole(f))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
 }
+} // namespace
+
+void SettingsStore::save(const QString &application, const QString &section, const QString &key, const QString &value)
+{
+    checkName(QStringLiteral("application"), application);
+    const QString path = filePath(application);
+    QStringList lines = readLines(path);
+    setInLines(lines, section, key, value);
+    writeLines(path, lines);
+}
 
 void SettingsStore::blank(const QString &application, const QString &section, const QString &key)
 {
     save(application, section, key, QString());
+}
+
+void SettingsStore::blank(const QString &application, const QString &section, const QStringList &keys)
+{
+    checkName(QStringLiteral("application"), application);
+    const QString path = filePath(application);
+    QStringList lines = readLines(path);
+    for (const QString &key : keys)
+        setInLines(lines, section, key, QString());
+    writeLines(path, lines);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // The per-user settings store: ${XDG_CONFIG_HOME:-$HOME/.config}/ZM35/<application>.ini.
 // Names match without regard to letter case; values are kept verbatim. Every call reads or
@@ -12,4 +13,6 @@ QString get(const QString &application, const QString &section, const QString &k
 void save(const QString &application, const QString &section, const QString &key, const QString &value);
 // Sets the value to empty text.
 void blank(const QString &application, const QString &section, const QString &key);
+// Sets every key's value to empty text in one write of the file.
+void blank(const QString &application, const QString &section, const QStringList &keys);
 }

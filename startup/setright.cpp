@@ -60,9 +60,7 @@ bool SetRight(const QString &progId, QString &reason, QWidget *window)
 
         st().GrpID = SettingsStore::get(kApp, kSection, kGrpKey);
         st().UserID = SettingsStore::get(kApp, kSection, kUserKey);
-        SettingsStore::blank(kApp, kSection, kConnKey);
-        SettingsStore::blank(kApp, kSection, kGrpKey);
-        SettingsStore::blank(kApp, kSection, kUserKey);
+        SettingsStore::blank(kApp, kSection, {kConnKey, kGrpKey, kUserKey});
 
         // Released on return: the program keeps no link to the menu database.
         std::unique_ptr<DbConnection> menu;

@@ -98,6 +98,18 @@ private slots:
         QVERIFY(!QFile::exists(m_config.filePath(u"ZM35/SYS.ini"_qs)));
     }
 
+    void blanksSeveralKeysInOneWrite()
+    {
+        writeIni(u"SYS.ini"_qs, "[ID]\nIDMENUCNTSTR=Provider=x\nGrpID=A\nAPID=ZM\n");
+        SettingsStore::blank(u"SYS"_qs, u"ID"_qs, QStringList{u"IDMENUCNTSTR"_qs, u"grpid"_qs, u"UserID"_qs});
+        QCOMPARE(iniText(u"SYS"_qs), u"[ID]\nIDMENUCNTSTR=\nGrpID=\nAPID=ZM\nUserID=\n"_qs);
+        // A bad name anywhere in the list leaves the file as it was.
+        const QString before = iniText(u"SYS"_qs);
+        QVERIFY_THROWS_EXCEPTION(ZhqError,
+                                 SettingsStore::blank(u"SYS"_qs, u"ID"_qs, QStringList{u"APID"_qs, u"K=1"_qs}));
+        QCOMPARE(iniText(u"SYS"_qs), before);
+    }
+
     void badInputIsRefused_data()
     {
         QTest::addColumn<QString>("section");
