@@ -73,7 +73,9 @@ public:
     QString name() const override { return QStringLiteral("SQLITE"); }
     QString nowFunction() const override { return QStringLiteral("datetime('now','localtime')"); }
     QString identitySql() const override { return QStringLiteral(" SELECT last_insert_rowid() AS NewRNo "); }
-    int rowsPerInsert() const override { return 500; }
+    // SQLite keeps a statement's whole VALUES list parsed at once: at 500 rows that churns the
+    // heap and a save slows as the sheet (and its heap) grows; 100 stays as fast as the floor.
+    int rowsPerInsert() const override { return 100; }
     bool prefersCorrelatedLookup() const override { return true; }
 };
 

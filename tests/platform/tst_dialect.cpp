@@ -36,7 +36,7 @@ void tst_Dialect::rows_data()
     QTest::newRow("PostgreSQL") << u"POSTGRE"_qs << u"PG_SQL"_qs << quoted << 100 << pgCompare << false << pgWiden;
     QTest::newRow("Access") << u"MICROSO"_qs << u"ACCESS"_qs << u"#2024/03/05 14:07:09#"_qs << 1 << asIs << false
                             << nvarchar;
-    QTest::newRow("SQLite") << u"SQLITE"_qs << u"SQLITE"_qs << quoted << 500 << asIs << true << nvarchar;
+    QTest::newRow("SQLite") << u"SQLITE"_qs << u"SQLITE"_qs << quoted << 100 << asIs << true << nvarchar;
     QTest::newRow("unknown provider") << u"SQLNCLI"_qs << u"SQL_DB"_qs << quoted << 1 << asIs << false << nvarchar;
     QTest::newRow("no key") << QString() << u"SQL_DB"_qs << quoted << 1 << asIs << false << nvarchar;
     QTest::newRow("keys match exactly") << u"sqlite"_qs << u"SQL_DB"_qs << quoted << 1 << asIs << false << nvarchar;
