@@ -456,6 +456,11 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
             // QuotStr doubles quotes only: with the server's old setting a backslash would escape
             // the closing quote, and a note could end its literal and run SQL of its own.
             QStringList settings{QStringLiteral("SET standard_conforming_strings = on")};
+            // The planner misjudges the sheet's join on a trimmed name by orders of magnitude,
+            // and on a few thousand materials a JIT compile of a second or more follows; no
+            // query here runs long enough to win it back. Servers before 11 have no JIT.
+            settings << QStringLiteral("SELECT set_config('jit', 'off', false) "
+                                       "WHERE current_setting('server_version_num')::int >= 110000");
             if (d->driver == u"QPSQL" && commandTimeoutSec > 0)
                 settings << QStringLiteral("SET statement_timeout = %1").arg(qint64(commandTimeoutSec) * 1000);
             for (const QString &sql : std::as_const(settings)) {
@@ -581,6 +586,9 @@ static Recordset readAll(QSqlQuery &q)
             row << q.value(i);
         rows.append(std::move(row));
     }
+    // A row that could not be read ends next() like the last one does.
+    if (q.lastError().isValid())
+        throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
     Recordset rst(fields, rows);
     rst.setFieldTypes(types);
     return rst;
@@ -597,6 +605,23 @@ Recordset DbConnection::query(const QString &sql)
     if (!q.exec(sql))
         throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
     return readAll(q);
+}
+
+void DbConnection::queryEach(const QString &sql, const std::function<void(const QSqlQuery &)> &row)
+{
+    d->requireOpen();
+    d->record(sql);
+    if (d->dryRun)
+        return;
+    QSqlQuery q(d->db());
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
+    while (q.next())
+        row(q);
+    // A row that could not be read ends next() like the last one does.
+    if (q.lastError().isValid())
+        throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
 }
 
 Recordset DbConnection::queryWithParam(const QString &sql, const QString &param)

@@ -3,11 +3,13 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class Dialect;
 class Recordset;
 class QSqlDatabase;
+class QSqlQuery;
 
 // One database connection opened from a connection text in the store's ADO form
 // ("Provider=...;Data Source=...;..."), mapped onto a Qt SQL driver:
@@ -64,6 +66,10 @@ public:
     Recordset query(const QString &sql);
     // A prepared command with one text parameter ("?" in sql).
     Recordset queryWithParam(const QString &sql, const QString &param);
+    // Runs a query and hands each row to `row` as it is read (values by column index), keeping
+    // none: for results too large to hold twice. Throws as query() does; in a dry run `row`
+    // is never called.
+    void queryEach(const QString &sql, const std::function<void(const QSqlQuery &)> &row);
 
     // On an SQLite file, writes (execute outside a transaction, beginTransaction, commit)
     // throw ZhqError when the file at the path is no longer the one opened (removed or

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 
 #include <arpa/inet.h>
@@ -41,6 +42,8 @@ private slots:
     void openErrors();
     void sqliteWork();
     void sqliteErrorsAndTransactions();
+    void rowFailingMidResult_data();
+    void rowFailingMidResult();
     void sqliteFileGoneOrReplaced_data();
     void sqliteFileGoneOrReplaced();
     void uniqueNamesRemoved();
@@ -288,6 +291,41 @@ void tst_DbConnection::sqliteWork()
     QCOMPARE(conn.execute(u"DELETE FROM MATLIST WHERE MatNo = 'A2'"_qs), 1);
 }
 
+// A row that cannot be computed ends the result with an error, never a short list taken for
+// the whole one; queryEach hands over the rows before it and then throws too.
+void tst_DbConnection::rowFailingMidResult_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("SQLite") << u"sqlite"_qs
+                            << u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5) "
+                               "SELECT CASE WHEN x = 3 THEN json('{') ELSE x END FROM c"_qs;
+    QTest::newRow("PostgreSQL") << u"pg"_qs << u"SELECT 10 / (3 - x) FROM generate_series(1, 5) x"_qs;
+}
+
+void tst_DbConnection::rowFailingMidResult()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, sql);
+    DbConnection conn;
+    if (backend == u"pg") {
+        PgServer *pg = PgServer::require();
+        if (!pg)
+            return;
+        conn.open(pg->connStr());
+    } else {
+        conn.open(u"Provider=SQLite;Data Source="_qs + newSqliteFile(u"midresult.db"_qs));
+    }
+    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.query(sql));
+    int seen = 0;
+    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.queryEach(sql, [&](const QSqlQuery &) { ++seen; }));
+    QVERIFY(seen < 3);
+    // Whole results come through unchanged, row by row.
+    QList<int> rows;
+    conn.queryEach(u"SELECT 1 UNION ALL SELECT 2 ORDER BY 1"_qs, [&](const QSqlQuery &q) { rows << q.value(0).toInt(); });
+    QCOMPARE(rows, (QList<int>{1, 2}));
+}
+
 void tst_DbConnection::sqliteErrorsAndTransactions()
 {
     DbConnection conn;
@@ -372,6 +410,7 @@ void tst_DbConnection::postgresTimeoutsAndErrors()
     conn.open(pg->connStr(), 9, 5);
     QCOMPARE(conn.provider(), u"PostgreSQL"_qs);
     QCOMPARE(conn.query(u"SHOW statement_timeout"_qs).value(0).toString(), u"5s"_qs);
+    QCOMPARE(conn.query(u"SHOW jit"_qs).value(0).toString(), u"off"_qs);
     QCOMPARE(conn.query(u"SELECT current_user"_qs).value(0).toString(), pg->user());
     try {
         conn.execute(u"SELECT * FROM no_such_table"_qs);
