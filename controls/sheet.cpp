@@ -325,6 +325,11 @@ void Sheet::addItems(const QList<QStringList> &rows)
     m_model->appendRows(rows);
 }
 
+void Sheet::addItems(QList<QStringList> &&rows)
+{
+    m_model->appendRows(std::move(rows));
+}
+
 QString Sheet::textMatrix(int row, int col) const
 {
     return m_model->cell(row, col);

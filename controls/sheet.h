@@ -65,6 +65,8 @@ public:
     void addItem(const QString &rowText);
     // Many rows at once, one list of cell texts per row (cells may hold tabs).
     void addItems(const QList<QStringList> &rows);
+    // The same, taking the rows over: nothing is copied, which a large list notices.
+    void addItems(QList<QStringList> &&rows);
     QString textMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString &text);
     // The current cell's text.

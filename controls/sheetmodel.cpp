@@ -185,6 +185,22 @@ void SheetModel::appendRows(const QList<QStringList> &rows)
     endInsertRows();
 }
 
+void SheetModel::appendRows(QList<QStringList> &&rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int viewRow = this->rows() - headerRows();
+    beginInsertRows({}, viewRow, viewRow + int(rows.size()) - 1);
+    m_cells.reserve(m_cells.size() + rows.size());
+    for (QStringList &row : rows) {
+        if (row.size() != m_cols)
+            row.resize(m_cols);
+        m_cells.append(std::move(row));
+    }
+    rows.clear();
+    endInsertRows();
+}
+
 QString SheetModel::cell(int row, int col) const
 {
     if (row < 0 || row >= rows() || col < 0 || col >= m_cols)

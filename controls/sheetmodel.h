@@ -34,6 +34,7 @@ public:
     void appendRow(const QStringList &values);
     // Many rows in one insertion, so the view lays out once.
     void appendRows(const QList<QStringList> &rows);
+    void appendRows(QList<QStringList> &&rows);
 
     QString cell(int row, int col) const;
     void setCell(int row, int col, const QString &text);

@@ -7,13 +7,13 @@
 #include "movementcolumns.h"
 #include "movementsql.h"
 #include "numval.h"
-#include "recordset.h"
 #include "sheet.h"
 #include "sqltext.h"
 #include "station.h"
 #include "uihost.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 namespace {
 
@@ -40,29 +40,32 @@ QString changeTime(const QVariant &fileDate)
 } // namespace
 
 QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, const QString &matType,
-                                    const QString &rowStoreID)
+                                    const QString &rowStoreID, const std::function<void()> &firstRow)
 {
-    const Recordset rs = conn.query(MovementRowsSql(opDate, matType, rowStoreID));
     QList<QStringList> rows;
-    rows.reserve(rs.recordCount());
     // The rows of one save share their change time: each run of equal values is formatted once.
     QVariant lastTime;
     QString lastTimeText;
-    for (const QVariantList &r : rs.rows()) {
+    // Straight from the query: a whole result held as values first would double the memory
+    // of a large list and slow every row of it.
+    conn.queryEach(MovementRowsSql(opDate, matType, rowStoreID), [&](const QSqlQuery &q) {
         QStringList cells;
         cells.reserve(ColCount);
-        cells << text(r[0]) << text(r[1]) << text(r[2]);
-        const bool moved = !r[3].isNull();
+        cells << text(q.value(0)) << text(q.value(1)) << text(q.value(2));
+        const bool moved = !q.isNull(3);
         for (int i = 3; i <= 6; ++i)
-            cells << (moved ? NumText(NumVal(r[i])) : QString());
-        cells << text(r[7]);
-        if (r[8].isNull() || r[8] != lastTime) {
-            lastTime = r[8];
+            cells << (moved ? NumText(NumVal(q.value(i))) : QString());
+        cells << text(q.value(7));
+        const QVariant time = q.value(8);
+        if (time.isNull() || time != lastTime) {
+            lastTime = time;
             lastTimeText = changeTime(lastTime);
         }
         cells << lastTimeText;
+        if (rows.isEmpty() && firstRow)
+            firstRow();
         rows.append(std::move(cells));
-    }
+    });
     return rows;
 }
 

@@ -133,16 +133,20 @@ void MovementSheet::cmdEXEC_Click()
             ui().setWaitCursor(true);
             ui().processEvents();
 
-            const QList<QStringList> rows = ReadMovementRows(storeConnection(), opDate, matType, m_rowStoreID);
+            Sheet *fg = m_w.sheet;
+            // The former rows go as soon as there are new ones: two large lists held at once
+            // would double the memory of a load and slow every row of it.
+            QList<QStringList> rows
+                = ReadMovementRows(storeConnection(), opDate, matType, m_rowStoreID, [fg] {
+                      fg->setRedraw(false);
+                      fg->setRows(fg->fixedRows());
+                  });
             if (rows.isEmpty()) {
                 ui().messageBox(QStringLiteral("沒有設定物料主檔(MATLIST)") + QStringLiteral("\r\n")
                                     + QStringLiteral("無法作業!"),
                                 MsgIcon::Exclamation, MsgButtons::Ok);
             } else {
-                Sheet *fg = m_w.sheet;
-                fg->setRedraw(false);
-                fg->setRows(fg->fixedRows());
-                fg->addItems(rows);
+                fg->addItems(std::move(rows));
                 fg->setEditable(true);
                 fg->setBackColor(loadedColor());
                 // A new sheet starts at its top-left corner, ready for the first quantity to be typed.

@@ -88,7 +88,7 @@ void OrderSheet::cmdOrder_Click()
             ui().setWaitCursor(true);
             // Both queries run before the sheet changes: a failure leaves the sheet with the
             // date it holds, never half of another date's order that a save would write back.
-            const QList<QStringList> rows = ReadOrderRows(storeConnection(), orderDate, m_rowStoreID);
+            QList<QStringList> rows = ReadOrderRows(storeConnection(), orderDate, m_rowStoreID);
             m_w.orderDate->setText(dateText);
             m_orderDate = orderDate;
             m_orderDateText = dateText;
@@ -100,7 +100,7 @@ void OrderSheet::cmdOrder_Click()
                                     + QStringLiteral("無法作業!"),
                                 MsgIcon::Exclamation, MsgButtons::Ok);
             } else {
-                fg->addItems(rows);
+                fg->addItems(std::move(rows));
                 fg->setEditable(true);
                 fg->setBackColor(MovementSheet::loadedColor());
                 // A new sheet starts at its top-left corner, ready for the first quantity.

@@ -8,7 +8,6 @@
 #include "numval.h"
 #include "ordercolumns.h"
 #include "ordersql.h"
-#include "recordset.h"
 #include "sheet.h"
 #include "sqltext.h"
 #include "station.h"
@@ -16,6 +15,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSqlQuery>
 
 namespace {
 
@@ -44,40 +44,39 @@ QString changeTime(const QVariant &fileDate)
 QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, const QString &rowStoreID)
 {
     QList<QStringList> rows;
-    const Recordset materials = conn.query(OrderMaterialsSql());
-    if (materials.recordCount() == 0)
-        return rows;
-    rows.reserve(materials.recordCount());
     // The first row of each name, found once rather than by a search per order row.
     QHash<QString, qsizetype> rowOfName;
-    rowOfName.reserve(materials.recordCount());
-    for (const QVariantList &r : materials.rows()) {
-        QStringList cells{text(r[0]), text(r[1]), text(r[2]), QString(), QString(), QString()};
+    // Straight from the queries: a whole result held as values first would double the memory
+    // of a large list and slow every row of it.
+    conn.queryEach(OrderMaterialsSql(), [&](const QSqlQuery &q) {
+        QStringList cells{text(q.value(0)), text(q.value(1)), text(q.value(2)), QString(), QString(), QString()};
         if (!rowOfName.contains(cells[ColMatName]))   // the first of a name takes its order
             rowOfName.insert(cells[ColMatName], rows.size());
         rows.append(std::move(cells));
-    }
+    });
+    if (rows.isEmpty())
+        return rows;
 
-    const Recordset orders = conn.query(OrderRowsSql(orderDate, rowStoreID));
     // The rows of one save share their change time: each run of equal values is formatted once.
     QVariant lastTime;
     QString lastTimeText;
-    for (const QVariantList &r : orders.rows()) {
-        const QString name = text(r[0]);
+    conn.queryEach(OrderRowsSql(orderDate, rowStoreID), [&](const QSqlQuery &q) {
+        const QString name = text(q.value(0));
         auto at = rowOfName.constFind(name);
         if (at == rowOfName.cend()) {
             at = rowOfName.insert(name, rows.size());
             rows.append(QStringList{QString(), name, QString(), QString(), QString(), QString()});
         }
         QStringList &cells = rows[*at];
-        cells[ColQty] = NumText(NumVal(r[1]));
-        cells[ColRemark] = text(r[2]);
-        if (r[3].isNull() || r[3] != lastTime) {
-            lastTime = r[3];
+        cells[ColQty] = NumText(NumVal(q.value(1)));
+        cells[ColRemark] = text(q.value(2));
+        const QVariant time = q.value(3);
+        if (time.isNull() || time != lastTime) {
+            lastTime = time;
             lastTimeText = changeTime(lastTime);
         }
         cells[ColFileDate] = lastTimeText;
-    }
+    });
     return rows;
 }
 
