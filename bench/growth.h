@@ -6,9 +6,11 @@
 //     prog [--sizes 2000,20000,200000] [--phases load,save,report] [--databases sqlite,pg]
 //          [--growth-only]
 //
-// Time per row is the median of the child's runs; memory is the rise of the child's peak
-// resident size (VmHWM, reset through clear_refs) over its resident size before the phase,
-// and "kept" what is still resident after it (heap trimmed), both per 1,000 rows.
+// Time per row is the median of the child's runs after the first, which is also printed on
+// its own: it alone pays for the fresh memory the rows take (page faults). Memory is the rise
+// of the child's peak resident size (VmHWM, reset through clear_refs) over its resident size
+// before the phase, and "kept" what is still resident after it (heap trimmed), both per 1,000
+// rows.
 #include "basadodb.h"
 #include "dbconnection.h"
 #include "pgserver.h"
@@ -75,7 +77,8 @@ inline qint64 startPeak()
 // What a child measured, per row and per 1,000 rows.
 struct Result
 {
-    double nsPerRow = 0;
+    double nsPerRow = 0;        // median of the runs after the first (the first when alone)
+    double firstNsPerRow = 0;
     double peakKbPer1k = 0;
     double keptKbPer1k = 0;
     double floorNsPerRow = 0;   // saves only
@@ -112,7 +115,8 @@ inline Result measure(int rows, int runs, const std::function<void()> &prepare, 
         if (floor && !(i % 2))
             floorNs << timedNs(floor) / double(rows);
     }
-    r.nsPerRow = median(ns);
+    r.firstNsPerRow = ns.value(0);
+    r.nsPerRow = ns.size() > 1 ? median(ns.mid(1)) : ns.value(0);
     r.floorNsPerRow = median(floorNs);
     r.runs = runs;
     return r;
@@ -120,7 +124,8 @@ inline Result measure(int rows, int runs, const std::function<void()> &prepare, 
 
 inline void printResult(const Result &r)
 {
-    std::printf("GROWTH %.3f %.3f %.3f %.3f %d\n", r.nsPerRow, r.peakKbPer1k, r.keptKbPer1k, r.floorNsPerRow, r.runs);
+    std::printf("GROWTH %.3f %.3f %.3f %.3f %d %.3f\n", r.nsPerRow, r.peakKbPer1k, r.keptKbPer1k, r.floorNsPerRow,
+                r.runs, r.firstNsPerRow);
     std::fflush(stdout);
 }
 
@@ -208,8 +213,9 @@ inline std::optional<Result> runChild(const QString &backend, int rows, const QS
     }
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> f = line.split(' ');
-        if (f.size() == 6 && f[0] == "GROWTH")
-            return Result{f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[5].toInt()};
+        if (f.size() == 7 && f[0] == "GROWTH")
+            return Result{f[1].toDouble(), f[6].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(),
+                          f[5].toInt()};
     }
     return std::nullopt;
 }
@@ -225,8 +231,8 @@ inline void run(const QString &title, const Options &o, const std::function<void
     std::printf("\n%s growth (time per row, peak and kept memory per 1,000 rows; save floor: the same delete and\n"
                 "the rows as multi-row INSERTs in one transaction)\n",
                 qPrintable(title));
-    std::printf("%-10s %-6s %8s %4s %10s %12s %12s %12s %7s\n", "database", "phase", "rows", "runs", "us/row",
-                "peak KB/1k", "kept KB/1k", "floor us/row", "/floor");
+    std::printf("%-10s %-6s %8s %4s %10s %10s %12s %12s %12s %7s\n", "database", "phase", "rows", "runs", "us/row",
+                "1st us/row", "peak KB/1k", "kept KB/1k", "floor us/row", "/floor");
     for (const QString &backend : o.backends) {
         const QString label = backend == QLatin1String("pg") ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
         if (backend == QLatin1String("pg") && !PgServer::require()) {
@@ -251,8 +257,8 @@ inline void run(const QString &title, const Options &o, const std::function<void
                 if (!r)
                     continue;
                 byPhase[phase] << *r;
-                std::printf("%-10s %-6s %8d %4d %10.2f %12.1f %12.1f", qPrintable(label), qPrintable(phase), rows,
-                            r->runs, r->nsPerRow / 1000, r->peakKbPer1k, r->keptKbPer1k);
+                std::printf("%-10s %-6s %8d %4d %10.2f %10.2f %12.1f %12.1f", qPrintable(label), qPrintable(phase),
+                            rows, r->runs, r->nsPerRow / 1000, r->firstNsPerRow / 1000, r->peakKbPer1k, r->keptKbPer1k);
                 if (r->floorNsPerRow > 0)
                     std::printf(" %12.2f %7.2f", r->floorNsPerRow / 1000, r->nsPerRow / r->floorNsPerRow);
                 std::printf("\n");
@@ -266,10 +272,11 @@ inline void run(const QString &title, const Options &o, const std::function<void
             const QList<Result> &r = byPhase[phase];
             if (r.size() != o.sizes.size())
                 continue;
-            std::printf("%-10s %-6s %dk/%dk: time/row %.2fx (target <= 1.3x), peak memory/row %.2fx, kept memory/row "
-                        "%.2fx\n",
+            std::printf("%-10s %-6s %dk/%dk: time/row %.2fx (target <= 1.3x; first runs %.2fx), peak memory/row %.2fx, "
+                        "kept memory/row %.2fx\n",
                         qPrintable(label), qPrintable(phase), o.sizes.last() / 1000, o.sizes.first() / 1000,
-                        r.last().nsPerRow / r.first().nsPerRow, r.last().peakKbPer1k / r.first().peakKbPer1k,
+                        r.last().nsPerRow / r.first().nsPerRow, r.last().firstNsPerRow / r.first().firstNsPerRow,
+                        r.last().peakKbPer1k / r.first().peakKbPer1k,
                         r.last().keptKbPer1k / r.first().keptKbPer1k);
         }
     }
