@@ -313,6 +313,36 @@ private slots:
         QVERIFY(!ui.waitCursor);
     }
 
+    // A list failing after its first rows: neither those rows nor the former list stay on the
+    // sheet, so no save can write another date's quantities or half a day under this date.
+    void loadFailingMidList()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        auto w = window();
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        MovementSheet *sheet = child<MovementSheet>(*w, "movementSheet");
+        sheet->cmdEXEC_Click();
+        QCOMPARE(fg->rows(), 4);
+        // The last material's note cannot be computed.
+        db().execute(QStringLiteral("ALTER TABLE MATLIST RENAME TO MATLIST0"));
+        db().execute(QStringLiteral("CREATE VIEW MATLIST AS SELECT RNo, MatNo, MatName, MatUnit, MatType, CASE WHEN "
+                                    "MatNo = 'B01' THEN json('{') ELSE Remark END AS Remark FROM MATLIST0"));
+        const QString before = storedRows().join(u'\n');
+
+        sheet->cmdEXEC_Click();
+
+        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY2(ui.boxes[0].text.contains(QStringLiteral("fmZM0215_cmdEXEC_Click")), qPrintable(ui.boxes[0].text));
+        QCOMPARE(fg->rows(), 1);
+        QVERIFY(fg->updatesEnabled());
+        sheet->cmdAddNew_Click();
+        QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), QStringLiteral("沒有資料.."));
+        QCOMPARE(storedRows().join(u'\n'), before);
+    }
+
     void choosers()
     {
         ScriptedUi ui;
