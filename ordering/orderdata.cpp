@@ -44,14 +44,16 @@ QString changeTime(const QVariant &fileDate)
 QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, const QString &rowStoreID)
 {
     QList<QStringList> rows;
-    // The first row of each name, found once rather than by a search per order row.
+    // The first row of each name, found once rather than by a search per order row; stored
+    // one higher, so that the default 0 of a first lookup means "none yet".
     QHash<QString, qsizetype> rowOfName;
     // Straight from the queries: a whole result held as values first would double the memory
     // of a large list and slow every row of it.
     conn.queryEach(OrderMaterialsSql(), [&](const QSqlQuery &q) {
         QStringList cells{text(q.value(0)), text(q.value(1)), text(q.value(2)), QString(), QString(), QString()};
-        if (!rowOfName.contains(cells[ColMatName]))   // the first of a name takes its order
-            rowOfName.insert(cells[ColMatName], rows.size());
+        qsizetype &at = rowOfName[cells[ColMatName]];
+        if (!at)   // the first of a name takes its order
+            at = rows.size() + 1;
         rows.append(std::move(cells));
     });
     if (rows.isEmpty())
@@ -62,12 +64,12 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
     QString lastTimeText;
     conn.queryEach(OrderRowsSql(orderDate, rowStoreID), [&](const QSqlQuery &q) {
         const QString name = text(q.value(0));
-        auto at = rowOfName.constFind(name);
-        if (at == rowOfName.cend()) {
-            at = rowOfName.insert(name, rows.size());
+        qsizetype &at = rowOfName[name];
+        if (!at) {
             rows.append(QStringList{QString(), name, QString(), QString(), QString(), QString()});
+            at = rows.size();
         }
-        QStringList &cells = rows[*at];
+        QStringList &cells = rows[at - 1];
         cells[ColQty] = NumText(NumVal(q.value(1)));
         cells[ColRemark] = text(q.value(2));
         const QVariant time = q.value(3);
