@@ -6,11 +6,11 @@
 //     prog [--sizes 2000,20000,200000] [--phases load,save,report] [--databases sqlite,pg]
 //          [--growth-only]
 //
-// Time per row is the median of the child's runs after the first, which is also printed on
-// its own: it alone pays for the fresh memory the rows take (page faults). Memory is the rise
-// of the child's peak resident size (VmHWM, reset through clear_refs) over its resident size
-// before the phase, and "kept" what is still resident after it (heap trimmed), both per 1,000
-// rows.
+// Time per row is the median of the child's runs after the first; the first is printed on its
+// own, as it alone pays for the fresh memory the rows take (page faults). Where a size runs
+// three children, the middle one counts. Memory is the rise of the child's peak resident size
+// (VmHWM, reset through clear_refs) over its resident size before the phase, and "kept" what
+// is still resident after it (heap trimmed), both per 1,000 rows.
 #include "basadodb.h"
 #include "dbconnection.h"
 #include "pgserver.h"
@@ -241,21 +241,41 @@ inline void run(const QString &title, const Options &o, const std::function<void
         }
         QHash<QString, QList<Result>> byPhase;
         StoreDb store;
+        QStringList connTexts;
         for (int rows : o.sizes) {
-            QString connText;
             try {
                 resetStation();
                 DbConnection &conn = store.open(backend);
                 seed(conn, rows);
-                connText = conn.connectionString();
+                connTexts << conn.connectionString();
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "%s: no store database: %s\n", qPrintable(label), e.what());
                 return;
             }
+            resetStation();
+        }
+        // One child's times differ from the next one's by more than its runs differ (heap
+        // layout, a busy neighbour): the small sizes and every load, which are cheap, take the
+        // middle of three children, and the sizes take turns, so that a slow spell of the
+        // machine does not fall on one size alone.
+        auto childrenFor = [](int rows, const QString &phase) {
+            return rows <= 20000 || phase == QLatin1String("load") ? 3 : 1;
+        };
+        QHash<QString, QList<Result>> tries;   // "size phase" -> the children's results
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < o.sizes.size(); ++i)
+                for (const QString &phase : o.phases)
+                    if (round < childrenFor(o.sizes[i], phase))
+                        if (const auto one = runChild(backend, o.sizes[i], phase, connTexts[i]))
+                            tries[QString::number(o.sizes[i]) + u' ' + phase] << *one;
+        for (int rows : o.sizes) {
             for (const QString &phase : o.phases) {
-                const auto r = runChild(backend, rows, phase, connText);
-                if (!r)
+                QList<Result> results = tries.value(QString::number(rows) + u' ' + phase);
+                if (results.size() < childrenFor(rows, phase))
                     continue;
+                std::sort(results.begin(), results.end(),
+                          [](const Result &a, const Result &b) { return a.nsPerRow < b.nsPerRow; });
+                const Result *r = &results[results.size() / 2];
                 byPhase[phase] << *r;
                 std::printf("%-10s %-6s %8d %4d %10.2f %10.2f %12.1f %12.1f", qPrintable(label), qPrintable(phase),
                             rows, r->runs, r->nsPerRow / 1000, r->firstNsPerRow / 1000, r->peakKbPer1k, r->keptKbPer1k);
@@ -264,7 +284,6 @@ inline void run(const QString &title, const Options &o, const std::function<void
                 std::printf("\n");
                 std::fflush(stdout);
             }
-            resetStation();
         }
         if (o.sizes.size() < 2)
             continue;
