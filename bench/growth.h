@@ -257,14 +257,15 @@ inline void run(const QString &title, const Options &o, const std::function<void
         // One child's times differ from the next one's by more than its runs differ (heap
         // layout, a busy neighbour): the small sizes and every load, which are cheap, take the
         // middle of three children, and the sizes take turns, so that a slow spell of the
-        // machine does not fall on one size alone.
+        // machine does not fall on one size alone. A phase's rounds all end before the next
+        // phase starts: the loads read tables no save has rewritten yet.
         auto childrenFor = [](int rows, const QString &phase) {
             return rows <= 20000 || phase == QLatin1String("load") ? 3 : 1;
         };
         QHash<QString, QList<Result>> tries;   // "size phase" -> the children's results
-        for (int round = 0; round < 3; ++round)
-            for (int i = 0; i < o.sizes.size(); ++i)
-                for (const QString &phase : o.phases)
+        for (const QString &phase : o.phases)
+            for (int round = 0; round < 3; ++round)
+                for (int i = 0; i < o.sizes.size(); ++i)
                     if (round < childrenFor(o.sizes[i], phase))
                         if (const auto one = runChild(backend, o.sizes[i], phase, connTexts[i]))
                             tries[QString::number(o.sizes[i]) + u' ' + phase] << *one;

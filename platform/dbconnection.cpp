@@ -456,11 +456,6 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
             // QuotStr doubles quotes only: with the server's old setting a backslash would escape
             // the closing quote, and a note could end its literal and run SQL of its own.
             QStringList settings{QStringLiteral("SET standard_conforming_strings = on")};
-            // The planner misjudges the sheet's join on a trimmed name by orders of magnitude,
-            // and on a few thousand materials a JIT compile of a second or more follows; no
-            // query here runs long enough to win it back. Servers before 11 have no JIT.
-            settings << QStringLiteral("SELECT set_config('jit', 'off', false) "
-                                       "WHERE current_setting('server_version_num')::int >= 110000");
             if (d->driver == u"QPSQL" && commandTimeoutSec > 0)
                 settings << QStringLiteral("SET statement_timeout = %1").arg(qint64(commandTimeoutSec) * 1000);
             for (const QString &sql : std::as_const(settings)) {
@@ -471,6 +466,12 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
                     throw sqlError(err, QStringLiteral("無法設定連線參數"));
                 }
             }
+            // The planner misjudges the sheet's join on a trimmed name by orders of magnitude,
+            // and on a few thousand materials a JIT compile of a second or more follows; no
+            // query here runs long enough to win it back. Servers before 11 have no JIT, and a
+            // server that only speaks the protocol may refuse this: it is speed, not a must.
+            QSqlQuery(db).exec(QStringLiteral("SELECT set_config('jit', 'off', false) "
+                                              "WHERE current_setting('server_version_num')::int >= 110000"));
         }
     }
     d->open = true;

@@ -319,7 +319,7 @@ void tst_DbConnection::rowFailingMidResult()
     QVERIFY_THROWS_EXCEPTION(ZhqError, conn.query(sql));
     int seen = 0;
     QVERIFY_THROWS_EXCEPTION(ZhqError, conn.queryEach(sql, [&](const QSqlQuery &) { ++seen; }));
-    QVERIFY(seen < 3);
+    QCOMPARE(seen, 2);
     // Whole results come through unchanged, row by row.
     QList<int> rows;
     conn.queryEach(u"SELECT 1 UNION ALL SELECT 2 ORDER BY 1"_qs, [&](const QSqlQuery &q) { rows << q.value(0).toInt(); });
