@@ -290,6 +290,19 @@ struct DbConnection::Impl
             throw ZhqError(ErrNo::ProviderError,
                            QStringLiteral("資料庫檔案 '%1' 已被其他檔案取代, 請重新啟動程式").arg(sqlitePath));
     }
+    // Runs a query forward-only, ready for its first row; none in a dry run.
+    std::optional<QSqlQuery> select(const QString &sql)
+    {
+        requireOpen();
+        record(sql);
+        if (dryRun)
+            return std::nullopt;
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
+        return q;
+    }
     void record(const QString &sql)
     {
         if (trace)
@@ -572,6 +585,14 @@ static QList<QMetaType> fieldTypes(const QSqlQuery &q, const QSqlRecord &rec)
     return types;
 }
 
+// A row that could not be read ends next() like the last one does: the rows so far are not
+// the whole result.
+static void requireWholeResult(const QSqlQuery &q)
+{
+    if (q.lastError().isValid())
+        throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
+}
+
 static Recordset readAll(QSqlQuery &q)
 {
     QStringList fields;
@@ -587,9 +608,7 @@ static Recordset readAll(QSqlQuery &q)
             row << q.value(i);
         rows.append(std::move(row));
     }
-    // A row that could not be read ends next() like the last one does.
-    if (q.lastError().isValid())
-        throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
+    requireWholeResult(q);
     Recordset rst(fields, rows);
     rst.setFieldTypes(types);
     return rst;
@@ -597,32 +616,18 @@ static Recordset readAll(QSqlQuery &q)
 
 Recordset DbConnection::query(const QString &sql)
 {
-    d->requireOpen();
-    d->record(sql);
-    if (d->dryRun)
-        return {};
-    QSqlQuery q(d->db());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
-    return readAll(q);
+    std::optional<QSqlQuery> q = d->select(sql);
+    return q ? readAll(*q) : Recordset();
 }
 
 void DbConnection::queryEach(const QString &sql, const std::function<void(const QSqlQuery &)> &row)
 {
-    d->requireOpen();
-    d->record(sql);
-    if (d->dryRun)
+    std::optional<QSqlQuery> q = d->select(sql);
+    if (!q)
         return;
-    QSqlQuery q(d->db());
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
-    while (q.next())
-        row(q);
-    // A row that could not be read ends next() like the last one does.
-    if (q.lastError().isValid())
-        throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
+    while (q->next())
+        row(*q);
+    requireWholeResult(*q);
 }
 
 Recordset DbConnection::queryWithParam(const QString &sql, const QString &param)
