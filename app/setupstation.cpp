@@ -488,7 +488,7 @@ public:
         if (QFileInfo::exists(path) && bytes == before)
             return;
         QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !commitWhole(f))
+        if (!f.open(QIODevice::WriteOnly) || !writeWhole(f, bytes))
             throw Refusal{QStringLiteral("無法寫入 %1").arg(path)};
         own(path);
         changed(QStringLiteral("寫入 ") + path);

@@ -637,6 +637,6 @@ void PrintDoc::WritePdf(const QString &path, const QString &title) const
         paintPages(*this, writer, 1, PageCount(), failure, ErrNo::FileAccess, [] { return false; });
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.data().size() || !commitWhole(file))
+    if (!file.open(QIODevice::WriteOnly) || !writeWhole(file, buffer.data()))
         throw ZhqError(ErrNo::FileAccess, failure + u' ' + file.errorString());
 }

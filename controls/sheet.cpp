@@ -555,7 +555,7 @@ void Sheet::saveCsv(const QString &path) const
     if (!file.open(QIODevice::WriteOnly))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = CodePage::toLegacy(csvText());
-    if (file.write(bytes) != bytes.size() || !commitWhole(file))
+    if (!writeWhole(file, bytes))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
 }
 

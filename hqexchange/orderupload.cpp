@@ -144,7 +144,7 @@ bool SaveRST2CSV(Recordset &rst, const QString &path)
             text += values.join(u',') + u"\r\n"_qs;
         }
         const QByteArray bytes = CodePage::toLegacy(text);
-        if (file.write(bytes) != bytes.size() || !commitWhole(file))
+        if (!writeWhole(file, bytes))
             throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
         result = true;
     } catch (const std::exception &e) {

@@ -30,7 +30,7 @@ void writeCsv(const Sheet &sheet, const QString &path)
     else
         bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !commitWhole(file))
+    if (!file.open(QIODevice::WriteOnly) || !writeWhole(file, bytes))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
 }
 }

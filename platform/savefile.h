@@ -9,3 +9,9 @@ inline bool commitWhole(QSaveFile &file)
 {
     return file.flush() && file.commit();
 }
+
+// Writes bytes to an open QSaveFile and puts the file in place, as commitWhole.
+inline bool writeWhole(QSaveFile &file, const QByteArray &bytes)
+{
+    return file.write(bytes) == bytes.size() && commitWhole(file);
+}

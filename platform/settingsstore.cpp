@@ -151,8 +151,7 @@ void writeLines(const QString &path, const QStringList &lines)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
-    f.write((lines.join(u'\n') + u'\n').toUtf8());
-    if (!commitWhole(f))
+    if (!writeWhole(f, (lines.join(u'\n') + u'\n').toUtf8()))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
 }
 } // namespace
