@@ -247,13 +247,7 @@ int growthChild(const growth::ChildArgs &a, const QString &folder)
         }
         r = growth::measure(
             a.rows, growth::runsFor(a.rows, 3), nothing, [&] { sheet->cmdAddNew_Click(); },
-            [&] {
-                conn.beginTransaction();
-                conn.execute(del);
-                for (const QString &s : inserts)
-                    conn.execute(s);
-                conn.commit();
-            });
+            growth::saveFloor(conn, del, inserts));
     } else {
         const QString pdf = folder + QStringLiteral("/report.pdf");
         r = growth::measure(a.rows, growth::runsFor(a.rows), nothing, [&] {
@@ -275,36 +269,5 @@ int growthChild(const growth::ChildArgs &a, const QString &folder)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    ProcessInfo::setProgramFolderForTest(dir.path());
-    ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-
-    if (const auto a = growth::childArgs(app.arguments())) {
-        try {
-            return growthChild(*a, dir.path());
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "growth child: %s\n", e.what());
-            return 1;
-        }
-    }
-    const growth::Options options = growth::options(app.arguments());
-    if (!options.growthOnly) {
-        StoreDb store;
-        try {
-            bench(QStringLiteral("SQLite"), store, QStringLiteral("sqlite"));
-            if (PgServer::require())
-                bench(QStringLiteral("PostgreSQL"), store, QStringLiteral("pg"));
-            else
-                std::printf("PostgreSQL: server not available\n");
-        } catch (const StoreDb::Failure &e) {
-            std::fprintf(stderr, "no store database: %s\n", e.what());
-            return 1;
-        }
-    }
-    growth::run(QStringLiteral("movement"), options, seedRows);
-    return 0;
+    return growth::benchMain(argc, argv, QStringLiteral("movement"), growthChild, bench, seedRows);
 }

@@ -18,6 +18,7 @@
 #include "station.h"
 #include "storedb.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -315,6 +316,61 @@ inline void insertRows(DbConnection &conn, const QString &head, int rows, const 
             sql.clear();
         }
     }
+}
+
+// A save's floor: the same delete and the rows as multi-row INSERTs, built beforehand, in one
+// transaction.
+inline std::function<void()> saveFloor(DbConnection &conn, const QString &del, const QStringList &inserts)
+{
+    return [&conn, del, inserts] {
+        conn.beginTransaction();
+        conn.execute(del);
+        for (const QString &s : inserts)
+            conn.execute(s);
+        conn.commit();
+    };
+}
+
+// The main of a sheet benchmark. A child (see childArgs) runs child(args, scratch folder) and
+// returns its code. The parent runs bench(label, store, backend) on SQLite and PostgreSQL
+// unless --growth-only, then the growth runs of `title` with seed.
+inline int benchMain(int argc, char **argv, const QString &title,
+                     const std::function<int(const ChildArgs &, const QString &)> &child,
+                     const std::function<void(const QString &, StoreDb &, const QString &)> &bench,
+                     const std::function<void(DbConnection &, int)> &seed)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    ProcessInfo::setProgramFolderForTest(dir.path());
+    ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+
+    if (const auto a = childArgs(app.arguments())) {
+        try {
+            return child(*a, dir.path());
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "growth child: %s\n", e.what());
+            return 1;
+        }
+    }
+    const Options o = options(app.arguments());
+    if (!o.growthOnly) {
+        StoreDb store;
+        try {
+            bench(QStringLiteral("SQLite"), store, QStringLiteral("sqlite"));
+            if (PgServer::require())
+                bench(QStringLiteral("PostgreSQL"), store, QStringLiteral("pg"));
+            else
+                std::printf("PostgreSQL: server not available\n");
+        } catch (const StoreDb::Failure &e) {
+            std::fprintf(stderr, "no store database: %s\n", e.what());
+            return 1;
+        }
+    }
+    run(title, o, seed);
+    return 0;
 }
 
 } // namespace growth
