@@ -531,8 +531,6 @@ private slots:
         preview->close();
     }
 
-    // However the save fails, the date's stored order is as before, "無法存檔" shows and the
-    // sheet stays editable; an insert's failure goes to the error log only.
     // The server restarts between the load and the save: the save goes on over a new session;
     // while the server stays down it fails with the usual boxes and the order stays as it was.
     void serverRestartBetweenLoadAndSave_data()
@@ -585,6 +583,8 @@ private slots:
         QCOMPARE(storedOrder(), before);
     }
 
+    // However the save fails, the date's stored order is as before, "無法存檔" shows and the
+    // sheet stays editable; an insert's failure goes to the error log only.
     void saveFailureKeepsTheOrder_data()
     {
         QTest::addColumn<QString>("dialect");
