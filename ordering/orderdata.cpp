@@ -17,6 +17,9 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 using namespace OrderColumns;
@@ -39,22 +42,75 @@ QString changeTime(const QVariant &fileDate)
     return dt ? dt->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : fileDate.toString();
 }
 
+// The first sheet row of each material name. Open addressing over (hash, row) pairs: a probe
+// reads a name only when the hashes agree, where QHash reads the stored name of every entry it
+// passes. At a large list those names lie all over the heap, and each read is a cache miss.
+class FirstRowOfName
+{
+public:
+    explicit FirstRowOfName(const QList<QStringList> &rows) : m_rows(rows) {}
+
+    // The row index of name's first row; row, recorded as the first, when name has none yet.
+    qsizetype findOrAdd(const QString &name, qsizetype row)
+    {
+        if (m_used * 2 >= m_slots.size())
+            grow();
+        const quint32 h = hashOf(name);
+        for (size_t i = h & mask();; i = (i + 1) & mask()) {
+            Slot &s = m_slots[i];
+            if (!s.rowPlusOne) {
+                s = Slot{h, quint32(row + 1)};
+                ++m_used;
+                return row;
+            }
+            if (s.hash == h && m_rows[s.rowPlusOne - 1][ColMatName] == name)
+                return s.rowPlusOne - 1;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        quint32 hash = 0;
+        quint32 rowPlusOne = 0;   // 0: free; a list of 2^32 rows would not fit in memory anyway
+    };
+
+    static quint32 hashOf(const QString &name)
+    {
+        const size_t h = qHash(name);
+        return quint32(h ^ (quint64(h) >> 32));
+    }
+    size_t mask() const { return size_t(m_slots.size()) - 1; }
+
+    void grow()
+    {
+        QList<Slot> old = std::exchange(m_slots, QList<Slot>(std::max<qsizetype>(1024, m_slots.size() * 2)));
+        for (const Slot &s : std::as_const(old)) {
+            if (!s.rowPlusOne)
+                continue;
+            size_t i = s.hash & mask();
+            while (m_slots[i].rowPlusOne)
+                i = (i + 1) & mask();
+            m_slots[i] = s;
+        }
+    }
+
+    const QList<QStringList> &m_rows;
+    QList<Slot> m_slots;
+    qsizetype m_used = 0;
+};
+
 } // namespace
 
 QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, const QString &rowStoreID)
 {
     QList<QStringList> rows;
-    // The first row of each name, found once rather than by a search per order row; stored
-    // one higher, so that the default 0 of a first lookup means "none yet".
-    QHash<QString, qsizetype> rowOfName;
+    FirstRowOfName firstRow(rows);
     // Straight from the queries: a whole result held as values first would double the memory
     // of a large list and slow every row of it.
     conn.queryEach(OrderMaterialsSql(), [&](const QSqlQuery &q) {
-        QStringList cells{text(q.value(0)), text(q.value(1)), text(q.value(2)), QString(), QString(), QString()};
-        qsizetype &at = rowOfName[cells[ColMatName]];
-        if (!at)   // the first of a name takes its order
-            at = rows.size() + 1;
-        rows.append(std::move(cells));
+        rows.append(QStringList{text(q.value(0)), text(q.value(1)), text(q.value(2)), QString(), QString(), QString()});
+        firstRow.findOrAdd(rows.constLast()[ColMatName], rows.size() - 1);
     });
     if (rows.isEmpty())
         return rows;
@@ -64,12 +120,10 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
     QString lastTimeText;
     conn.queryEach(OrderRowsSql(orderDate, rowStoreID), [&](const QSqlQuery &q) {
         const QString name = text(q.value(0));
-        qsizetype &at = rowOfName[name];
-        if (!at) {
+        const qsizetype at = firstRow.findOrAdd(name, rows.size());
+        if (at == rows.size())
             rows.append(QStringList{QString(), name, QString(), QString(), QString(), QString()});
-            at = rows.size();
-        }
-        QStringList &cells = rows[at - 1];
+        QStringList &cells = rows[at];
         cells[ColQty] = NumText(NumVal(q.value(1)));
         cells[ColRemark] = text(q.value(2));
         const QVariant time = q.value(3);

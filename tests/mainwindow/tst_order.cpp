@@ -274,6 +274,50 @@ private slots:
         QVERIFY(child<IndexTab>(*w, "tabPage")->isPageAvailable(fmZHQ701::PageOrder));
     }
 
+    // A list far larger than the name index starts with, names repeated, orders in an order
+    // unlike the sheet's and an unknown name ordered twice: every order row lands where a
+    // search of the name column from row 1 puts it.
+    void loadMatchesEveryOrderOfALargeList()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        materials(2500);
+        QStringList more, orders;
+        for (int i = 0; i < 2500; i += 97)   // second rows of some names, listed after the first
+            more << QStringLiteral("('N%1', '料%1', '箱', '雜貨')").arg(i, 4, 10, QChar(u'0'));
+        db().execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ") + more.join(u','));
+        QList<std::pair<QString, int>> ordered;   // name, quantity, in RNo order
+        for (int i = 2499; i >= 0; i -= 3)
+            ordered.append({QStringLiteral("料%1").arg(i, 4, 10, QChar(u'0')), i % 50 + 1});
+        ordered.append({QStringLiteral("新料"), 5});
+        ordered.append({QStringLiteral("料0097"), 61});
+        ordered.append({QStringLiteral("新料"), 7});
+        for (const auto &[name, qty] : ordered)
+            orders << QStringLiteral("('ZHQ', '%1 00:00:00', '20240305', '', '%2', %3, 0, '', '2024/03/04 18:30:00')")
+                          .arg(kDate(), name)
+                          .arg(qty);
+        db().execute(QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, "
+                                    "Remark, FileDate) VALUES ")
+                     + orders.join(u','));
+        auto w = window();
+        Sheet *fg = child<Sheet>(*w, "fgOrder");
+
+        entry(*w)->cmdOrder_Click();
+
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QStringList names, expectedQty;
+        for (int r = 1; r < fg->rows(); ++r)
+            names << fg->textMatrix(r, 1);
+        QCOMPARE(names.size(), 2500 + more.size() + 1);   // the unknown name once, at the bottom
+        QCOMPARE(names.last(), QStringLiteral("新料"));
+        expectedQty.resize(names.size());
+        for (const auto &[name, qty] : ordered)
+            expectedQty[names.indexOf(name)] = QString::number(qty);
+        for (int r = 1; r < fg->rows(); ++r)
+            QVERIFY2(fg->textMatrix(r, 3) == expectedQty[r - 1],
+                     qPrintable(QStringLiteral("row %1 (%2): %3").arg(r).arg(names[r - 1], fg->textMatrix(r, 3))));
+    }
+
     // Refusals and failures leave the window enabled; a failed read leaves the sheet and the
     // date it holds as they were.
     void loadRefused_data()
