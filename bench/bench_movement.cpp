@@ -215,7 +215,8 @@ int growthChild(const growth::ChildArgs &a, const QString &folder)
     auto nothing = [] {};
     growth::Result r;
     if (a.phase == QLatin1String("load")) {
-        r = growth::measure(a.rows, growth::runsFor(a.rows, 3), nothing, [&] { sheet->cmdEXEC_Click(); });
+        const auto load = [&] { sheet->cmdEXEC_Click(); };
+        r = growth::measure(a.rows, growth::runsFor(a.rows, growth::kLoadRuns), nothing, load, {}, 2);
         if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
             const QString sql = MovementRowsSql(QStringLiteral("2024/03/05"), QString());
             QList<QStringList> cells;

@@ -207,7 +207,8 @@ int growthChild(const growth::ChildArgs &a, const QString &folder)
     auto nothing = [] {};
     growth::Result r;
     if (a.phase == QLatin1String("load")) {
-        r = growth::measure(a.rows, growth::runsFor(a.rows, 3), nothing, [&] { order->cmdOrder_Click(); });
+        const auto load = [&] { order->cmdOrder_Click(); };
+        r = growth::measure(a.rows, growth::runsFor(a.rows, growth::kLoadRuns), nothing, load, {}, 2);
     } else if (a.phase == QLatin1String("save")) {
         order->cmdOrder_Click();
         for (int row = 1; row < fg->rows(); ++row)

@@ -6,8 +6,10 @@
 //     prog [--sizes 2000,20000,200000] [--phases load,save,report] [--databases sqlite,pg]
 //          [--growth-only]
 //
-// Time per row is the median of the child's runs after the first; the first is printed on its
-// own, as it alone pays for the fresh memory the rows take (page faults). Where a size runs
+// Time per row is the median of the child's runs after the cold ones; the first is printed on
+// its own, as it pays for the fresh memory the rows take (page faults). A load's second run is
+// cold too: the sheet keeps its former list until the new one is whole, so the second list
+// takes fresh memory as well. Loads therefore leave out two runs, at every size alike. Where a size runs
 // three children, the middle one counts. Memory is the rise of the child's peak resident size
 // (VmHWM, reset through clear_refs) over its resident size before the phase, and "kept" what
 // is still resident after it (heap trimmed), both per 1,000 rows.
@@ -78,7 +80,7 @@ inline qint64 startPeak()
 // What a child measured, per row and per 1,000 rows.
 struct Result
 {
-    double nsPerRow = 0;        // median of the runs after the first (the first when alone)
+    double nsPerRow = 0;        // median of the runs after the cold ones (the first when alone)
     double firstNsPerRow = 0;
     double peakKbPer1k = 0;
     double keptKbPer1k = 0;
@@ -87,15 +89,17 @@ struct Result
 };
 
 // Runs of a phase at a size: enough that the small sizes give a steady median.
+constexpr int kLoadRuns = 5;   // the least for a load: two cold runs and three warm ones
 inline int runsFor(int rows, int least = 1)
 {
     return std::max(least, std::min(9, 60000 / std::max(rows, 1)));
 }
 
 // In the child: times `runs` runs of phase (prepare before each, untimed); the memory is the
-// first run's. floor, when given, is timed after each run, alternately before it.
+// first run's, the time per row the median of the runs after the first `cold` ones. floor,
+// when given, is timed after each run, alternately before it.
 inline Result measure(int rows, int runs, const std::function<void()> &prepare, const std::function<void()> &phase,
-                      const std::function<void()> &floor = {})
+                      const std::function<void()> &floor = {}, int cold = 1)
 {
     Result r;
     QList<double> ns, floorNs;
@@ -117,7 +121,7 @@ inline Result measure(int rows, int runs, const std::function<void()> &prepare, 
             floorNs << timedNs(floor) / double(rows);
     }
     r.firstNsPerRow = ns.value(0);
-    r.nsPerRow = ns.size() > 1 ? median(ns.mid(1)) : ns.value(0);
+    r.nsPerRow = ns.size() > cold ? median(ns.mid(cold)) : ns.value(0);
     r.floorNsPerRow = median(floorNs);
     r.runs = runs;
     return r;
