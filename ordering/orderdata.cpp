@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,21 +107,28 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
 {
     QList<QStringList> rows;
     FirstRowOfName firstRow(rows);
+    std::vector<bool> repeated;   // rows whose name an earlier row has
     // Straight from the queries: a whole result held as values first would double the memory
     // of a large list and slow every row of it.
     conn.queryEach(OrderMaterialsSql(), [&](const QSqlQuery &q) {
         rows.append(QStringList{text(q.value(0)), text(q.value(1)), text(q.value(2)), QString(), QString(), QString()});
-        firstRow.findOrAdd(rows.constLast()[ColMatName], rows.size() - 1);
+        repeated.push_back(firstRow.findOrAdd(rows.constLast()[ColMatName], rows.size() - 1) != rows.size() - 1);
     });
     if (rows.isEmpty())
         return rows;
+    const qsizetype materials = rows.size();
+    // A saved order comes back in sheet order: the row after the last one filled is tried first.
+    qsizetype next = 0;
 
     // The rows of one save share their change time: each run of equal values is formatted once.
     QVariant lastTime;
     QString lastTimeText;
     conn.queryEach(OrderRowsSql(orderDate, rowStoreID), [&](const QSqlQuery &q) {
         const QString name = text(q.value(0));
-        const qsizetype at = firstRow.findOrAdd(name, rows.size());
+        qsizetype at = next;
+        if (at >= materials || repeated[at] || rows.at(at).at(ColMatName) != name)
+            at = firstRow.findOrAdd(name, rows.size());
+        next = at + 1;
         if (at == rows.size())
             rows.append(QStringList{QString(), name, QString(), QString(), QString(), QString()});
         QStringList &cells = rows[at];

@@ -274,9 +274,10 @@ private slots:
         QVERIFY(child<IndexTab>(*w, "tabPage")->isPageAvailable(fmZHQ701::PageOrder));
     }
 
-    // A list far larger than the name index starts with, names repeated, orders in an order
-    // unlike the sheet's and an unknown name ordered twice: every order row lands where a
-    // search of the name column from row 1 puts it.
+    // A list far larger than the name index starts with, names repeated, orders out of sheet
+    // order and in it (up to the last first row, where the next row repeats a name) and an
+    // unknown name ordered twice: every order row lands where a search of the name column from
+    // row 1 puts it.
     void loadMatchesEveryOrderOfALargeList()
     {
         ScriptedUi ui;
@@ -289,6 +290,9 @@ private slots:
         QList<std::pair<QString, int>> ordered;   // name, quantity, in RNo order
         for (int i = 2499; i >= 0; i -= 3)
             ordered.append({QStringLiteral("料%1").arg(i, 4, 10, QChar(u'0')), i % 50 + 1});
+        for (int i = 2490; i < 2500; ++i)
+            ordered.append({QStringLiteral("料%1").arg(i, 4, 10, QChar(u'0')), 40 + i % 7});
+        ordered.append({QStringLiteral("料0000"), 3});   // the row after 料2499 is N0000's, 料0000 again
         ordered.append({QStringLiteral("新料"), 5});
         ordered.append({QStringLiteral("料0097"), 61});
         ordered.append({QStringLiteral("新料"), 7});
