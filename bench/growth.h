@@ -9,10 +9,10 @@
 // Time per row is the median of the child's runs after the cold ones; the first is printed on
 // its own, as it pays for the fresh memory the rows take (page faults). A load's second run is
 // cold too: the sheet keeps its former list until the new one is whole, so the second list
-// takes fresh memory as well. Loads therefore leave out two runs, at every size alike. Where a size runs
-// three children, the middle one counts. Memory is the rise of the child's peak resident size
-// (VmHWM, reset through clear_refs) over its resident size before the phase, and "kept" what
-// is still resident after it (heap trimmed), both per 1,000 rows.
+// takes fresh memory as well. Loads therefore leave out two runs, at every size alike. Of a
+// size's children (three, five for a load) the middle one counts. Memory is the rise of the
+// child's peak resident size (VmHWM, reset through clear_refs) over its resident size before
+// the phase, and "kept" what is still resident after it (heap trimmed), both per 1,000 rows.
 #include "basadodb.h"
 #include "dbconnection.h"
 #include "pgserver.h"
@@ -260,16 +260,15 @@ inline void run(const QString &title, const Options &o, const std::function<void
             resetStation();
         }
         // One child's times differ from the next one's by more than its runs differ (heap
-        // layout, a busy neighbour): the small sizes and every load, which are cheap, take the
-        // middle of three children, and the sizes take turns, so that a slow spell of the
-        // machine does not fall on one size alone. A phase's rounds all end before the next
-        // phase starts: the loads read tables no save has rewritten yet.
-        auto childrenFor = [](int rows, const QString &phase) {
-            return rows <= 20000 || phase == QLatin1String("load") ? 3 : 1;
-        };
+        // layout, a busy neighbour): a slow spell of this shared machine, up to twice as slow
+        // for a minute or more, can take a whole child. So every size takes the middle of
+        // three children, a load, which is cheap, of five, and the sizes take turns, so that
+        // a slow spell does not fall on one size alone. A phase's rounds all end before the
+        // next phase starts: the loads read tables no save has rewritten yet.
+        auto childrenFor = [](int, const QString &phase) { return phase == QLatin1String("load") ? 5 : 3; };
         QHash<QString, QList<Result>> tries;   // "size phase" -> the children's results
         for (const QString &phase : o.phases)
-            for (int round = 0; round < 3; ++round)
+            for (int round = 0; round < 5; ++round)
                 for (int i = 0; i < o.sizes.size(); ++i)
                     if (round < childrenFor(o.sizes[i], phase))
                         if (const auto one = runChild(backend, o.sizes[i], phase, connTexts[i]))
