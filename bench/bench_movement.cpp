@@ -246,8 +246,14 @@ int growthChild(const growth::ChildArgs &a, const QString &folder)
             if (row % growth::kFloorRows == 0 || row == fg->rows() - 1)
                 inserts << std::exchange(sql, QString());
         }
+        // Every save and floor deletes and writes the whole day again. On PostgreSQL the dead
+        // rows would pile up over the runs and children and set autovacuum off beside them.
+        const auto vacuum = [&] {
+            if (a.backend == QLatin1String("pg"))
+                conn.execute(QStringLiteral("VACUUM MATIO"));
+        };
         r = growth::measure(
-            a.rows, growth::runsFor(a.rows, 3), nothing, [&] { sheet->cmdAddNew_Click(); },
+            a.rows, growth::runsFor(a.rows, 3), vacuum, [&] { sheet->cmdAddNew_Click(); },
             growth::saveFloor(conn, del, inserts));
     } else {
         const QString pdf = folder + QStringLiteral("/report.pdf");

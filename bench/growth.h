@@ -49,10 +49,15 @@ inline qint64 timedNs(const std::function<void()> &f)
     return t.nsecsElapsed();
 }
 
+// Of an even count, the mean of the middle two: the upper one alone made the "median" of the
+// two warm runs of a large save the slower of them.
 inline double median(QList<double> v)
 {
+    if (v.isEmpty())
+        return 0;
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
+    const qsizetype m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 inline qint64 statusKb(const char *key)
@@ -97,15 +102,17 @@ inline int runsFor(int rows, int least = 1)
 
 // In the child: times `runs` runs of phase (prepare before each, untimed); the memory is the
 // first run's, the time per row the median of the runs after the first `cold` ones. floor,
-// when given, is timed after each run, alternately before it.
+// when given, is timed after each run, alternately before it, also after a prepare.
 inline Result measure(int rows, int runs, const std::function<void()> &prepare, const std::function<void()> &phase,
                       const std::function<void()> &floor = {}, int cold = 1)
 {
     Result r;
     QList<double> ns, floorNs;
     for (int i = 0; i < runs; ++i) {
-        if (floor && i % 2)
+        if (floor && i % 2) {
+            prepare();
             floorNs << timedNs(floor) / double(rows);
+        }
         prepare();
         if (i == 0) {
             const qint64 base = startPeak();
@@ -117,8 +124,10 @@ inline Result measure(int rows, int runs, const std::function<void()> &prepare, 
         } else {
             ns << timedNs(phase) / double(rows);
         }
-        if (floor && !(i % 2))
+        if (floor && !(i % 2)) {
+            prepare();
             floorNs << timedNs(floor) / double(rows);
+        }
     }
     r.firstNsPerRow = ns.value(0);
     r.nsPerRow = ns.size() > cold ? median(ns.mid(cold)) : ns.value(0);
