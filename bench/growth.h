@@ -261,6 +261,11 @@ inline void run(const QString &title, const Options &o, const std::function<void
                 resetStation();
                 DbConnection &conn = store.open(backend);
                 seed(conn, rows);
+                // A store's server has gathered its statistics long before. Without them, a
+                // load that started before autovacuum's first ANALYZE was still running after
+                // a quarter of an hour at 200,000 materials.
+                if (backend == QLatin1String("pg"))
+                    conn.execute(QStringLiteral("ANALYZE"));
                 connTexts << conn.connectionString();
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "%s: no store database: %s\n", qPrintable(label), e.what());
