@@ -52,6 +52,7 @@ public:
     explicit FirstRowOfName(const QList<QStringList> &rows) : m_rows(rows) {}
 
     // The row index of name's first row; row, recorded as the first, when name has none yet.
+    // A recorded row must be in the list before the next call, which may read its name.
     qsizetype findOrAdd(const QString &name, qsizetype row)
     {
         if (m_used * 2 >= m_slots.size())
@@ -78,7 +79,8 @@ private:
 
     static quint32 hashOf(const QString &name)
     {
-        const size_t h = qHash(name);
+        // Seeded as QHash is, so that names made to collide cannot be prepared in advance.
+        const size_t h = qHash(name, QHashSeed::globalSeed());
         return quint32(h ^ (quint64(h) >> 32));
     }
     size_t mask() const { return size_t(m_slots.size()) - 1; }

@@ -275,9 +275,9 @@ private slots:
     }
 
     // A list far larger than the name index starts with, names repeated, orders out of sheet
-    // order and in it (up to the last first row, where the next row repeats a name) and an
-    // unknown name ordered twice: every order row lands where a search of the name column from
-    // row 1 puts it.
+    // order and in it (up to the last first row, where the next row repeats a name, and on the
+    // list's last row) and an unknown name ordered twice: every order row lands where a search
+    // of the name column from row 1 puts it.
     void loadMatchesEveryOrderOfALargeList()
     {
         ScriptedUi ui;
@@ -286,6 +286,7 @@ private slots:
         QStringList more, orders;
         for (int i = 0; i < 2500; i += 97)   // second rows of some names, listed after the first
             more << QStringLiteral("('N%1', '料%1', '箱', '雜貨')").arg(i, 4, 10, QChar(u'0'));
+        more << QStringLiteral("('Z9999', '末料', '包', '雜貨')");   // the last row, a name of its own
         db().execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ") + more.join(u','));
         QList<std::pair<QString, int>> ordered;   // name, quantity, in RNo order
         for (int i = 2499; i >= 0; i -= 3)
@@ -293,6 +294,7 @@ private slots:
         for (int i = 2490; i < 2500; ++i)
             ordered.append({QStringLiteral("料%1").arg(i, 4, 10, QChar(u'0')), 40 + i % 7});
         ordered.append({QStringLiteral("料0000"), 3});   // the row after 料2499 is N0000's, 料0000 again
+        ordered.append({QStringLiteral("末料"), 9});   // the last row filled, then a name not listed
         ordered.append({QStringLiteral("新料"), 5});
         ordered.append({QStringLiteral("料0097"), 61});
         ordered.append({QStringLiteral("新料"), 7});
