@@ -216,7 +216,7 @@ int growthChild(const growth::ChildArgs &a, const QString &folder)
     growth::Result r;
     if (a.phase == QLatin1String("load")) {
         const auto load = [&] { sheet->cmdEXEC_Click(); };
-        r = growth::measure(a.rows, growth::runsFor(a.rows, growth::kLoadRuns), nothing, load, {}, 2);
+        r = growth::measure(a.rows, growth::runsFor(a.rows, growth::kLoadRuns), nothing, load);
         if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
             const QString sql = MovementRowsSql(QStringLiteral("2024/03/05"), QString());
             QList<QStringList> cells;

@@ -208,6 +208,7 @@ int growthChild(const growth::ChildArgs &a, const QString &folder)
     growth::Result r;
     if (a.phase == QLatin1String("load")) {
         const auto load = [&] { order->cmdOrder_Click(); };
+        // The sheet keeps its former list until the new one is whole: two cold runs.
         r = growth::measure(a.rows, growth::runsFor(a.rows, growth::kLoadRuns), nothing, load, {}, 2);
     } else if (a.phase == QLatin1String("save")) {
         order->cmdOrder_Click();

@@ -7,10 +7,10 @@
 //          [--growth-only]
 //
 // Time per row is the median of the child's runs after the cold ones; the first is printed on
-// its own, as it pays for the fresh memory the rows take (page faults). A load's second run is
-// cold too: the sheet keeps its former list until the new one is whole, so the second list
-// takes fresh memory as well. Loads therefore leave out two runs, at every size alike. Of a
-// size's children (three, five for a load) the middle one counts. Memory is the rise of the
+// its own, as it pays for the fresh memory the rows take (page faults). Where a sheet keeps its
+// former list until the new one is whole (the order sheet), a load's second run is cold too:
+// the second list takes fresh memory as well, and such a load leaves out two runs, at every
+// size alike. Of a size's children (three, five for a load) the middle one counts. Memory is the rise of the
 // child's peak resident size (VmHWM, reset through clear_refs) over its resident size before
 // the phase, and "kept" what is still resident after it (heap trimmed), both per 1,000 rows.
 #include "basadodb.h"
@@ -94,7 +94,7 @@ struct Result
 };
 
 // Runs of a phase at a size: enough that the small sizes give a steady median.
-constexpr int kLoadRuns = 5;   // the least for a load: two cold runs and three warm ones
+constexpr int kLoadRuns = 5;   // the least for a load: up to two cold runs and three warm ones
 inline int runsFor(int rows, int least = 1)
 {
     return std::max(least, std::min(9, 60000 / std::max(rows, 1)));
@@ -265,7 +265,7 @@ inline void run(const QString &title, const Options &o, const std::function<void
                 // load that started before autovacuum's first ANALYZE was still running after
                 // a quarter of an hour at 200,000 materials.
                 if (backend == QLatin1String("pg"))
-                    conn.execute(QStringLiteral("ANALYZE"));
+                    conn.execute(QStringLiteral("ANALYZE MATLIST, MATIO, MATORDER"));
                 connTexts << conn.connectionString();
             } catch (const std::exception &e) {
                 std::fprintf(stderr, "%s: no store database: %s\n", qPrintable(label), e.what());
@@ -279,18 +279,17 @@ inline void run(const QString &title, const Options &o, const std::function<void
         // three children, a load, which is cheap, of five, and the sizes take turns, so that
         // a slow spell does not fall on one size alone. A phase's rounds all end before the
         // next phase starts: the loads read tables no save has rewritten yet.
-        auto childrenFor = [](int, const QString &phase) { return phase == QLatin1String("load") ? 5 : 3; };
+        auto childrenFor = [](const QString &phase) { return phase == QLatin1String("load") ? 5 : 3; };
         QHash<QString, QList<Result>> tries;   // "size phase" -> the children's results
         for (const QString &phase : o.phases)
-            for (int round = 0; round < 5; ++round)
+            for (int round = 0; round < childrenFor(phase); ++round)
                 for (int i = 0; i < o.sizes.size(); ++i)
-                    if (round < childrenFor(o.sizes[i], phase))
-                        if (const auto one = runChild(backend, o.sizes[i], phase, connTexts[i]))
-                            tries[QString::number(o.sizes[i]) + u' ' + phase] << *one;
+                    if (const auto one = runChild(backend, o.sizes[i], phase, connTexts[i]))
+                        tries[QString::number(o.sizes[i]) + u' ' + phase] << *one;
         for (int rows : o.sizes) {
             for (const QString &phase : o.phases) {
                 QList<Result> results = tries.value(QString::number(rows) + u' ' + phase);
-                if (results.size() < childrenFor(rows, phase))
+                if (results.size() < childrenFor(phase))
                     continue;
                 std::sort(results.begin(), results.end(),
                           [](const Result &a, const Result &b) { return a.nsPerRow < b.nsPerRow; });
