@@ -171,18 +171,8 @@ void SheetModel::appendRow(const QStringList &values)
 
 void SheetModel::appendRows(const QList<QStringList> &rows)
 {
-    if (rows.isEmpty())
-        return;
-    const int viewRow = this->rows() - headerRows();
-    beginInsertRows({}, viewRow, viewRow + int(rows.size()) - 1);
-    m_cells.reserve(m_cells.size() + rows.size());
-    for (const QStringList &values : rows) {
-        QStringList row = values.mid(0, m_cols);
-        while (row.size() < m_cols)
-            row.append(QString());
-        m_cells.append(std::move(row));
-    }
-    endInsertRows();
+    // The rows' texts are shared, not copied, until a row is cut or padded.
+    appendRows(QList<QStringList>(rows));
 }
 
 void SheetModel::appendRows(QList<QStringList> &&rows)
