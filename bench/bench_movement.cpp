@@ -246,15 +246,9 @@ int growthChild(const growth::ChildArgs &a, const QString &folder)
             if (row % growth::kFloorRows == 0 || row == fg->rows() - 1)
                 inserts << std::exchange(sql, QString());
         }
-        // Every save and floor deletes and writes the whole day again. On PostgreSQL the dead
-        // rows would pile up over the runs and children and set autovacuum off beside them.
-        const auto vacuum = [&] {
-            if (a.backend == QLatin1String("pg"))
-                conn.execute(QStringLiteral("VACUUM MATIO"));
-        };
-        r = growth::measure(
-            a.rows, growth::runsFor(a.rows, 3), vacuum, [&] { sheet->cmdAddNew_Click(); },
-            growth::saveFloor(conn, del, inserts));
+        const auto vacuum = growth::vacuumBefore(conn, a.backend, QStringLiteral("MATIO"));
+        const auto save = [&] { sheet->cmdAddNew_Click(); };
+        r = growth::measure(a.rows, growth::runsFor(a.rows, 3), vacuum, save, growth::saveFloor(conn, del, inserts));
     } else {
         const QString pdf = folder + QStringLiteral("/report.pdf");
         r = growth::measure(a.rows, growth::runsFor(a.rows), nothing, [&] {

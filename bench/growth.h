@@ -347,6 +347,17 @@ inline std::function<void()> saveFloor(DbConnection &conn, const QString &del, c
     };
 }
 
+// A save phase's prepare: every save and floor deletes and writes the whole day again, and on
+// PostgreSQL the dead rows would pile up over the runs and children and start autovacuum
+// beside a timed one. Nothing on SQLite.
+inline std::function<void()> vacuumBefore(DbConnection &conn, const QString &backend, const QString &table)
+{
+    if (backend != QLatin1String("pg"))
+        return [] {};
+    const QString sql = QStringLiteral("VACUUM ") + table;
+    return [&conn, sql] { conn.execute(sql); };
+}
+
 // The main of a sheet benchmark. A child (see childArgs) runs child(args, scratch folder) and
 // returns its code. The parent runs bench(label, store, backend) on SQLite and PostgreSQL
 // unless --growth-only, then the growth runs of `title` with seed.
