@@ -33,6 +33,9 @@ int main(int argc, char *argv[])
     StartupTrace("application");
     InstallFirstPaintProbe(QStringLiteral("fmZHQ701"));
     InstallProgramFont();
+    // The next steps read files and the store database; the fonts are first needed by the window.
+    // Declared after the application, it waits for its thread before the application goes.
+    const FontDatabaseFiller fontDatabase;
     StartupTrace("font");
     // Qt's own texts (standard buttons, dialogs) in Chinese; English when not installed.
     QtUiHost::installTranslations();

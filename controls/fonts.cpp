@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QStringList>
 
 void InstallFontSubstitutes()
@@ -24,4 +25,11 @@ void InstallProgramFont()
     QFont ming(QStringLiteral("新細明體"));
     ming.setPointSizeF(12);
     QApplication::setFont(ming);
+}
+
+FontDatabaseFiller::FontDatabaseFiller() : m_thread([] { (void)QFontDatabase::families(); }) {}
+
+FontDatabaseFiller::~FontDatabaseFiller()
+{
+    m_thread.join();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thread>
+
 // The screens name Windows faces (細明體, 新細明體, 標楷體, Times New Roman, Tahoma, Arial)
 // that fontconfig does not know; map them onto the installed Arphic and DejaVu faces.
 // Call once after the application object exists; calling again is harmless.
@@ -10,3 +12,19 @@ void InstallFontSubstitutes();
 // Traditional Chinese face instead of a fallback fontconfig picks, which may have simplified
 // shapes. Call before the first window is made.
 void InstallProgramFont();
+
+// While it lives, fills the font database (fontconfig's list of every installed face) on a
+// thread of its own, so that start-up steps needing no fonts run meanwhile; whoever asks for a
+// font first waits for it, as the database is locked while it fills. Make it after
+// InstallProgramFont and let it go before the application object: it waits for the thread.
+class FontDatabaseFiller
+{
+public:
+    FontDatabaseFiller();
+    ~FontDatabaseFiller();
+    FontDatabaseFiller(const FontDatabaseFiller &) = delete;
+    FontDatabaseFiller &operator=(const FontDatabaseFiller &) = delete;
+
+private:
+    std::thread m_thread;
+};

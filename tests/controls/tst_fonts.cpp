@@ -1,6 +1,7 @@
 #include "fonts.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,15 @@ private slots:
     {
         InstallFontSubstitutes();
         InstallFontSubstitutes();   // a second call changes nothing
+    }
+
+    // Start-up fills the database on a thread while it goes on; a font asked for meanwhile on
+    // this thread waits for it and resolves as it would have without the thread.
+    void fontAskedWhileTheDatabaseFills()
+    {
+        const FontDatabaseFiller filler;
+        QCOMPARE(QFontInfo(QFont(QStringLiteral("新細明體"), 12)).family(), QStringLiteral("AR PL UMing TW"));
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Serif")));
     }
 
     void faces_data()
