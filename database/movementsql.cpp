@@ -70,12 +70,35 @@ const QString &MatIOInsertHead()
 
 QString MatIOInsertValues(const MatIORecord &rec, const QString &dateLiteral)
 {
+    QString values;
+    AppendMatIOValues(values, rec, dateLiteral);
+    return values;
+}
+
+void AppendMatIOValues(QString &out, const MatIORecord &rec, const QString &dateLiteral)
+{
     // A number column's literal: the leading number of the value, plain decimal text.
-    auto num = [](const QVariant &value) { return NumText(NumVal(value)); };
-    const QString sep = QStringLiteral(", ");
-    return dateLiteral + sep + QuotStr(rec.MatIONo) + sep + QuotStr(rec.MatNo) + sep + QuotStr(rec.MatName) + sep
-        + num(rec.InQty) + sep + num(rec.SInQty) + sep + num(rec.SOutQty) + sep + num(rec.ScrapQty) + sep
-        + QuotStr(rec.Remark) + sep + QuotStr(rec.StoreID) + sep + st().DBNowFunc + QStringLiteral(") ");
+    auto num = [&out](const QVariant &value) {
+        AppendNumText(out, NumVal(value));
+        out += u", ";
+    };
+    auto text = [&out](const QVariant &value) {
+        AppendQuotStr(out, value);
+        out += u", ";
+    };
+    out += dateLiteral;
+    out += u", ";
+    text(rec.MatIONo);
+    text(rec.MatNo);
+    text(rec.MatName);
+    num(rec.InQty);
+    num(rec.SInQty);
+    num(rec.SOutQty);
+    num(rec.ScrapQty);
+    text(rec.Remark);
+    text(rec.StoreID);
+    out += st().DBNowFunc;
+    out += u") ";
 }
 
 MatIOInsertBatch::MatIOInsertBatch(const Dialect &dialect, const QString &dateLiteral)
@@ -86,7 +109,7 @@ MatIOInsertBatch::MatIOInsertBatch(const Dialect &dialect, const QString &dateLi
 bool MatIOInsertBatch::add(const MatIORecord &rec)
 {
     m_sql += m_rows == 0 ? MatIOInsertHead() : QStringLiteral(", ( ");
-    m_sql += MatIOInsertValues(rec, m_dateLiteral);
+    AppendMatIOValues(m_sql, rec, m_dateLiteral);
     return ++m_rows >= m_limit;
 }
 

@@ -31,6 +31,8 @@ const QString &MatIOInsertHead();
 // One row's values as ADD_MATIO writes them, after the opening "( " and up to and including
 // the closing ") "; dateLiteral is QuotDate(rec.OPDate), given so a batch formats it once.
 QString MatIOInsertValues(const MatIORecord &rec, const QString &dateLiteral);
+// The same appended to out, as a batch builds its statement.
+void AppendMatIOValues(QString &out, const MatIORecord &rec, const QString &dateLiteral);
 
 // INSERT statements of up to the dialect's rows per insert each, for the dialects that take
 // more than one row (rowsPerInsert() > 1); the others write row by row through ADD_MATIO.

@@ -37,12 +37,33 @@ const QString &MatOrderInsertHead()
 
 QString MatOrderInsertValues(const MatOrderRecord &rec, const QString &dateLiteral)
 {
+    QString values;
+    AppendMatOrderValues(values, rec, dateLiteral);
+    return values;
+}
+
+void AppendMatOrderValues(QString &out, const MatOrderRecord &rec, const QString &dateLiteral)
+{
     // A number column's literal: the leading number of the value, plain decimal text.
-    auto num = [](const QVariant &value) { return NumText(NumVal(value)); };
-    const QString sep = QStringLiteral(", ");
-    return QuotStr(rec.StoreID) + sep + dateLiteral + sep + QuotStr(rec.OrderNo) + sep + QuotStr(rec.MatNo) + sep
-        + QuotStr(rec.MatName) + sep + num(rec.Qty) + sep + num(rec.MatPrice) + sep + QuotStr(rec.Remark) + sep
-        + st().DBNowFunc + QStringLiteral(") ");
+    auto num = [&out](const QVariant &value) {
+        AppendNumText(out, NumVal(value));
+        out += u", ";
+    };
+    auto text = [&out](const QVariant &value) {
+        AppendQuotStr(out, value);
+        out += u", ";
+    };
+    text(rec.StoreID);
+    out += dateLiteral;
+    out += u", ";
+    text(rec.OrderNo);
+    text(rec.MatNo);
+    text(rec.MatName);
+    num(rec.Qty);
+    num(rec.MatPrice);
+    text(rec.Remark);
+    out += st().DBNowFunc;
+    out += u") ";
 }
 
 MatOrderInsertBatch::MatOrderInsertBatch(const Dialect &dialect, const QString &dateLiteral)
@@ -53,7 +74,7 @@ MatOrderInsertBatch::MatOrderInsertBatch(const Dialect &dialect, const QString &
 bool MatOrderInsertBatch::add(const MatOrderRecord &rec)
 {
     m_sql += m_rows == 0 ? MatOrderInsertHead() : QStringLiteral(", ( ");
-    m_sql += MatOrderInsertValues(rec, m_dateLiteral);
+    AppendMatOrderValues(m_sql, rec, m_dateLiteral);
     return ++m_rows >= m_limit;
 }
 

@@ -25,6 +25,8 @@ const QString &MatOrderInsertHead();
 // opening "( " and up to and including the closing ") "; dateLiteral is QuotDate(rec.OrderDate),
 // given so a batch formats it once.
 QString MatOrderInsertValues(const MatOrderRecord &rec, const QString &dateLiteral);
+// The same appended to out, as a batch builds its statement.
+void AppendMatOrderValues(QString &out, const MatOrderRecord &rec, const QString &dateLiteral);
 
 // INSERT statements of up to the dialect's rows per insert each, for the dialects that take
 // more than one row (rowsPerInsert() > 1); the others write row by row through ADD_MATORDER.

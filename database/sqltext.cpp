@@ -125,13 +125,22 @@ std::optional<QDateTime> ReadDate(const QVariant &value)
     return QDateTime(date, time);
 }
 
-QString TrimBlanks(const QString &text)
+namespace {
+// The part of text inside its leading and trailing blanks, as [begin, end).
+std::pair<qsizetype, qsizetype> insideBlanks(QStringView text)
 {
     qsizetype b = 0, e = text.size();
     while (b < e && text[b] == u' ')
         ++b;
     while (e > b && text[e - 1] == u' ')
         --e;
+    return {b, e};
+}
+} // namespace
+
+QString TrimBlanks(const QString &text)
+{
+    const auto [b, e] = insideBlanks(text);
     return text.mid(b, e - b);
 }
 
@@ -142,6 +151,19 @@ QString QuotStr(const QVariant &value)
     text.remove(QChar(u'\0'));
     text.replace(u'\'', u"''"_qs);
     return u'\'' + TrimBlanks(text) + u'\'';
+}
+
+void AppendQuotStr(QString &out, const QVariant &value)
+{
+    const QString text = value.isNull() ? QString() : value.toString();
+    if (text.contains(QChar(u'\0')) || text.contains(u'\'')) {
+        out += QuotStr(value);
+        return;
+    }
+    const auto [b, e] = insideBlanks(text);
+    out += u'\'';
+    out += QStringView(text).sliced(b, e - b);
+    out += u'\'';
 }
 
 QString QuotDate(const QVariant &value, const QString &provider)

@@ -10,6 +10,8 @@
 QString TrimBlanks(const QString &text);
 // 'text' with quotes doubled, NUL characters dropped and outer blanks removed. Never fails.
 QString QuotStr(const QVariant &value);
+// QuotStr(value) appended to out, without the copies of building it apart.
+void AppendQuotStr(QString &out, const QVariant &value);
 // The dialect's date-time literal, or NULL when the value does not read as a date.
 QString QuotDate(const QVariant &value, const QString &provider = QString());
 // Typed display form -> storage form, or empty text.

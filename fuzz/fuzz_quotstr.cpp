@@ -1,5 +1,5 @@
 // QuotStr: whatever the text, the literal read back by SQLite is the text without NULs and
-// outer blanks.
+// outer blanks; AppendQuotStr appends that same literal.
 #include "fuzzsupport.h"
 #include "sqltext.h"
 
@@ -21,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString literal = QuotStr(text);
+    QString appended = u"x"_qs;
+    AppendQuotStr(appended, text);
+    if (appended != u"x"_qs + literal)
+        fuzzFail("AppendQuotStr appends other text than QuotStr gives", literal + u"\n"_qs + appended);
     text.remove(QChar(u'\0'));
     const QString expected = TrimBlanks(text);
 

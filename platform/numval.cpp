@@ -116,10 +116,19 @@ bool QuantityFits(const QString &text)
 
 QString NumText(double value)
 {
-    if (!std::isfinite(value) || value == 0)
-        return QStringLiteral("0");
+    QString text;
+    AppendNumText(text, value);
+    return text;
+}
+
+void AppendNumText(QString &out, double value)
+{
+    if (!std::isfinite(value) || value == 0) {
+        out += u'0';
+        return;
+    }
     // Shortest text that reads back as the same double, never in exponent form.
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    return QString::fromLatin1(buf, res.ptr - buf);
+    out += QLatin1StringView(buf, res.ptr - buf);
 }

@@ -37,6 +37,7 @@ void tst_SqlText::quotStr_data()
     QTest::newRow("quote doubled") << QVariant(u"O'Brien"_qs) << u"'O''Brien'"_qs;
     QTest::newRow("blanks trimmed") << QVariant(u"  ab  "_qs) << u"'ab'"_qs;
     QTest::newRow("only blanks") << QVariant(u"   "_qs) << u"''"_qs;
+    QTest::newRow("inner blanks kept") << QVariant(u" 牛 肉 "_qs) << u"'牛 肉'"_qs;
     QTest::newRow("trailing quote") << QVariant(u"ab'"_qs) << u"'ab'''"_qs;
     QTest::newRow("empty") << QVariant(QString()) << u"''"_qs;
     QTest::newRow("null") << QVariant() << u"''"_qs;
@@ -55,6 +56,10 @@ void tst_SqlText::quotStr()
     QFETCH(QVariant, value);
     QFETCH(QString, expected);
     QCOMPARE(QuotStr(value), expected);
+    // The form the save's statements are built with appends the same literal, nothing else.
+    QString out = u"VALUES ( "_qs;
+    AppendQuotStr(out, value);
+    QCOMPARE(out, u"VALUES ( "_qs + expected);
 }
 
 void tst_SqlText::readDate_data()
