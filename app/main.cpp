@@ -33,8 +33,10 @@ int main(int argc, char *argv[])
     StartupTrace("application");
     InstallFirstPaintProbe(QStringLiteral("fmZHQ701"));
     InstallProgramFont();
-    // The next steps read files and the store database; the fonts are first needed by the window.
-    // Declared after the application, it waits for its thread before the application goes.
+    // Start-up reads files and the store database before the window first needs fonts. Started
+    // this early, the filling is over before the window is built. Declared after the
+    // application, it waits for its thread before the application goes; ending the program
+    // (endProgram) comes after a message box, which has already waited for the filling.
     const FontDatabaseFiller fontDatabase;
     StartupTrace("font");
     // Qt's own texts (standard buttons, dialogs) in Chinese; English when not installed.

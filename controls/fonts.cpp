@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include <system_error>
+
 void InstallFontSubstitutes()
 {
     const QString ming = QStringLiteral("AR PL UMing TW");
@@ -27,9 +29,19 @@ void InstallProgramFont()
     QApplication::setFont(ming);
 }
 
-FontDatabaseFiller::FontDatabaseFiller() : m_thread([] { (void)QFontDatabase::families(); }) {}
+FontDatabaseFiller::FontDatabaseFiller()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    try {
+        m_thread = std::thread([] { (void)QFontDatabase::families(); });
+    } catch (const std::system_error &) {
+        // Only a little slower: the window fills it.
+    }
+}
 
 FontDatabaseFiller::~FontDatabaseFiller()
 {
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }

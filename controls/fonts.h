@@ -15,8 +15,9 @@ void InstallProgramFont();
 
 // While it lives, fills the font database (fontconfig's list of every installed face) on a
 // thread of its own, so that start-up steps needing no fonts run meanwhile; whoever asks for a
-// font first waits for it, as the database is locked while it fills. Make it after
-// InstallProgramFont and let it go before the application object: it waits for the thread.
+// font first waits for it, as the database is locked while it fills. Its end waits for the
+// thread, so it must end before the application object. Without a GUI application, or when no
+// thread can be started, it does nothing and the database fills when first asked.
 class FontDatabaseFiller
 {
 public:

@@ -22,7 +22,7 @@ private slots:
     }
 
     // Start-up fills the database on a thread while it goes on; a font asked for meanwhile on
-    // this thread waits for it and resolves as it would have without the thread.
+    // this thread waits for it, neither hangs nor crashes, and resolves as without the thread.
     void fontAskedWhileTheDatabaseFills()
     {
         const FontDatabaseFiller filler;
