@@ -1,7 +1,6 @@
 #include "movementsql.h"
 
 #include "dialect.h"
-#include "numval.h"
 #include "sqltext.h"
 #include "station.h"
 
@@ -77,26 +76,17 @@ QString MatIOInsertValues(const MatIORecord &rec, const QString &dateLiteral)
 
 void AppendMatIOValues(QString &out, const MatIORecord &rec, const QString &dateLiteral)
 {
-    // A number column's literal: the leading number of the value, plain decimal text.
-    auto num = [&out](const QVariant &value) {
-        AppendNumText(out, NumVal(value));
-        out += u", ";
-    };
-    auto text = [&out](const QVariant &value) {
-        AppendQuotStr(out, value);
-        out += u", ";
-    };
     out += dateLiteral;
     out += u", ";
-    text(rec.MatIONo);
-    text(rec.MatNo);
-    text(rec.MatName);
-    num(rec.InQty);
-    num(rec.SInQty);
-    num(rec.SOutQty);
-    num(rec.ScrapQty);
-    text(rec.Remark);
-    text(rec.StoreID);
+    AppendTextValue(out, rec.MatIONo);
+    AppendTextValue(out, rec.MatNo);
+    AppendTextValue(out, rec.MatName);
+    AppendNumberValue(out, rec.InQty);
+    AppendNumberValue(out, rec.SInQty);
+    AppendNumberValue(out, rec.SOutQty);
+    AppendNumberValue(out, rec.ScrapQty);
+    AppendTextValue(out, rec.Remark);
+    AppendTextValue(out, rec.StoreID);
     out += st().DBNowFunc;
     out += u") ";
 }

@@ -1,7 +1,6 @@
 #include "ordersql.h"
 
 #include "dialect.h"
-#include "numval.h"
 #include "sqltext.h"
 #include "station.h"
 
@@ -44,24 +43,15 @@ QString MatOrderInsertValues(const MatOrderRecord &rec, const QString &dateLiter
 
 void AppendMatOrderValues(QString &out, const MatOrderRecord &rec, const QString &dateLiteral)
 {
-    // A number column's literal: the leading number of the value, plain decimal text.
-    auto num = [&out](const QVariant &value) {
-        AppendNumText(out, NumVal(value));
-        out += u", ";
-    };
-    auto text = [&out](const QVariant &value) {
-        AppendQuotStr(out, value);
-        out += u", ";
-    };
-    text(rec.StoreID);
+    AppendTextValue(out, rec.StoreID);
     out += dateLiteral;
     out += u", ";
-    text(rec.OrderNo);
-    text(rec.MatNo);
-    text(rec.MatName);
-    num(rec.Qty);
-    num(rec.MatPrice);
-    text(rec.Remark);
+    AppendTextValue(out, rec.OrderNo);
+    AppendTextValue(out, rec.MatNo);
+    AppendTextValue(out, rec.MatName);
+    AppendNumberValue(out, rec.Qty);
+    AppendNumberValue(out, rec.MatPrice);
+    AppendTextValue(out, rec.Remark);
     out += st().DBNowFunc;
     out += u") ";
 }

@@ -166,6 +166,18 @@ void AppendQuotStr(QString &out, const QVariant &value)
     out += u'\'';
 }
 
+void AppendTextValue(QString &out, const QVariant &value)
+{
+    AppendQuotStr(out, value);
+    out += u", ";
+}
+
+void AppendNumberValue(QString &out, const QVariant &value)
+{
+    AppendNumText(out, NumVal(value));
+    out += u", ";
+}
+
 QString QuotDate(const QVariant &value, const QString &provider)
 {
     QString result;

@@ -12,6 +12,10 @@ QString TrimBlanks(const QString &text);
 QString QuotStr(const QVariant &value);
 // QuotStr(value) appended to out, without the copies of building it apart.
 void AppendQuotStr(QString &out, const QVariant &value);
+// A VALUES list's text and number literals, each appended with the ", " after it: the text
+// as QuotStr quotes it, the number as the leading number of the value in plain decimal text.
+void AppendTextValue(QString &out, const QVariant &value);
+void AppendNumberValue(QString &out, const QVariant &value);
 // The dialect's date-time literal, or NULL when the value does not read as a date.
 QString QuotDate(const QVariant &value, const QString &provider = QString());
 // Typed display form -> storage form, or empty text.
