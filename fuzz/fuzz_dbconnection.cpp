@@ -5,7 +5,9 @@
 // quotes doubled inside, values that hold connection texts of their own, to any depth) with one
 // entry under a password key at some depth. Whatever the password holds, the masked text must
 // not contain it, unless the password also occurs in the text with that value masked: then it
-// is not a secret this check can tell apart from the rest (e.g. the password "Data").
+// is not a secret this check can tell apart from the rest (e.g. the password "Data"), or the
+// masked text is the same as with another password quoted alike (the password "=*", which the
+// mask spells in "Password=****").
 #include "dbconnection.h"
 #include "fuzzsupport.h"
 #include "zhqerror.h"
@@ -86,6 +88,17 @@ std::unique_ptr<Node> build(FuzzedDataProvider &fdp, int depth, bool &passwordPl
     return node;
 }
 
+// The password with its blanks, quotes and separators kept and all its other characters changed:
+// written with the same quoting, so only a password that shows changes the masked text.
+QString otherPassword(const QString &password)
+{
+    QString other = password;
+    for (QChar &c : other)
+        if (!c.isSpace() && !QStringView(u";=\"'{}").contains(c))
+            c = c == u'x' ? u'y' : u'x';
+    return other;
+}
+
 QString render(const Node &node, const QString &password)
 {
     QStringList parts;
@@ -126,7 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (render(*tree, u"****"_qs).contains(password))
         return 0;
     const QString masked = MaskConnStr(text);
-    if (masked.contains(password))
+    // The mask can spell a password itself (the password "=*" in "Password=****"): a masked text
+    // that is the same whatever the password holds shows nothing of it.
+    if (masked.contains(password) && masked != MaskConnStr(render(*tree, otherPassword(password))))
         fuzzFail("the masked text shows the password", password + u"\n"_qs + text + u"\n->\n"_qs + masked);
 
     QStringList trace;
