@@ -106,7 +106,7 @@ void tst_DbConnection::mask_data()
         << u"Provider=MSDASQL;Extended Properties=\"DSN=POS;PWD={S3;cret!}\";UID=sa"_qs
         << u"Provider=MSDASQL;Extended Properties=\"DSN=POS;PWD=****\";UID=sa"_qs;
     QTest::newRow("ODBC braces with ;") << u"DSN=pos;PWD={S3;cret!};UID=u"_qs << u"DSN=pos;PWD=****;UID=u"_qs;
-    // The mask alone may spell such a password; nothing of it is left.
+    // A password the mask itself spells ("=*" in "Password=****") is masked like any other.
     QTest::newRow("password the mask spells, nested")
         << u"P='Password={=*};X=1';UID=u"_qs << u"P='Password=****;X=1';UID=u"_qs;
     QTest::newRow("key naming a password") << u"DSN=pos;ProxyPassword=S3cret!"_qs << u"DSN=pos;ProxyPassword=****"_qs;
