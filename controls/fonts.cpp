@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPaintDevice>
 #include <QStringList>
 
+#include <cmath>
 #include <system_error>
 
 void InstallFontSubstitutes()
@@ -27,6 +30,43 @@ void InstallProgramFont()
     QFont ming(QStringLiteral("新細明體"));
     ming.setPointSizeF(12);
     QApplication::setFont(ming);
+}
+
+QFont FitFontToWidth(const QFont &font, const QString &text, int room, const QPaintDevice &device)
+{
+    const qreal start = font.pointSizeF();
+    const auto sized = [&](int step) {
+        QFont f = font;
+        f.setPointSizeF(start - 0.5 * step);
+        return f;
+    };
+    const auto floorReached = [&](int step) { return start - 0.5 * step <= 6; };
+    const auto width = [&](int step) { return QFontMetrics(sized(step), &device).horizontalAdvance(text); };
+    const auto fits = [&](int step) { return floorReached(step) || width(step) <= room; };
+    if (floorReached(0))
+        return font;
+    if (width(0) <= room)
+        return font;
+
+    // Advances follow the pixel size the point size rounds to, so the width at each step is
+    // foreseeable: to a 64th of a pixel a character with design metrics, to half a pixel a
+    // character with hinted ones, which are whole pixels.
+    const qreal exactWidth = QFontMetricsF(font, &device).horizontalAdvance(text);
+    const qreal dpi = device.logicalDpiY();
+    const auto pixels = [&](int step) { return std::max<qreal>(1, std::round((start - 0.5 * step) * dpi / 72)); };
+    const auto foreseen = [&](int step) { return exactWidth * pixels(step) / pixels(0); };
+    const bool hinted = exactWidth == std::floor(exactWidth);
+    const qreal doubt = 1 + text.size() * (hinted ? 0.5 : 1.0 / 64);
+    int step = 1;
+    while (!floorReached(step) && foreseen(step) > room)
+        ++step;
+    // From the guess, down to the first step that fits; then up while the step above it fits
+    // too, where the foresight was near enough to be wrong.
+    while (!fits(step))
+        ++step;
+    while (step > 1 && foreseen(step - 1) <= room + doubt && fits(step - 1))
+        --step;
+    return sized(step);
 }
 
 FontDatabaseFiller::FontDatabaseFiller()

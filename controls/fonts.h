@@ -2,6 +2,10 @@
 
 #include <thread>
 
+class QFont;
+class QPaintDevice;
+class QString;
+
 // The screens name Windows faces (細明體, 新細明體, 標楷體, Times New Roman, Tahoma, Arial)
 // that fontconfig does not know; map them onto the installed Arphic and DejaVu faces.
 // Call once after the application object exists; calling again is harmless.
@@ -12,6 +16,12 @@ void InstallFontSubstitutes();
 // Traditional Chinese face instead of a fallback fontconfig picks, which may have simplified
 // shapes. Call before the first window is made.
 void InstallProgramFont();
+
+// font shrunk in steps of 0.5 pt until text fits room pixels on device, and never below 6 pt:
+// the first step that fits, or the first at or under 6 pt. Each size tried costs a font engine
+// (about a millisecond), so it guesses the step from the width at font's own size and tries
+// only the sizes near the guess.
+QFont FitFontToWidth(const QFont &font, const QString &text, int room, const QPaintDevice &device);
 
 // While it lives, fills the font database (fontconfig's list of every installed face) on a
 // thread of its own, so that start-up steps needing no fonts run meanwhile; whoever asks for a

@@ -5,14 +5,22 @@
 #include <QWidget>
 #include <cmath>
 
-DesignLayout::DesignLayout(QSize designTwips)
-    : m_design(designTwips)
+DesignLayout::DesignLayout(QSize designTwips, qreal basePoints)
+    : m_design(designTwips), m_basePoints(basePoints)
 {
 }
 
 void DesignLayout::add(QWidget *widget, const QRect &rect)
 {
-    m_entries.append({widget, rect, widget->font().pointSizeF()});
+    m_entries.append({widget, rect, m_basePoints});
+    place(m_entries.last());
+}
+
+void DesignLayout::add(QWidget *widget, const QRect &rect, const QFont &designFont)
+{
+    widget->setFont(zoomed(designFont, widget));
+    m_entries.append({widget, rect, designFont.pointSizeF()});
+    place(m_entries.last());
 }
 
 QRect DesignLayout::designRect(const QWidget *widget) const
@@ -33,28 +41,46 @@ double DesignLayout::zoomY() const
     return m_sy > 0 ? m_sy / PixelsPerTwipY() : 1.0;
 }
 
+qreal DesignLayout::zoomedPoints(qreal designPoints, const QWidget *onScreen) const
+{
+    if (m_sx <= 0 || m_sy <= 0)
+        return designPoints;
+    // At the design size one twip is 1/1440 inch on the widget's screen.
+    const double designPxPerTwip = onScreen->logicalDpiY() / 1440.0;
+    const double f = std::min(m_sx, m_sy) / designPxPerTwip;
+    return std::max(6.0, designPoints * f);
+}
+
+QFont DesignLayout::zoomed(const QFont &designFont, const QWidget *onScreen) const
+{
+    QFont font = designFont;
+    font.setPointSizeF(zoomedPoints(designFont.pointSizeF(), onScreen));
+    return font;
+}
+
+void DesignLayout::place(const Entry &e) const
+{
+    QWidget *w = e.widget;
+    if (!w || m_sx <= 0 || m_sy <= 0)
+        return;
+    const int left = int(std::lround(e.twips.x() * m_sx));
+    const int top = int(std::lround(e.twips.y() * m_sy));
+    const int right = int(std::lround((e.twips.x() + e.twips.width()) * m_sx));
+    const int bottom = int(std::lround((e.twips.y() + e.twips.height()) * m_sy));
+    w->setGeometry(left, top, right - left, bottom - top);
+    if (e.pointSize > 0) {
+        QFont font = w->font();
+        font.setPointSizeF(zoomedPoints(e.pointSize, w));
+        w->setFont(font);
+    }
+}
+
 void DesignLayout::apply(QSize clientPixels)
 {
     if (m_design.isEmpty() || clientPixels.isEmpty())
         return;
     m_sx = double(clientPixels.width()) / m_design.width();
     m_sy = double(clientPixels.height()) / m_design.height();
-    for (const Entry &e : m_entries) {
-        QWidget *w = e.widget;
-        if (!w)
-            continue;
-        const int left = int(std::lround(e.twips.x() * m_sx));
-        const int top = int(std::lround(e.twips.y() * m_sy));
-        const int right = int(std::lround((e.twips.x() + e.twips.width()) * m_sx));
-        const int bottom = int(std::lround((e.twips.y() + e.twips.height()) * m_sy));
-        w->setGeometry(left, top, right - left, bottom - top);
-        if (e.pointSize > 0) {
-            // At the design size one twip is 1/1440 inch on the widget's screen.
-            const double designPxPerTwip = w->logicalDpiY() / 1440.0;
-            const double f = std::min(m_sx, m_sy) / designPxPerTwip;
-            QFont font = w->font();
-            font.setPointSizeF(std::max(6.0, e.pointSize * f));
-            w->setFont(font);
-        }
-    }
+    for (const Entry &e : m_entries)
+        place(e);
 }

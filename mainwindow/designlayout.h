@@ -4,20 +4,32 @@
 #include <QRect>
 #include <QSize>
 
+class QFont;
 class QWidget;
 
 // Places widgets at positions given in twips for a design client size and keeps them there,
 // scaled, whatever size the window takes: x and width follow the client width, y and height
 // the client height; fonts follow the smaller of the two factors.
+//
+// Apply the size the window opens at before adding: each widget then gets its place and its
+// zoomed font as it is added, and never lays out text at the design size (every face and
+// size a widget measures in costs a font engine at start-up).
 class DesignLayout
 {
 public:
-    explicit DesignLayout(QSize designTwips);
+    // basePoints: the design size of the form's font, which widgets added without a font of
+    // their own inherit.
+    DesignLayout(QSize designTwips, qreal basePoints);
 
-    // rect is in twips, relative to the widget's parent.
+    // rect is in twips, relative to the widget's parent. The widget keeps the face it has,
+    // or the one of designFont, at that font's design size, zoomed.
     void add(QWidget *widget, const QRect &rect);
+    void add(QWidget *widget, const QRect &rect, const QFont &designFont);
     // Re-places every widget for a client of this many pixels.
     void apply(QSize clientPixels);
+    // designFont at the point size it has on screen after the last apply (its design size
+    // before any).
+    QFont zoomed(const QFont &designFont, const QWidget *onScreen) const;
 
     // Pixels per twip of the last apply.
     double scaleX() const { return m_sx; }
@@ -34,7 +46,11 @@ private:
         QRect twips;
         qreal pointSize;
     };
+    void place(const Entry &e) const;
+    qreal zoomedPoints(qreal designPoints, const QWidget *onScreen) const;
+
     QSize m_design;
+    qreal m_basePoints;
     QList<Entry> m_entries;
     double m_sx = 0;
     double m_sy = 0;

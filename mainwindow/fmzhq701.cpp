@@ -5,6 +5,7 @@
 #include "elastic.h"
 #include "errlog.h"
 #include "fdmattables.h"
+#include "fonts.h"
 #include "fmorderlist.h"
 #include "indextab.h"
 #include "movementreport.h"
@@ -40,6 +41,8 @@ namespace {
 // Design client size in twips.
 constexpr int kDesignWidth = 10905;
 constexpr int kDesignHeight = 8040;
+// The form's font at the design size; controls without a font of their own inherit it.
+constexpr qreal kFormPoints = 11.25;
 
 QFont designFont(const QString &family, qreal points, bool underline = false)
 {
@@ -66,11 +69,18 @@ QString versionText()
 }
 
 fmZHQ701::fmZHQ701(QWidget *parent)
-    : QWidget(parent), m_layout(std::make_unique<DesignLayout>(QSize(kDesignWidth, kDesignHeight)))
+    : QWidget(parent), m_layout(std::make_unique<DesignLayout>(QSize(kDesignWidth, kDesignHeight), kFormPoints))
 {
     setObjectName(QStringLiteral("fmZHQ701"));
     setWindowTitle(QStringLiteral("fmZHQ701"));
-    setFont(designFont(QStringLiteral("細明體"), 11.25));
+    // Opened maximised; without a window manager the maximised state alone does not size it.
+    // Sized before the controls are made, so that each is made at its zoomed size.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    else
+        resize(kDesignWidth / 15, kDesignHeight / 15);
+    m_layout->apply(size());
+    setFont(m_layout->zoomed(designFont(QStringLiteral("細明體"), kFormPoints), this));
 
     buildHeader();
     buildPages();
@@ -91,11 +101,6 @@ fmZHQ701::fmZHQ701(QWidget *parent)
                               m_cmdSaveOrder, m_cmdUP2, m_cmdDown2, m_elaMsg},
                              this);
 
-    // Opened maximised; without a window manager the maximised state alone does not size it.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
-    else
-        resize(kDesignWidth / 15, kDesignHeight / 15);
     setWindowState(Qt::WindowMaximized);
     relayout();
 }
@@ -125,9 +130,8 @@ void fmZHQ701::buildHeader()
         auto *label = new QLabel(QString::fromUtf16(heads[i].text), m_elaHead);
         label->setObjectName(QStringLiteral("lblHead%1").arg(i));
         label->setAlignment(Qt::AlignCenter);
-        label->setFont(designFont(QString::fromUtf16(heads[i].family), heads[i].points));
         m_lblHead[i] = label;
-        m_layout->add(label, heads[i].rect);
+        m_layout->add(label, heads[i].rect, designFont(QString::fromUtf16(heads[i].family), heads[i].points));
     }
 }
 
@@ -144,26 +148,25 @@ void fmZHQ701::buildPages()
         l->setObjectName(name);
         l->setFrameStyle(QFrame::Box | QFrame::Plain);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFont(boxFont);
-        m_layout->add(l, rect);
+        m_layout->add(l, rect, boxFont);
         return l;
     };
     auto textBox = [&](QWidget *page, const QString &name, quint32 backColor, const QRect &rect) {
         auto *t = new QLineEdit(page);
         t->setObjectName(name);
-        t->setFont(boxFont);
         setBackColor(t, backColor);
-        m_layout->add(t, rect);
+        m_layout->add(t, rect, boxFont);
         return t;
     };
     auto button = [&](QWidget *page, const QString &name, const QString &text, const QRect &rect,
                       const QFont &f = QFont()) {
         auto *b = new QPushButton(text, page);
         b->setObjectName(name);
-        if (f != QFont())
-            b->setFont(f);
         b->setFocusPolicy(Qt::TabFocus);
-        m_layout->add(b, rect);
+        if (f != QFont())
+            m_layout->add(b, rect, f);
+        else
+            m_layout->add(b, rect);
         return b;
     };
     auto sheet = [&](QWidget *page, const QString &name, const QRect &rect) {
@@ -240,8 +243,7 @@ void fmZHQ701::buildStatusBand()
     m_lblMode->setObjectName(QStringLiteral("lblMode"));
     m_lblMode->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_lblMode->setAlignment(Qt::AlignCenter);
-    m_lblMode->setFont(designFont(QStringLiteral("細明體"), 12));
-    m_layout->add(m_lblMode, {120, 105, 1320, 360});
+    m_layout->add(m_lblMode, {120, 105, 1320, 360}, designFont(QStringLiteral("細明體"), 12));
 
     m_elaMsg = new ElasticPanel(m_elaSBar);
     m_elaMsg->setObjectName(QStringLiteral("elaMsg"));
@@ -250,8 +252,7 @@ void fmZHQ701::buildStatusBand()
 
     m_lblStatus = new QLabel(QStringLiteral("連線狀態"), m_elaSBar);
     m_lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    m_lblStatus->setFont(designFont(QStringLiteral("細明體"), 11.25, true));
-    m_layout->add(m_lblStatus, {8130, 195, 1470, 330});
+    m_layout->add(m_lblStatus, {8130, 195, 1470, 330}, designFont(QStringLiteral("細明體"), 11.25, true));
 
     m_cmdExit = new QPushButton(QStringLiteral("&Z結束"), m_elaSBar);
     m_cmdExit->setObjectName(QStringLiteral("cmdExit"));
@@ -283,6 +284,7 @@ void fmZHQ701::resizeEvent(QResizeEvent *event)
 void fmZHQ701::relayout()
 {
     m_layout->apply(size());
+    setFont(m_layout->zoomed(designFont(QStringLiteral("細明體"), kFormPoints), this));
     // The sheets' columns and rows are sized in twips by their set-up; they zoom with the fonts.
     for (Sheet *sheet : {m_fgEdit, m_fgOrder})
         sheet->setScale(m_layout->zoomX(), m_layout->zoomY());
@@ -292,13 +294,8 @@ void fmZHQ701::relayout()
 void fmZHQ701::fitHeaderFonts()
 {
     // The Latin faces standing in for the design's are wider; shrink rather than cut the date.
-    for (QLabel *label : m_lblHead) {
-        QFont f = label->font();
-        const int room = label->contentsRect().width();
-        while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(label->text()) > room)
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-        label->setFont(f);
-    }
+    for (QLabel *label : m_lblHead)
+        label->setFont(FitFontToWidth(label->font(), label->text(), label->contentsRect().width(), *label));
 }
 
 void fmZHQ701::Form_Load()

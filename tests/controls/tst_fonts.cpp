@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QRawFont>
@@ -56,6 +57,49 @@ private slots:
             const QRawFont raw = QRawFont::fromFont(font);
             for (const QChar c : QStringLiteral("入庫數量確定要離開嗎"))
                 QVERIFY2(raw.supportsCharacter(c), qPrintable(asked + u' ' + c));
+        }
+    }
+
+    // The header's shrink-to-fit ends at the size stepping down 0.5 pt at a time would, for
+    // every room from nothing to more than the text needs, while trying fewer sizes.
+    void fitFontToWidth_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fullHinting");   // whole-pixel advances, as some terminals set
+        QTest::newRow("business date, Latin face") << QStringLiteral("Times New Roman") << 22.1843
+                                                   << QStringLiteral("營業日:2026/12/14") << false;
+        QTest::newRow("business date, full hinting") << QStringLiteral("Times New Roman") << 22.1843
+                                                     << QStringLiteral("營業日:2026/12/14") << true;
+        QTest::newRow("title, Ming face") << QStringLiteral("細明體") << 25.3535 << QStringLiteral("總部進貨入庫作業") << false;
+        QTest::newRow("title, full hinting") << QStringLiteral("細明體") << 25.3535 << QStringLiteral("總部進貨入庫作業") << true;
+        QTest::newRow("program name") << QStringLiteral("Times New Roman") << 15.75 << QStringLiteral("ZHQ701") << false;
+        QTest::newRow("starts near the floor") << QStringLiteral("細明體") << 7.25 << QStringLiteral("總部進貨入庫作業") << false;
+        QTest::newRow("starts at the floor") << QStringLiteral("細明體") << 6.0 << QStringLiteral("總部進貨入庫作業") << false;
+        QTest::newRow("no text") << QStringLiteral("細明體") << 18.0 << QString() << false;
+    }
+    void fitFontToWidth()
+    {
+        QFETCH(QString, family);
+        QFETCH(qreal, points);
+        QFETCH(QString, text);
+        QFETCH(bool, fullHinting);
+        QLabel label;
+        QFont font(family);
+        font.setPointSizeF(points);
+        if (fullHinting)
+            font.setHintingPreference(QFont::PreferFullHinting);
+        const int needed = QFontMetrics(font, &label).horizontalAdvance(text);
+        for (int room = 0; room <= needed + 3; ++room) {
+            QFont stepped = font;
+            while (stepped.pointSizeF() > 6 && QFontMetrics(stepped, &label).horizontalAdvance(text) > room)
+                stepped.setPointSizeF(stepped.pointSizeF() - 0.5);
+            const QFont fitted = FitFontToWidth(font, text, room, label);
+            QVERIFY2(fitted.pointSizeF() == stepped.pointSizeF(),
+                     qPrintable(QStringLiteral("room %1: %2 pt, stepping gives %3 pt")
+                                    .arg(room).arg(fitted.pointSizeF()).arg(stepped.pointSizeF())));
+            QCOMPARE(fitted.family(), font.family());
         }
     }
 

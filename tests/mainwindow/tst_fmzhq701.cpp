@@ -243,7 +243,47 @@ private slots:
             QVERIFY(qAbs(date.x() - 3270 * sx) <= 1);
             QVERIFY(qAbs(date.y() - 1290 * sy) <= 1);
             QVERIFY(qAbs(child<IndexTab>(w, "tabPage")->geometry().width() - 10785 * sx) <= 1);
+            // Fonts zoom by the smaller factor, from their design sizes: the form's 11.25 pt
+            // for controls without one of their own.
+            const double f = std::min(sx, sy) / (w.logicalDpiY() / 1440.0);
+            const QList<QPair<QWidget *, qreal>> designPoints = {
+                {child<QLineEdit>(w, "txtOPDate"), 14.25},   {child<QLabel>(w, "Labels1"), 14.25},
+                {child<QPushButton>(w, "cmdEXEC"), 12},       {child<QLabel>(w, "lblMode"), 12},
+                {child<QPushButton>(w, "cmdExit"), 11.25},    {child<IndexTab>(w, "tabPage"), 11.25},
+                {child<QCheckBox>(w, "chkSkipIdleMat"), 11.25}, {child<QLabel>(w, "lblHead1"), 18},
+            };
+            for (const auto &[widget, points] : designPoints)
+                QVERIFY2(qAbs(widget->font().pointSizeF() - std::max(6.0, points * f)) < 0.01,
+                         qPrintable(widget->objectName() + u' ' + QString::number(widget->font().pointSizeF())));
+            QVERIFY(child<QLabel>(w, "lblStatus")->font().underline());
         }
+    }
+
+    // Every control is made at its zoomed size: it gets its font once, not first the design's
+    // and then the zoomed one (each size a control lays text out in costs start-up a font
+    // engine).
+    void controlsGetTheirFontOnce()
+    {
+        struct FontChanges : QObject
+        {
+            QHash<QString, int> count;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::FontChange && !o->objectName().isEmpty())
+                    ++count[o->objectName()];
+                return false;
+            }
+        } changes;
+        qApp->installEventFilter(&changes);
+        ScriptedUi ui;
+        {
+            fmZHQ701 w;
+            qApp->removeEventFilter(&changes);
+        }
+        for (const char *name : {"txtOPDate", "txtMatType", "Labels1", "cmdEXEC", "cmdExit", "lblMode", "lblStatus",
+                                 "tabPage", "fgEdit", "fgOrder", "txtSendFileDir"})
+            QVERIFY2(changes.count.value(QLatin1String(name)) <= 1,
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(changes.count.value(QLatin1String(name)))));
     }
 
     // The movement sheet zooms with the window: its columns keep their share of the sheet, at
