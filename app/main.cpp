@@ -6,6 +6,7 @@
 #include "fonts.h"
 #include "startupprobe.h"
 #include "qtuihost.h"
+#include "sessionbus.h"
 #include "uihost.h"
 #include "zhqerror.h"
 
@@ -29,6 +30,7 @@ void scheduleScreenshot(QApplication &app)
 int main(int argc, char *argv[])
 {
     StartupTrace("main");
+    DisableUnreachableSessionBus();
     QApplication app(argc, argv);
     StartupTrace("application");
     InstallFirstPaintProbe(QStringLiteral("fmZHQ701"));
