@@ -1,6 +1,8 @@
 // The floor of bench_startup: the plainest Qt window the program's start-up could be, a
 // QWidget in the program's Ming face with a line of Traditional Chinese, the main window's
-// size, timed by the same first-paint probe.
+// size, timed by the same first-paint probe. It takes the program's session-bus guard too:
+// the ratio is to measure the program, not how far the machine's D-Bus set-up is from it.
+#include "sessionbus.h"
 #include "startupprobe.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 int main(int argc, char *argv[])
 {
     StartupTrace("main");
+    DisableUnreachableSessionBus();
     QApplication app(argc, argv);
     StartupTrace("application");
     InstallFirstPaintProbe(QStringLiteral("bareWindow"));
