@@ -10,24 +10,48 @@
 #include <cmath>
 #include <system_error>
 
+namespace {
+// The faces standing in for each Windows face the screens and reports name, spelt as the
+// font database spells them (Qt keeps its substitutions in lower case).
+const QList<std::pair<QString, QStringList>> &standIns()
+{
+    static const QList<std::pair<QString, QStringList>> table = [] {
+        const QString ming = QStringLiteral("AR PL UMing TW");
+        const QString kai = QStringLiteral("AR PL UKai TW");
+        QList<std::pair<QString, QStringList>> t;
+        for (const char *name : {"細明體", "新細明體", "MingLiU", "PMingLiU"})
+            t.append({QString::fromUtf8(name), {ming}});
+        for (const char *name : {"標楷體", "DFKai-SB"})
+            t.append({QString::fromUtf8(name), {kai}});
+        // Latin faces first, the Ming face behind them for the Chinese text these faces carry.
+        t.append({QStringLiteral("Times New Roman"), {QStringLiteral("DejaVu Serif"), ming}});
+        t.append({QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), ming}});
+        t.append({QStringLiteral("Arial"), {QStringLiteral("DejaVu Sans"), ming}});
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
 void InstallFontSubstitutes()
 {
-    const QString ming = QStringLiteral("AR PL UMing TW");
-    const QString kai = QStringLiteral("AR PL UKai TW");
-    for (const char *name : {"細明體", "新細明體", "MingLiU", "PMingLiU"})
-        QFont::insertSubstitution(QString::fromUtf8(name), ming);
-    for (const char *name : {"標楷體", "DFKai-SB"})
-        QFont::insertSubstitution(QString::fromUtf8(name), kai);
-    // Latin faces first, the Ming face behind them for the Chinese text these faces carry.
-    QFont::insertSubstitutions(QStringLiteral("Times New Roman"), {QStringLiteral("DejaVu Serif"), ming});
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), ming});
-    QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("DejaVu Sans"), ming});
+    for (const auto &[name, faces] : standIns())
+        QFont::insertSubstitutions(name, faces);
+}
+
+QFont ScreenFont(const QString &family)
+{
+    QFont font(family);
+    for (const auto &[name, faces] : standIns())
+        if (name.compare(family, Qt::CaseInsensitive) == 0)
+            font.setFamilies(faces);
+    return font;
 }
 
 void InstallProgramFont()
 {
     InstallFontSubstitutes();
-    QFont ming(QStringLiteral("新細明體"));
+    QFont ming = ScreenFont(QStringLiteral("新細明體"));
     ming.setPointSizeF(12);
     QApplication::setFont(ming);
 }

@@ -17,6 +17,13 @@ void InstallFontSubstitutes();
 // shapes. Call before the first window is made.
 void InstallProgramFont();
 
+// A font of the installed faces standing in for family (those InstallFontSubstitutes maps it
+// to), or of family itself where none does; needs no substitutes installed. It draws as
+// QFont(family) does with them installed, but Qt finds its face at once: a family the font
+// database does not hold costs a fallback search (a fontconfig sort, about 0.4 ms) for each
+// script it draws.
+QFont ScreenFont(const QString &family);
+
 // font shrunk in steps of 0.5 pt until text fits room pixels on device, and never below 6 pt:
 // the first step that fits, or the first at or under 6 pt. Each size tried costs a font engine
 // (about a millisecond), so it guesses the step from the width at font's own size and tries

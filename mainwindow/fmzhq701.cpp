@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScopeGuard>
+#include <optional>
 
 namespace {
 // Design client size in twips.
@@ -46,7 +47,7 @@ constexpr qreal kFormPoints = 11.25;
 
 QFont designFont(const QString &family, qreal points, bool underline = false)
 {
-    QFont f(family);
+    QFont f = ScreenFont(family);
     f.setPointSizeF(points);
     f.setUnderline(underline);
     return f;
@@ -159,12 +160,12 @@ void fmZHQ701::buildPages()
         return t;
     };
     auto button = [&](QWidget *page, const QString &name, const QString &text, const QRect &rect,
-                      const QFont &f = QFont()) {
+                      const std::optional<QFont> &f = std::nullopt) {
         auto *b = new QPushButton(text, page);
         b->setObjectName(name);
         b->setFocusPolicy(Qt::TabFocus);
-        if (f != QFont())
-            m_layout->add(b, rect, f);
+        if (f)
+            m_layout->add(b, rect, *f);
         else
             m_layout->add(b, rect);
         return b;

@@ -52,12 +52,30 @@ private slots:
         QFETCH(QString, family);
         QFont font(asked, 12);
         QCOMPARE(QFontInfo(font).family(), family);
+        // The screens' own fonts name the stand-ins, which the database holds, and draw the same.
+        QFont screen = ScreenFont(asked);
+        screen.setPointSize(12);
+        QVERIFY(QFontDatabase::families().contains(screen.families().value(0)));
+        QCOMPARE(QFontInfo(screen).family(), family);
         // The Chinese faces draw the program's texts themselves, not through a fallback.
         if (family.startsWith(QLatin1String("AR PL"))) {
             const QRawFont raw = QRawFont::fromFont(font);
             for (const QChar c : QStringLiteral("入庫數量確定要離開嗎"))
                 QVERIFY2(raw.supportsCharacter(c), qPrintable(asked + u' ' + c));
         }
+    }
+
+    // A face with no stand-in is named as it is asked for, installed or not.
+    void screenFontWithoutStandIn_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("installed") << QStringLiteral("AR PL UMing TW");
+        QTest::newRow("unknown") << QStringLiteral("No Such Face");
+    }
+    void screenFontWithoutStandIn()
+    {
+        QFETCH(QString, asked);
+        QCOMPARE(ScreenFont(asked).families(), QStringList{asked});
     }
 
     // The header's shrink-to-fit ends at the size stepping down 0.5 pt at a time would, for

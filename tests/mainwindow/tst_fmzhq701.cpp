@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,8 +46,8 @@ private slots:
         qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
         root.mkpath(QStringLiteral("PROG"));
         m_prog = root.filePath(QStringLiteral("PROG"));
-        // Text widths are measured with the faces the program runs with.
-        InstallFontSubstitutes();
+        // Text widths are measured with the faces and the application font the program runs with.
+        InstallProgramFont();
     }
 
     void init()
@@ -284,6 +285,22 @@ private slots:
                                  "tabPage", "fgEdit", "fgOrder", "txtSendFileDir"})
             QVERIFY2(changes.count.value(QLatin1String(name)) <= 1,
                      qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(changes.count.value(QLatin1String(name)))));
+    }
+
+    // Every control names a face the font database holds, the one the design's name stands
+    // for: a name it does not hold costs start-up a fallback search for each script drawn.
+    void controlsNameInstalledFaces()
+    {
+        ScriptedUi ui;
+        fmZHQ701 w;
+        const QStringList installed = QFontDatabase::families();
+        QList<QWidget *> widgets = w.findChildren<QWidget *>();
+        widgets << &w;
+        for (const QWidget *widget : std::as_const(widgets))
+            QVERIFY2(installed.contains(widget->font().families().value(0)),
+                     qPrintable(widget->objectName() + u' ' + widget->font().families().join(u',')));
+        QCOMPARE(QFontInfo(child<QLabel>(w, "lblHead1")->font()).family(), QStringLiteral("AR PL UMing TW"));
+        QCOMPARE(QFontInfo(child<QLabel>(w, "lblHead2")->font()).family(), QStringLiteral("DejaVu Serif"));
     }
 
     // The movement sheet zooms with the window: its columns keep their share of the sheet, at
