@@ -77,7 +77,10 @@ QFont FitFontToWidth(const QFont &font, const QString &text, int room, const QPa
     // character with hinted ones, which are whole pixels.
     const qreal exactWidth = QFontMetricsF(font, &device).horizontalAdvance(text);
     const qreal dpi = device.logicalDpiY();
-    const auto pixels = [&](int step) { return std::max<qreal>(1, std::round((start - 0.5 * step) * dpi / 72)); };
+    // Rounded as Qt rounds it: to hundredths first, so 12.496 px is 13.
+    const auto pixels = [&](int step) {
+        return std::max<qreal>(1, std::round(std::floor((start - 0.5 * step) * dpi / 72 * 100 + 0.5) / 100));
+    };
     const auto foreseen = [&](int step) { return exactWidth * pixels(step) / pixels(0); };
     const bool hinted = exactWidth == std::floor(exactWidth);
     const qreal doubt = 1 + text.size() * (hinted ? 0.5 : 1.0 / 64);

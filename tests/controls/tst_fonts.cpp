@@ -79,7 +79,7 @@ private slots:
     }
 
     // The header's shrink-to-fit ends at the size stepping down 0.5 pt at a time would, for
-    // every room from nothing to more than the text needs, while trying fewer sizes.
+    // every room from nothing to more than the text needs.
     void fitFontToWidth_data()
     {
         QTest::addColumn<QString>("family");
@@ -93,6 +93,10 @@ private slots:
         QTest::newRow("title, Ming face") << QStringLiteral("細明體") << 25.3535 << QStringLiteral("總部進貨入庫作業") << false;
         QTest::newRow("title, full hinting") << QStringLiteral("細明體") << 25.3535 << QStringLiteral("總部進貨入庫作業") << true;
         QTest::newRow("program name") << QStringLiteral("Times New Roman") << 15.75 << QStringLiteral("ZHQ701") << false;
+        // 9.372 pt is 12.496 px at 96 dpi, which Qt rounds up by its hundredths and a plain
+        // rounding down: a guess of the pixel size made the second way foresaw the text wider.
+        QTest::newRow("pixel size Qt rounds up") << QStringLiteral("Times New Roman") << 9.372
+                                                 << QStringLiteral("營業日:2026/12/14") << false;
         QTest::newRow("starts near the floor") << QStringLiteral("細明體") << 7.25 << QStringLiteral("總部進貨入庫作業") << false;
         QTest::newRow("starts at the floor") << QStringLiteral("細明體") << 6.0 << QStringLiteral("總部進貨入庫作業") << false;
         QTest::newRow("no text") << QStringLiteral("細明體") << 18.0 << QString() << false;
