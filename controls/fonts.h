@@ -25,9 +25,9 @@ void InstallProgramFont();
 QFont ScreenFont(const QString &family);
 
 // font shrunk in steps of 0.5 pt until text fits room pixels on device, and never below 6 pt:
-// the first step that fits, or the first at or under 6 pt. Each size tried costs a font engine
-// (about a millisecond), so it guesses the step from the width at font's own size and tries
-// only the sizes near the guess.
+// the first step that fits, or the first at or under 6 pt. A font sized in pixels comes back
+// as it is. Each size tried costs a font engine (about a millisecond), so it guesses the step
+// from the width at font's own size and tries only the sizes near the guess.
 QFont FitFontToWidth(const QFont &font, const QString &text, int room, const QPaintDevice &device);
 
 // While it lives, fills the font database (fontconfig's list of every installed face) on a

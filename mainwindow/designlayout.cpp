@@ -54,7 +54,8 @@ qreal DesignLayout::zoomedPoints(qreal designPoints, const QWidget *onScreen) co
 QFont DesignLayout::zoomed(const QFont &designFont, const QWidget *onScreen) const
 {
     QFont font = designFont;
-    font.setPointSizeF(zoomedPoints(designFont.pointSizeF(), onScreen));
+    if (designFont.pointSizeF() > 0)
+        font.setPointSizeF(zoomedPoints(designFont.pointSizeF(), onScreen));
     return font;
 }
 

@@ -21,14 +21,15 @@ public:
     // their own inherit.
     DesignLayout(QSize designTwips, qreal basePoints);
 
-    // rect is in twips, relative to the widget's parent. The widget keeps the face it has,
-    // or the one of designFont, at that font's design size, zoomed.
+    // rect is in twips, relative to the widget's parent. Without designFont the widget keeps
+    // the face it has at basePoints, zoomed (for widgets with no font of their own); with it,
+    // it takes designFont at that font's size, zoomed.
     void add(QWidget *widget, const QRect &rect);
     void add(QWidget *widget, const QRect &rect, const QFont &designFont);
     // Re-places every widget for a client of this many pixels.
     void apply(QSize clientPixels);
     // designFont at the point size it has on screen after the last apply (its design size
-    // before any).
+    // before any). A font sized in pixels comes back as it is, and does not zoom.
     QFont zoomed(const QFont &designFont, const QWidget *onScreen) const;
 
     // Pixels per twip of the last apply.

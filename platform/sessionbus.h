@@ -10,8 +10,9 @@
 // program names the bus disabled instead, which ends the same way at once.
 
 // True when libdbus could neither reach a session bus nor start one: no address named
-// (address empty), no socket at runtimeDir/bus, and no executable dbus-launch in its own
-// folder (binDir) or in any folder of path.
+// (address empty), nothing at runtimeDir/bus (libdbus wants a socket there; anything counts,
+// to err on leaving the bus alone), and no executable dbus-launch in its own folder (binDir)
+// or in any folder of path.
 bool SessionBusUnreachable(const QByteArray &address, const QString &runtimeDir, const QString &binDir,
                            const QByteArray &path);
 

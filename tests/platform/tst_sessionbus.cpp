@@ -101,10 +101,10 @@ private slots:
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         qputenv("PATH", QFile::encodeName(m_launcher));
         DisableUnreachableSessionBus();
-        // Decided by /usr/bin as well, which this machine may or may not have it in.
-        const bool launcherInstalled = QFileInfo(QStringLiteral("/usr/bin/dbus-launch")).isExecutable();
         QVERIFY(!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"));
 
+        // Decided by /usr/bin as well, which this machine may or may not have it in.
+        const bool launcherInstalled = QFileInfo(QStringLiteral("/usr/bin/dbus-launch")).isExecutable();
         qputenv("PATH", QFile::encodeName(m_noLauncher));
         DisableUnreachableSessionBus();
         QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), launcherInstalled ? QByteArray() : QByteArray("disabled:"));
