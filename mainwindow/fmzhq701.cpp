@@ -42,7 +42,7 @@ namespace {
 // Design client size in twips.
 constexpr int kDesignWidth = 10905;
 constexpr int kDesignHeight = 8040;
-// The form's font at the design size; controls without a font of their own inherit it.
+// The form's font size at the design size.
 constexpr qreal kFormPoints = 11.25;
 
 QFont designFont(const QString &family, qreal points, bool underline = false)
@@ -51,6 +51,12 @@ QFont designFont(const QString &family, qreal points, bool underline = false)
     f.setPointSizeF(points);
     f.setUnderline(underline);
     return f;
+}
+
+// The form's own font at the design size, which controls without one of their own inherit.
+QFont formFont()
+{
+    return designFont(QStringLiteral("細明體"), kFormPoints);
 }
 
 void setBackColor(QWidget *w, quint32 bgr)
@@ -81,7 +87,7 @@ fmZHQ701::fmZHQ701(QWidget *parent)
     else
         resize(kDesignWidth / 15, kDesignHeight / 15);
     m_layout->apply(size());
-    setFont(m_layout->zoomed(designFont(QStringLiteral("細明體"), kFormPoints), this));
+    setFont(m_layout->zoomed(formFont(), this));
 
     buildHeader();
     buildPages();
@@ -285,7 +291,7 @@ void fmZHQ701::resizeEvent(QResizeEvent *event)
 void fmZHQ701::relayout()
 {
     m_layout->apply(size());
-    setFont(m_layout->zoomed(designFont(QStringLiteral("細明體"), kFormPoints), this));
+    setFont(m_layout->zoomed(formFont(), this));
     // The sheets' columns and rows are sized in twips by their set-up; they zoom with the fonts.
     for (Sheet *sheet : {m_fgEdit, m_fgOrder})
         sheet->setScale(m_layout->zoomX(), m_layout->zoomY());
