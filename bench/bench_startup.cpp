@@ -1,10 +1,11 @@
 // The program's start, from just before it is spawned until its main window is first painted
 // on the screen, on a fresh demo station, against a bare Qt window with the same Ming face
-// (bench_startup_window) spawned the same way. Runs are interleaved; prints both medians and
-// the ratio. Under the X server of DISPLAY, or a bare Xvfb of its own (no window manager).
-// Also prints the processor time each used (it ends at the first paint), which a busy machine
-// disturbs less. BENCH_RUNS=<n> changes the number of runs (9); BENCH_PARTS=1 adds the medians
-// of each start-up step (the ZHQ_STARTUP_TRACE marks). Not a test.
+// (bench_startup_window) spawned the same way. Runs are interleaved, taking turns at going
+// first; prints both medians, their ratio, and the median of each start's ratio to the bare
+// start beside it. Under the X server of DISPLAY, or a bare Xvfb of its own (no window
+// manager). Also prints the processor time each used (it ends at the first paint), which a busy
+// machine disturbs less. BENCH_RUNS=<n> changes the number of runs (9); BENCH_PARTS=1 adds the
+// medians of each start-up step (the ZHQ_STARTUP_TRACE marks). Not a test.
 #include "startupprobe.h"
 
 #include <QCoreApplication>
@@ -299,8 +300,15 @@ int main(int argc, char *argv[])
 
     std::vector<Run> programRuns, bareRuns;
     for (int i = 0; i < runs; ++i) {
-        const auto p = programRun();
-        const auto b = bareRun();
+        // Turn about, so that neither always starts right after the other.
+        std::optional<Run> p, b;
+        if (i % 2 == 0) {
+            p = programRun();
+            b = p ? bareRun() : std::nullopt;
+        } else {
+            b = bareRun();
+            p = b ? programRun() : std::nullopt;
+        }
         if (!p || !b)
             return 1;
         programRuns.push_back(*p);
@@ -318,6 +326,14 @@ int main(int argc, char *argv[])
     std::printf("  elapsed    program %7.1f ms  bare window %7.1f ms  ratio %.2f\n", pm, bm, pm / bm);
     // The program's processor time up to the paint: steadier than the elapsed time on a busy machine.
     std::printf("  processor  program %7.1f ms  bare window %7.1f ms  ratio %.2f\n", pc, bc, pc / bc);
+    // Each start against the bare one next to it: a machine whose speed drifts during the run
+    // moves both alike, which the ratio of the medians above does not undo.
+    std::vector<double> paired;
+    for (size_t i = 0; i < programRuns.size(); ++i)
+        paired.push_back(double(programRuns[i].firstPaintNs) / double(bareRuns[i].firstPaintNs));
+    std::sort(paired.begin(), paired.end());
+    std::printf("  paired     elapsed ratio, median %.2f (middle half %.2f to %.2f)\n", paired[paired.size() / 2],
+                paired[paired.size() / 4], paired[paired.size() * 3 / 4]);
     if (parts) {
         printSteps("program", programRuns);
         printSteps("bare window", bareRuns);
