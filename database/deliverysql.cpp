@@ -50,7 +50,7 @@ QString CleanDeliveryName(const QString &name)
 QString DeliveryRowFault(const DeliveryPosting &row)
 {
     if (!QuantityFits(row.qty))
-        return QStringLiteral("數量 %1 超出範圍（整數最多 14 位、有效數字最多 15 位）").arg(TrimBlanks(row.qty));
+        return QStringLiteral("數量超出範圍");
     const QString name = CleanDeliveryName(row.matName);
     if (name.toUcs4().size() > kDeliveryNameChars)
         return QStringLiteral("物料名稱超過 %1 個字").arg(kDeliveryNameChars);

@@ -23,9 +23,9 @@ constexpr int kDeliveryNameChars = 50;
 // among them) dropped, then outer blanks, as QuotStr drops them. Cleaning twice changes nothing.
 QString CleanDeliveryName(const QString &name);
 
-// Why a row cannot be posted as it stands, or empty text: a quantity the quantity columns do not
-// keep (QuantityFits: 10^14 or more, over 15 digits, not finite) or a cleaned name longer than
-// the column.
+// Why a row cannot be posted as it stands, in a few words, or empty text: a quantity the
+// quantity columns do not keep (QuantityFits: 10^14 or more, over 15 significant digits, not
+// finite) or a cleaned name longer than the column.
 QString DeliveryRowFault(const DeliveryPosting &row);
 
 // In one transaction: deletes every MATORDER row of opDate (storage form), whatever its store

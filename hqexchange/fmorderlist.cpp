@@ -222,10 +222,11 @@ void fmOrderList::post()
                 if (why.isEmpty())
                     continue;
                 const int row = m_fgList->fixedRows() + int(i);
-                fault = QStringLiteral("第 %1 筆「%2」").arg(i + 1).arg(rows[i].matName);
+                // The reason before the name: a long name is what the message line cuts off.
+                fault = QStringLiteral("第 %1 筆").arg(i + 1);
                 if (i < m_notes.size())
                     fault += QStringLiteral("（檔案第 %1 行）").arg(m_notes[i].fileLine);
-                fault += QStringLiteral(": ") + why;
+                fault += why + QStringLiteral("：「%1」").arg(rows[i].matName);
                 m_fgList->setCurrentCell(row, kColConfirmed);
             }
             if (!fault.isEmpty()) {
