@@ -1,6 +1,8 @@
 // The delivery import, against floors measured in the same run:
 //   read: a 100,000-line delivery file (1,000 stores x 100 materials, Big5) into the check
 //         list, against reading the same file and cutting every line at its commas;
+//   peak: the peak resident memory of reading a 240 MB delivery file into the check list,
+//         against a 1 MB file with the same lines for this store (target: within 1.2x);
 //   post: confirming 2,000 lines on PostgreSQL over loopback (1,000 materials with a movement
 //         row, 1,000 without), against the same delete, inserts and updates sent as one
 //         multi-row statement each in one transaction.
@@ -49,6 +51,88 @@ qint64 timed(const std::function<void()> &f)
 QString storeId(int i)
 {
     return QStringLiteral("S%1").arg(i, 4, 10, QChar(u'0'));
+}
+
+// The process's peak resident memory (VmHWM) in KiB; resetPeak sets it to the present use.
+qint64 peakKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+// A delivery file of about the given size: this store's kMaterials lines in the middle of other
+// stores' lines. Written piece by piece, so writing it does not raise the peak.
+QString writeSized(const QString &folder, qint64 bytes, const QString &store)
+{
+    const QString path = folder + QStringLiteral("/MatOrder%1.txt").arg(bytes);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return path;
+    }
+    f.write("StoreID,OrderDate,OrderNo,MatName,Qty,Remark\r\n");
+    auto storeLines = [&](const QString &id) {
+        QString text;
+        for (int m = 0; m < kMaterials; ++m)
+            text += QStringLiteral("'%1','2024/03/05 00:00:00','20240305','鮮奶物料%2',%3,''\r\n").arg(id).arg(m).arg(m % 13 + 0.5);
+        return CodePage::toLegacy(text);
+    };
+    const QByteArray mine = storeLines(store);
+    qint64 written = mine.size();
+    int other = 0;
+    bool placed = false;
+    while (written < bytes) {
+        if (!placed && written >= bytes / 2) {
+            f.write(mine);
+            placed = true;
+        }
+        const QByteArray block = storeLines(QStringLiteral("X%1").arg(other++, 6, 10, QChar(u'0')));
+        f.write(block);
+        written += block.size();
+    }
+    if (!placed)
+        f.write(mine);
+    return path;
+}
+
+void benchPeak(const QString &folder)
+{
+    const QString store = storeId(kStores / 2);
+    st().StoreID = store;
+    const QString small = writeSized(folder, 1 << 20, store);
+    const QString large = writeSized(folder, qint64(240) << 20, store);
+    fmOrderList w;
+    Sheet *fg = w.findChild<Sheet *>(QStringLiteral("fgList"));
+    auto peakOf = [&](const QString &path, int &rows) {
+        w.InitForm();
+        if (!resetPeak())
+            return qint64(-1);
+        w.LoadTextToDB(path);
+        rows = fg->rows() - 1;
+        return peakKiB();
+    };
+    int smallRows = 0, largeRows = 0;
+    peakOf(small, smallRows);   // the first reading sets up what every reading reuses
+    const qint64 s = peakOf(small, smallRows);
+    const qint64 l = peakOf(large, largeRows);
+    QFile::remove(large);
+    if (s <= 0 || l <= 0) {
+        std::printf("peak: this system does not tell the peak memory, not measured\n");
+        return;
+    }
+    std::printf("peak memory reading 240 MB (%d lines of the store): %.1f MB, 1 MB (%d lines): %.1f MB, ratio %.2f "
+                "(target <= 1.2)\n", largeRows, l / 1024.0, smallRows, s / 1024.0, double(l) / double(s));
 }
 
 void benchRead(const QString &folder)
@@ -201,6 +285,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     benchRead(dir.path());
+    benchPeak(dir.path());
     StoreDb store;
     benchPost(store);
     return 0;

@@ -36,6 +36,27 @@ QString dayWhere(const QString &dateLiteral, const QString &rowStoreID)
 
 } // namespace
 
+QString CleanDeliveryName(const QString &name)
+{
+    QString clean;
+    clean.reserve(name.size());
+    for (QChar c : name) {
+        if (c.category() != QChar::Other_Control)
+            clean += c;
+    }
+    return TrimBlanks(clean);
+}
+
+QString DeliveryRowFault(const DeliveryPosting &row)
+{
+    if (!QuantityFits(row.qty))
+        return QStringLiteral("數量超出範圍");
+    const QString name = CleanDeliveryName(row.matName);
+    if (name.toUcs4().size() > kDeliveryNameChars)
+        return QStringLiteral("物料名稱超過 %1 個字").arg(kDeliveryNameChars);
+    return QString();
+}
+
 QString DeliveryOrderDeleteSql(const QString &opDate)
 {
     return QStringLiteral("Delete from matorder ") + QStringLiteral(" Where OrderDate = ") + QuotDate(opDate);
@@ -52,6 +73,12 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
         const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
         const QString orderNo = date->date().toString(QStringLiteral("yyyyMMdd"));
         const QString dateLiteral = QuotDate(storageDate);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (const QString fault = DeliveryRowFault(rows[i]); !fault.isEmpty())
+                throw ZhqError(ErrNo::DataOverflow, QStringLiteral("第 %1 筆 %2: %3")
+                                   .arg(i + 1)
+                                   .arg(CleanDeliveryName(rows[i].matName), fault));
+        }
         const Dialect &dialect = st().dialect();
         const int perInsert = dialect.rowsPerInsert();
         const bool batched = perInsert > 1;
@@ -75,7 +102,7 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
             rec.StoreID = rowStoreID;
             rec.OrderDate = storageDate;
             rec.OrderNo = orderNo;
-            rec.MatName = row.matName;
+            rec.MatName = CleanDeliveryName(row.matName);
             rec.Qty = NumVal(row.qty);
             rec.Remark = QString();
             if (!batched) {
@@ -89,12 +116,12 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
         flush();
         failedAt = location;
 
-        // The receipts: one quantity per material, the last one listed, keyed as the lookup by
-        // QuotStr compares (blanks around the name dropped).
+        // The receipts: one quantity per material, the last one listed, under the cleaned name
+        // that the lookup, the update and the insert all use.
         QStringList names;
         QHash<QString, double> qtyOf;
         for (const DeliveryPosting &row : rows) {
-            const QString name = TrimBlanks(row.matName);
+            const QString name = CleanDeliveryName(row.matName);
             if (!qtyOf.contains(name))
                 names << name;
             qtyOf.insert(name, NumVal(row.qty));

@@ -1,5 +1,8 @@
-// The delivery file: StripQuotes, the line splitter and the file reader over any bytes.
+// The delivery file: StripQuotes, the line splitter and the file reader over any bytes: what it
+// lists is what the posting writes, and every change from the file is marked.
 #include "deliveryfile.h"
+#include "deliverysql.h"
+#include "numval.h"
 #include "fuzzsupport.h"
 
 #include <QFile>
@@ -75,9 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         f.close();
         DeliveryList list;
         ReadDeliveryFile(path, storeId, list);
-        for (const QStringList &row : std::as_const(list.rows))
-            if (row.size() != 3 || row[1] != row[2])
-                fuzzFail("a delivery row without its three columns", row.join(u'|'));
+        for (const DeliveryLine &line : std::as_const(list.lines)) {
+            if (CleanDeliveryName(line.name) != line.name)
+                fuzzFail("a listed name is not as the posting writes it", line.name);
+            // What is listed unmarked is what the file says, and the tables can keep it.
+            if (line.qtyFault.isEmpty() && (line.qty != NumText(NumVal(line.fileQty)) || !QuantityFits(line.qty)))
+                fuzzFail("an unmarked quantity is not the file's number", line.fileQty + u" -> "_qs + line.qty);
+            if (line.nameFault.isEmpty() && !DeliveryRowFault({line.name, QStringLiteral("0")}).isEmpty())
+                fuzzFail("an unmarked name the tables cannot keep", line.name);
+        }
         fuzzTakeBox();
         break;
     }

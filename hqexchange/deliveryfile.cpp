@@ -1,10 +1,16 @@
 #include "deliveryfile.h"
 
 #include "codepage.h"
+#include "deliverysql.h"
+#include "numval.h"
+#include "sqltext.h"
 #include "errlog.h"
 #include "zhqerror.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -102,52 +108,143 @@ QStringList SplitDeliveryLine(const QString &line, QList<bool> *enclosed)
     return fields;
 }
 
+namespace {
+
+// What a clean quantity looks like: a plain decimal number, as an edit of the list must be.
+bool isPlainNumber(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+DeliveryLine takeLine(const QString &rawName, const QString &fileQty, qsizetype fileLine)
+{
+    DeliveryLine line;
+    line.fileLine = fileLine;
+    line.name = CleanDeliveryName(rawName);
+    QStringList nameFaults;
+    if (std::any_of(rawName.begin(), rawName.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        nameFaults << QStringLiteral("名稱含控制字元，已刪除");
+    if (line.name.contains(QChar(QChar::ReplacementCharacter)))
+        nameFaults << QStringLiteral("名稱有無法辨識的字元");
+    if (line.name.isEmpty())
+        nameFaults << QStringLiteral("名稱空白");
+    if (line.name.toUcs4().size() > kDeliveryNameChars)
+        nameFaults << QStringLiteral("名稱超過 %1 個字").arg(kDeliveryNameChars);
+    line.nameFault = nameFaults.join(QStringLiteral("；"));
+
+    line.fileQty = fileQty;
+    const QString trimmed = TrimBlanks(fileQty);
+    if (!QuantityFits(fileQty)) {
+        line.qty = trimmed;
+        line.qtyFault = QStringLiteral("數量 %1 超出範圍，請修改").arg(trimmed);
+    } else {
+        line.qty = NumText(NumVal(fileQty));
+        if (trimmed.isEmpty())
+            line.qtyFault = QStringLiteral("數量空白，以 0 轉入");
+        else if (!isPlainNumber(trimmed))
+            line.qtyFault = QStringLiteral("數量「%1」不是數字，以 %2 轉入").arg(trimmed, line.qty);
+    }
+    return line;
+}
+
+// An id the raw bytes of a line can be searched for: ASCII, which every station code page keeps
+// as it is, without the quotes that enclose a field or the characters some code pages move.
+bool findableInBytes(const QString &storeId)
+{
+    return std::all_of(storeId.begin(), storeId.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'\'' && c != u'"' && c != u'\\' && c != u'~';
+    });
+}
+
+} // namespace
+
 bool ReadDeliveryFile(const QString &path, const QString &storeId, DeliveryList &list)
 {
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法讀取檔案: %1 (%2)").arg(path, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法讀取檔案: %1 (%2)").arg(path, file.errorString()));
-        file.close();
-        if (bytes.isEmpty())
-            throw ZhqError(ErrNo::InputPastEnd, QStringLiteral("輸入超過檔案結尾"));
-        const QString text = CodePage::fromFile(bytes);
 
-        // Lines end in CR LF, LF or CR; the last line needs no end.
-        const qsizetype n = text.size();
-        qsizetype pos = 0;
-        bool header = true;
-        while (pos < n) {
-            qsizetype end = pos;
-            while (end < n && text[end] != u'\r' && text[end] != u'\n')
-                ++end;
-            const QStringView line = QStringView(text).mid(pos, end - pos);
-            pos = end;
-            if (pos < n && text[pos] == u'\r')
-                ++pos;
-            if (pos < n && text[pos] == u'\n')
-                ++pos;
-            if (header) {
-                header = false;
-                continue;
-            }
-            if (line.isEmpty())
+        std::optional<CodePage::HqFileDecoder> decoder;
+        const bool prefilter = findableInBytes(storeId);
+        const QByteArray id = storeId.toLatin1();
+        qsizetype lineNo = 0;
+        auto refuseLength = [&](qsizetype bytes) {
+            if (bytes > kMaxDeliveryLineBytes)
+                throw ZhqError(ErrNo::SubscriptOutOfRange, QStringLiteral("第 %1 行超過 %2 位元組，不是配送檔")
+                                                               .arg(lineNo + 1)
+                                                               .arg(kMaxDeliveryLineBytes));
+        };
+        auto takeRaw = [&](QByteArrayView raw) {
+            refuseLength(raw.size());
+            if (++lineNo == 1)
+                return;
+            if (raw.isEmpty())
                 throw ZhqError(ErrNo::SubscriptOutOfRange, QStringLiteral("空白行: 陣列索引超出範圍"));
-            // Most lines belong to other stores: their other fields are never cut.
+            // Most lines belong to other stores: they are skipped on their bytes, never decoded.
+            if (prefilter && !raw.startsWith(id) && !((raw[0] == '\'' || raw[0] == '"') && raw.sliced(1).startsWith(id)))
+                return;
+            const QString line = decoder->decode(raw);
             if (storeField(line) != storeId)
-                continue;
+                return;
             QList<bool> enclosed;
-            const QStringList fields = SplitDeliveryLine(line.toString(), &enclosed);
+            const QStringList fields = SplitDeliveryLine(line, &enclosed);
             if (fields.size() < 5)
                 throw ZhqError(ErrNo::SubscriptOutOfRange, QStringLiteral("欄位不足: 陣列索引超出範圍"));
             auto field = [&](int i) { return enclosed[i] ? fields[i] : StripQuotes(fields[i]); };
             list.date = field(1);
-            const QString qty = field(4);
-            list.rows.append({field(3), qty, qty});
+            list.lines.append(takeLine(field(3), field(4), lineNo));
+        };
+
+        constexpr qint64 kChunk = 1 << 16;
+        QByteArray chunk(kChunk, Qt::Uninitialized);
+        QByteArray pending;       // the start of a line that runs on into the next chunk
+        bool skipLf = false;      // the last chunk ended in CR: a LF starting this one ends nothing
+        bool any = false;
+        while (true) {
+            const qint64 got = file.read(chunk.data(), kChunk);
+            if (got < 0)
+                throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法讀取檔案: %1 (%2)").arg(path, file.errorString()));
+            if (got == 0)
+                break;
+            QByteArrayView data(chunk.constData(), got);
+            if (!any) {
+                any = true;
+                decoder.emplace(data);
+                data = data.sliced(decoder->markSize());
+            }
+            const qsizetype n = data.size();
+            qsizetype pos = 0;
+            if (skipLf && n > 0 && data[0] == '\n')
+                pos = 1;
+            skipLf = false;
+            while (pos < n) {
+                qsizetype end = pos;
+                while (end < n && data[end] != '\r' && data[end] != '\n')
+                    ++end;
+                if (end == n) {
+                    pending.append(data.sliced(pos));
+                    break;
+                }
+                if (pending.isEmpty()) {
+                    takeRaw(data.sliced(pos, end - pos));
+                } else {
+                    pending.append(data.sliced(pos, end - pos));
+                    takeRaw(pending);
+                    pending.clear();
+                }
+                if (data[end] == '\r' && end + 1 == n)
+                    skipLf = true;
+                pos = end + (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n' ? 2 : 1);
+            }
+            refuseLength(pending.size());
         }
+        if (!any)
+            throw ZhqError(ErrNo::InputPastEnd, QStringLiteral("輸入超過檔案結尾"));
+        // The last line needs no end.
+        if (!pending.isEmpty())
+            takeRaw(pending);
         return true;
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("LoadTextToDB"), e);

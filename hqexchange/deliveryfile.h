@@ -19,15 +19,32 @@ QString StripQuotes(const QString &text);
 // enclosed, when given, tells per field whether it was enclosed.
 QStringList SplitDeliveryLine(const QString &line, QList<bool> *enclosed = nullptr);
 
+// One line of this store as the check list shows it and the posting writes it.
+struct DeliveryLine
+{
+    QString name;        // field 3 cleaned (CleanDeliveryName), as listed and posted
+    QString fileQty;     // field 4 as the file gives it
+    QString qty;         // as it will be posted: NumVal's number in plain text; the file's text
+                         // (trimmed) when the quantity columns cannot keep it, which the posting
+                         // refuses until it is corrected
+    QString nameFault;   // why the name is not as clean as the file should give it, or empty
+    QString qtyFault;    // why qty differs from a clean number in the file, or empty
+    qsizetype fileLine = 0;   // the line's number in the file, the header being 1
+};
+
 // This store's lines of a delivery file, in file order.
 struct DeliveryList
 {
-    QList<QStringList> rows;   // material name, delivered quantity, confirmed quantity (= delivered)
+    QList<DeliveryLine> lines;
     QString date;              // field 1 of the last line taken, as it stands in the file
 };
 
-// Reads the file: the header line dropped, lines whose store field equals storeId exactly
-// taken. An empty file, an empty line, a line of the store with fewer than five fields or a
-// file that cannot be read stops the reading there: what was read stays in list, the failure
-// is reported under "LoadTextToDB" and the result is false. True when read to the end.
+// Reads the file line by line, keeping only this store's lines, so memory does not grow with
+// other stores' lines. Decoded as CodePage::HqFileDecoder decides (the station's code page unless
+// the file starts with a UTF-8 byte-order mark). Lines end in CR LF, LF or CR. The header line is
+// dropped; lines whose store field equals storeId exactly are taken. An empty file, an empty
+// line, a line longer than kMaxDeliveryLineBytes, a line of the store with fewer than five fields
+// or a file that cannot be read stops the reading there: what was read stays in list, the
+// failure is reported under "LoadTextToDB" and the result is false. True when read to the end.
+constexpr qsizetype kMaxDeliveryLineBytes = 1 << 20;
 bool ReadDeliveryFile(const QString &path, const QString &storeId, DeliveryList &list);

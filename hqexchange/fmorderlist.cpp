@@ -73,6 +73,8 @@ fmOrderList::fmOrderList(const QString &rowStoreID, QWidget *parent)
     connect(m_cmdFixQty, &QPushButton::clicked, this, &fmOrderList::fixQty);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_fgList, &Sheet::dblClick, this, &fmOrderList::fixQty);
+    connect(m_fgList, &Sheet::click, this, [this](int row, int) { showFault(row); });
+    connect(m_fgList, &Sheet::afterEdit, this, [this](int row, int) { qtyCorrected(row); });
     // Direct connections: the handlers answer through the flags the sheet passes.
     connect(m_fgList, &Sheet::beforeEdit, this, &fmOrderList::beforeEdit, Qt::DirectConnection);
     connect(m_fgList, &Sheet::validateEdit, this, &fmOrderList::validateEdit, Qt::DirectConnection);
@@ -95,6 +97,7 @@ void fmOrderList::InitForm()
         m_fgList->setFixedCols(2);
         m_txtSendDate->clear();
         m_sendDate.clear();
+        m_notes.clear();
         m_elaMsg->setCaption(QString());
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("fmOrderList_InitForm"), e);
@@ -106,11 +109,28 @@ bool fmOrderList::LoadTextToDB(const QString &path)
     DeliveryList list;
     const bool complete = ReadDeliveryFile(path, st().StoreID, list);
     // What was read before a failure is listed all the same.
-    m_fgList->addItems(list.rows);
-    if (!list.rows.isEmpty()) {
+    QList<QStringList> rows;
+    rows.reserve(list.lines.size());
+    const int first = m_fgList->rows();
+    int marked = 0;
+    for (const DeliveryLine &line : std::as_const(list.lines)) {
+        rows.append({line.name, line.fileQty, line.qty});
+        m_notes.append({line.nameFault, line.qtyFault, line.fileLine});
+        marked += !line.nameFault.isEmpty() || !line.qtyFault.isEmpty();
+    }
+    m_fgList->addItems(std::move(rows));
+    for (qsizetype i = 0; i < list.lines.size(); ++i) {
+        if (!list.lines[i].nameFault.isEmpty())
+            m_fgList->setCellBackColor(first + int(i), kColName, first + int(i), kColName, kFaultColour);
+        if (!list.lines[i].qtyFault.isEmpty())
+            m_fgList->setCellBackColor(first + int(i), kColConfirmed, first + int(i), kColConfirmed, kFaultColour);
+    }
+    if (!list.lines.isEmpty()) {
         m_sendDate = list.date;
         m_txtSendDate->setText(DBDateDisp(list.date));
     }
+    if (marked)
+        DispElaMsg(m_elaMsg, QStringLiteral("%1 筆名稱或數量與檔案不同（紅色標示），點選可看原因").arg(marked));
     return complete;
 }
 
@@ -153,9 +173,33 @@ void fmOrderList::fixQty()
         if (!ui().showInput2(entered, QStringLiteral("修改配送量"), QString()))
             return;
         m_fgList->setTextMatrix(row, kColConfirmed, entered);
+        qtyCorrected(row);
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("fmOrderList_cmdFixQty_Click"), e);
     }
+}
+
+void fmOrderList::qtyCorrected(int row)
+{
+    const int i = row - m_fgList->fixedRows();
+    if (i < 0 || i >= m_notes.size() || m_notes[i].qtyFault.isEmpty())
+        return;
+    // The clerk has seen the quantity and set it.
+    m_notes[i].qtyFault.clear();
+    m_fgList->setCellBackColor(row, kColConfirmed, row, kColConfirmed, QColor());
+}
+
+void fmOrderList::showFault(int row)
+{
+    const int i = row - m_fgList->fixedRows();
+    if (i < 0 || i >= m_notes.size())
+        return;
+    QStringList faults;
+    for (const QString &f : {m_notes[i].nameFault, m_notes[i].qtyFault})
+        if (!f.isEmpty())
+            faults << f;
+    if (!faults.isEmpty())
+        DispElaMsg(m_elaMsg, QStringLiteral("檔案第 %1 行: %2").arg(m_notes[i].fileLine).arg(faults.join(QStringLiteral("；"))));
 }
 
 void fmOrderList::post()
@@ -170,7 +214,24 @@ void fmOrderList::post()
             rows.reserve(m_fgList->rows());
             for (int r = m_fgList->fixedRows(); r < m_fgList->rows(); ++r)
                 rows.append({m_fgList->textMatrix(r, kColName), m_fgList->textMatrix(r, kColConfirmed)});
-            if (!ReadDate(m_sendDate)) {
+            // A row the tables cannot take stops the posting here, named, rather than failing
+            // the whole of it in the database.
+            QString fault;
+            for (qsizetype i = 0; i < rows.size() && fault.isEmpty(); ++i) {
+                const QString why = DeliveryRowFault(rows[i]);
+                if (why.isEmpty())
+                    continue;
+                const int row = m_fgList->fixedRows() + int(i);
+                // The reason before the name: a long name is what the message line cuts off.
+                fault = QStringLiteral("第 %1 筆").arg(i + 1);
+                if (i < m_notes.size())
+                    fault += QStringLiteral("（檔案第 %1 行）").arg(m_notes[i].fileLine);
+                fault += why + QStringLiteral("：「%1」").arg(rows[i].matName);
+                m_fgList->setCurrentCell(row, kColConfirmed);
+            }
+            if (!fault.isEmpty()) {
+                DispElaMsg(m_elaMsg, fault);
+            } else if (!ReadDate(m_sendDate)) {
                 DispElaMsg(m_elaMsg, QStringLiteral("配送日期不正確: ") + m_sendDate);
             } else if (PostDelivery(storeConnection(), m_sendDate, rows, m_rowStoreID)) {
                 ui().showNotice(QStringLiteral("轉入配送資料完成"));

@@ -4,6 +4,9 @@
 
 #include "matrecords.h"
 
+#include <QColor>
+#include <QList>
+
 class ElasticPanel;
 class QLabel;
 class QLineEdit;
@@ -13,6 +16,9 @@ class Sheet;
 // "配送量檢查": this store's lines of a delivery file with the delivered quantity and a
 // confirmed one the staff may correct (keypad or typing), posted on "確定" as the day's order
 // rows and receipts (PostDelivery). One reused window: ShowForm sets it up afresh each time.
+// The list shows each name and confirmed quantity as they will be posted, and marks in
+// kFaultColour every name or quantity that was not clean in the file; clicking a marked row
+// tells why. A row that cannot be posted (DeliveryRowFault) stops 確定, named with its reason.
 class fmOrderList : public QDialog
 {
     Q_OBJECT
@@ -20,6 +26,7 @@ class fmOrderList : public QDialog
 public:
     // rowStoreID: the store mark the posted rows carry.
     explicit fmOrderList(const QString &rowStoreID = kRowStoreID, QWidget *parent = nullptr);
+    static inline const QColor kFaultColour{0xFF, 0xB0, 0xB0};
     ~fmOrderList() override;
 
     // Lists the file's lines of the station's StoreID and shows the window modally, centred,
@@ -33,7 +40,16 @@ public:
     bool LoadTextToDB(const QString &path);
 
 private:
+    struct RowNote
+    {
+        QString nameFault;
+        QString qtyFault;
+        qsizetype fileLine = 0;
+    };
+
     void fixQty();
+    void qtyCorrected(int row);
+    void showFault(int row);
     void post();
     void beforeEdit(int row, int col, bool *cancel);
     void validateEdit(int row, int col, bool *cancel);
@@ -42,6 +58,7 @@ private:
 
     QString m_rowStoreID;
     QString m_sendDate;   // the delivery date as the file gives it
+    QList<RowNote> m_notes;   // per data row
     ElasticPanel *m_vsElastic1;
     QLabel *m_label1;
     QLineEdit *m_txtSendDate;

@@ -1,6 +1,7 @@
 #include "codepage.h"
 
 #include <QList>
+#include <cstring>
 #include <QStringDecoder>
 #include <optional>
 #include <cerrno>
@@ -181,4 +182,59 @@ QString CodePage::fromFile(const QByteArray &bytes, bool *legacyUsed)
     if (legacyUsed)
         *legacyUsed = true;
     return fromLegacy(bytes);
+}
+
+CodePage::HqFileDecoder::HqFileDecoder(QByteArrayView head)
+    : m_utf8(head.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+{
+    if (m_utf8)
+        return;
+    const iconv_t cd = iconv_open("UTF-16LE", iconvName(g_name).constData());
+    if (cd != reinterpret_cast<iconv_t>(-1))
+        m_cd = cd;
+}
+
+CodePage::HqFileDecoder::~HqFileDecoder()
+{
+    if (m_cd)
+        iconv_close(static_cast<iconv_t>(m_cd));
+}
+
+QByteArray CodePage::HqFileDecoder::encode(const QString &text) const
+{
+    if (m_utf8)
+        return text.toUtf8();
+    QByteArray out;
+    return ::encode(text, out) ? out : QByteArray();
+}
+
+QString CodePage::HqFileDecoder::decode(QByteArrayView bytes)
+{
+    if (m_utf8)
+        return QString::fromUtf8(bytes);
+    if (!m_cd)
+        return QString::fromLatin1(bytes);
+    const auto cd = static_cast<iconv_t>(m_cd);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // A byte gives at most one UTF-16 unit, or a pair for a character beyond the BMP.
+    const qsizetype room = 4 * bytes.size() + 4;
+    if (m_out.size() < room)
+        m_out.resize(room);
+    char *src = const_cast<char *>(bytes.data());
+    size_t left = size_t(bytes.size());
+    char *dst = m_out.data();
+    size_t outLeft = size_t(m_out.size());
+    while (left > 0) {
+        if (iconv(cd, &src, &left, &dst, &outLeft) != size_t(-1))
+            break;
+        // EILSEQ, or a character cut short at the end: one replacement, one byte skipped.
+        const char16_t replacement = 0xFFFD;
+        memcpy(dst, &replacement, 2);
+        dst += 2;
+        outLeft -= 2;
+        ++src;
+        --left;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return QString(reinterpret_cast<const QChar *>(m_out.constData()), (dst - m_out.constData()) / 2);
 }

@@ -1,4 +1,7 @@
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,13 +39,44 @@ private:
         return path;
     }
 
+    QString writeBytes(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("MatOrder%1.txt").arg(++m_files));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // The Big5 characters whose two bytes are also valid UTF-8 (a lead byte C2-DF and a
+    // continuation byte), each with its bytes.
+    static QList<std::pair<QByteArray, QString>> big5Utf8Pairs()
+    {
+        QList<std::pair<QByteArray, QString>> pairs;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = {char(lead), char(trail)};
+                const QByteArray bytes(pair, 2);
+                const QString big5 = CodePage::fromLegacy(bytes);
+                if (big5.size() != 1 || big5[0] == QChar(QChar::ReplacementCharacter))
+                    continue;
+                QStringDecoder utf8(QStringDecoder::Utf8);
+                const QString asUtf8 = utf8.decode(bytes);
+                if (!utf8.hasError() && asUtf8.size() == 1)
+                    pairs.append({bytes, big5});
+            }
+        }
+        return pairs;
+    }
+
     static QString header() { return QStringLiteral("StoreID,OrderDate,OrderNo,MatName,Qty,Remark"); }
 
+    // "name|file quantity|posted quantity" per line taken.
     static QStringList rowTexts(const DeliveryList &list)
     {
         QStringList out;
-        for (const QStringList &r : list.rows)
-            out << r.join(u'|');
+        for (const DeliveryLine &l : list.lines)
+            out << l.name + u'|' + l.fileQty + u'|' + l.qty;
         return out;
     }
 
@@ -158,7 +192,7 @@ private slots:
         DeliveryList list;
         const QString path = writeFile({header(), field + QStringLiteral(",2024/03/05,x,Milk,12")});
         QVERIFY(ReadDeliveryFile(path, QStringLiteral("S001"), list));
-        QCOMPARE(list.rows.size(), taken ? 1 : 0);
+        QCOMPARE(list.lines.size(), taken ? 1 : 0);
         QVERIFY(ui.boxes.isEmpty());
     }
 
@@ -177,7 +211,7 @@ private slots:
         QTest::newRow("order file's quoting")
             << QStringList{header(), "'S001','2024/03/05 00:00:00','20240305','Milk, whole',12,''",
                            "'S001','2024/03/05 00:00:00','20240305','O''Brien 茶',,''"}
-            << QStringList{"Milk, whole|12|12", "O'Brien 茶||"} << "2024/03/05 00:00:00";
+            << QStringList{"Milk, whole|12|12", "O'Brien 茶||0"} << "2024/03/05 00:00:00";
         QTest::newRow("only the header") << QStringList{header()} << QStringList{} << "";
     }
     void readsStoreLines()
@@ -206,6 +240,10 @@ private slots:
         QTest::newRow("store line of four fields")
             << QStringList{header(), "S001,2024/03/05,x,Milk,1", "S001,2024/03/05,x,Tea", "S001,2024/03/05,x,Egg,3"}
             << true << QStringList{"Milk|1|1"};
+        QTest::newRow("line past the longest a delivery file has")
+            << QStringList{header(), "S001,2024/03/05,x,Milk,1",
+                           "S002,2024/03/05,x," + QString(kMaxDeliveryLineBytes, u'x') + ",1", "S001,2024/03/05,x,Egg,3"}
+            << true << QStringList{"Milk|1|1"};
     }
     void stopsAtFault()
     {
@@ -226,6 +264,141 @@ private slots:
         DeliveryList list;
         QVERIFY(ReadDeliveryFile(writeFile({header(), "S001,2024/03/05,x,Milk,1"}, false), QStringLiteral("S001"), list));
         QCOMPARE(rowTexts(list), QStringList{"Milk|1|1"});
+    }
+
+    // Line ends anywhere around the 64 KiB pieces the file is read in, a CR LF cut in two
+    // among them: the lines come out as written.
+    void linesAcrossReadPieces_data()
+    {
+        QTest::addColumn<int>("headerSize");
+        QTest::addColumn<QString>("lineEnd");
+        for (const char *end : {"\r\n", "\n", "\r"}) {
+            for (int size : {65528, 65533, 65534, 65535, 65536, 65537}) {
+                const QByteArray name = QByteArray::number(size) + " " + QByteArray(end).toPercentEncoding();
+                QTest::newRow(name.constData()) << size << QString::fromLatin1(end);
+            }
+        }
+    }
+    void linesAcrossReadPieces()
+    {
+        QFETCH(int, headerSize);
+        QFETCH(QString, lineEnd);
+        ScriptedUi ui;
+        QStringList lines{QString(headerSize, u'H')};
+        QStringList expected;
+        qsizetype lastLine = 0;
+        for (int i = 0; i < 3000; ++i) {
+            const QString name = QStringLiteral("物料%1").arg(i) + QString(i % 37, u'x');
+            if (i % 3 == 0) {
+                lines << QStringLiteral("S001,2024/03/05,x,%1,%2").arg(name).arg(i);
+                expected << QStringLiteral("%1|%2|%2").arg(name).arg(i);
+                lastLine = lines.size();
+            } else {
+                lines << QStringLiteral("S002,2024/03/05,x,%1,%2").arg(name).arg(i);
+            }
+        }
+        DeliveryList list;
+        QVERIFY(ReadDeliveryFile(writeBytes(CodePage::toLegacy(lines.join(lineEnd) + lineEnd)), QStringLiteral("S001"), list));
+        QCOMPARE(rowTexts(list), expected);
+        QCOMPARE(list.lines.back().fileLine, lastLine);
+        QVERIFY(ui.boxes.isEmpty());
+    }
+
+    // Each name and quantity as it will be posted, and which were not clean in the file.
+    void cleansLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<bool>("nameMarked");
+        QTest::addColumn<bool>("qtyMarked");
+        QTest::addColumn<bool>("postable");
+        QTest::newRow("clean") << "鮮奶" << "12.50" << "鮮奶|12.50|12.5" << false << false << true;
+        QTest::newRow("NUL in the name") << QStringLiteral("豬里%1肌肉片").arg(QChar(0)) << "40" << "豬里肌肉片|40|40"
+                                         << true << false << true;
+        QTest::newRow("tab and DEL in the name") << "\t茶\x7f葉" << "1" << "茶葉|1|1" << true << false << true;
+        QTest::newRow("outer blanks dropped as stored") << " 鮮奶 " << " 3 " << "鮮奶| 3 |3" << false << false << true;
+        QTest::newRow("grouping comma") << "Milk" << "\"1,000\"" << "Milk|1,000|1" << false << true << true;
+        QTest::newRow("letters") << "Milk" << "abc" << "Milk|abc|0" << false << true << true;
+        QTest::newRow("unit after the number") << "Milk" << "12kg" << "Milk|12kg|12" << false << true << true;
+        QTest::newRow("empty quantity") << "Milk" << "" << "Milk||0" << false << true << true;
+        QTest::newRow("overflowing exponent: kept for correction") << "Milk" << "1e400" << "Milk|1e400|1e400" << false
+                                                                   << true << false;
+        QTest::newRow("10^14") << "Milk" << "100000000000000" << "Milk|100000000000000|100000000000000" << false
+                               << true << false;
+        QTest::newRow("just under 10^14") << "Milk" << "99999999999999" << "Milk|99999999999999|99999999999999"
+                                          << false << false << true;
+        QTest::newRow("name of 50 characters") << QString(50, u'茶') << "1" << QString(50, u'茶') + "|1|1" << false
+                                               << false << true;
+        QTest::newRow("name of 51 characters") << QString(51, u'茶') << "1" << QString(51, u'茶') + "|1|1" << true
+                                               << false << false;
+    }
+    void cleansLines()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, qty);
+        QFETCH(QString, listed);
+        QFETCH(bool, nameMarked);
+        QFETCH(bool, qtyMarked);
+        QFETCH(bool, postable);
+        ScriptedUi ui;
+        DeliveryList list;
+        QVERIFY(ReadDeliveryFile(writeFile({header(), "S001,2024/03/05,x," + name + u',' + qty}), QStringLiteral("S001"), list));
+        QCOMPARE(rowTexts(list), QStringList{listed});
+        const DeliveryLine &line = list.lines[0];
+        QCOMPARE(!line.nameFault.isEmpty(), nameMarked);
+        QCOMPARE(!line.qtyFault.isEmpty(), qtyMarked);
+        QCOMPARE(line.fileLine, qsizetype(2));
+        QCOMPARE(DeliveryRowFault({line.name, line.qty}).isEmpty(), postable);
+    }
+
+    // Bytes that are not Big5 show as U+FFFD in the name, which is marked.
+    void malformedBig5IsMarked()
+    {
+        ScriptedUi ui;
+        DeliveryList list;
+        const QByteArray oyster = CodePage::toLegacy(QStringLiteral("蠔"));
+        QVERIFY(ReadDeliveryFile(writeBytes("h\r\nS001,2024/03/05,x," + oyster + "\xFF\xA5,1\r\nS001,2024/03/05,x," + oyster
+                                            + ",2\r\n"),
+                                 QStringLiteral("S001"), list));
+        QCOMPARE(list.lines.size(), 2);
+        QVERIFY(list.lines[0].name.startsWith(QStringLiteral("蠔")));
+        QVERIFY(list.lines[0].name.contains(QChar(QChar::ReplacementCharacter)));
+        QVERIFY(!list.lines[0].nameFault.isEmpty());
+        QCOMPARE(list.lines[1].name, QStringLiteral("蠔"));
+        QVERIFY(list.lines[1].nameFault.isEmpty());
+    }
+
+    // Every Big5 character whose bytes are valid UTF-8 as well reads as Big5: alone in a file,
+    // and all of them in one file as headquarters writes it. Only a UTF-8 byte-order mark makes
+    // a file UTF-8.
+    void big5ThatLooksLikeUtf8()
+    {
+        ScriptedUi ui;
+        const auto pairs = big5Utf8Pairs();
+        // 899 in the usual CP950 table; glibc's maps the row C8A1-C8BF (private use) as well.
+        QVERIFY2(pairs.size() == 899 || pairs.size() == 930, qPrintable(QString::number(pairs.size())));
+        QByteArray whole = "StoreID,OrderDate,OrderNo,MatName,Qty,Remark\r\n";
+        QStringList expected;
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            const auto &[bytes, big5] = pairs[i];
+            DeliveryList alone;
+            QVERIFY(ReadDeliveryFile(writeBytes("h\r\nS001,2024/03/05,x," + bytes + ",1\r\n"), QStringLiteral("S001"), alone));
+            QCOMPARE(rowTexts(alone), QStringList{big5 + "|1|1"});
+            QVERIFY(alone.lines[0].nameFault.isEmpty());
+            whole += "'S001','2024/03/05 00:00:00','20240305','" + bytes + CodePage::toLegacy(QStringLiteral("肉羹")) + "',"
+                     + QByteArray::number(i) + ",''\r\nS002,2024/03/05,x," + bytes + ",1\r\n";
+            expected << big5 + QStringLiteral("肉羹|%1|%1").arg(i);
+        }
+        DeliveryList list;
+        QVERIFY(ReadDeliveryFile(writeBytes(whole), QStringLiteral("S001"), list));
+        QCOMPARE(rowTexts(list), expected);
+
+        DeliveryList marked;
+        QVERIFY(ReadDeliveryFile(writeBytes("\xEF\xBB\xBFh\r\nS001,2024/03/05,x," + QStringLiteral("蠔油").toUtf8() + ",2\r\n"),
+                                 QStringLiteral("S001"), marked));
+        QCOMPARE(rowTexts(marked), QStringList{"蠔油|2|2"});
+        QVERIFY(ui.boxes.isEmpty());
     }
 
     void unreadableFileIsReported()
@@ -273,6 +446,100 @@ private slots:
         QCOMPARE(orderRows(), orders);
         QCOMPARE(movementRows(), movements);
         QVERIFY(ui.boxes.isEmpty());
+    }
+
+    // Names with control characters, blanks and quotes: the lookup, the update and the insert
+    // all go by the cleaned name, so a day's row is found, none is added beside it, and
+    // confirming twice gives the same rows as once.
+    void postingAgainChangesNothing_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << "sqlite";
+        QTest::newRow("postgresql") << "pg";
+    }
+    void postingAgainChangesNothing()
+    {
+        QFETCH(QString, backend);
+        if (!openStore(backend))
+            return;
+        ScriptedUi ui;
+        const QString nul(QChar(0));
+        const QStringList alphabet{"豬", "肉", "a", " ", nul, "\t", "\x01", "\x1f", "\x7f", QString(QChar(0x85)), "'",
+                                   "\"", "''", "\r", "\n"};
+        QRandomGenerator random(25);
+        QList<DeliveryPosting> rows{{QStringLiteral("豬里") + nul + QStringLiteral("肌肉片"), "40"}};
+        for (int i = 0; i < 150; ++i) {
+            QString name;
+            for (int n = random.bounded(1, 8); n > 0; --n)
+                name += alphabet[random.bounded(int(alphabet.size()))];
+            rows.append({name, QString::number(random.bounded(1, 99))});
+        }
+        // The day's rows under the cleaned names of some of them, as a movement save left them.
+        QStringList existing{QStringLiteral("('2024/03/05 00:00:00', '20240305', 'P01', '豬里肌肉片', 10, 0, 0, 0, 'ZHQ')")};
+        QSet<QString> seeded{QStringLiteral("豬里肌肉片")};
+        for (qsizetype i = 1; i < rows.size(); i += 3) {
+            const QString clean = CleanDeliveryName(rows[i].matName);
+            if (!seeded.contains(clean)) {
+                seeded.insert(clean);
+                existing << QStringLiteral("('2024/03/05 00:00:00', '20240305', 'M%1', %2, 10, 0, 0, 0, 'ZHQ')")
+                                .arg(i).arg(QuotStr(clean));
+            }
+        }
+        db().execute("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, StoreID) VALUES "
+                     + existing.join(u','));
+
+        QVERIFY(PostDelivery(db(), QStringLiteral("2024/03/05"), rows));
+        const QStringList orders = orderRows();
+        const QStringList movements = movementRows();
+        // One movement row per cleaned name, with the last quantity listed for it.
+        QHash<QString, QString> lastQty;
+        for (const DeliveryPosting &row : rows)
+            lastQty.insert(CleanDeliveryName(row.matName), row.qty);
+        QCOMPARE(movements.size(), lastQty.size());
+        for (const QString &m : movements) {
+            const QStringList cells = m.split(u'|');
+            QCOMPARE(cells[1], lastQty.value(cells[0]));
+        }
+        QVERIFY(movements.contains(QStringLiteral("豬里肌肉片|40|P01|ZHQ|0|20240305")));
+        QCOMPARE(orders.size(), rows.size());
+
+        QVERIFY(PostDelivery(db(), QStringLiteral("2024/03/05"), rows));
+        QCOMPARE(orderRows(), orders);
+        QCOMPARE(movementRows(), movements);
+        QVERIFY(ui.boxes.isEmpty());
+    }
+
+    // A quantity of 10^14 or more, or a name longer than the column, is refused before anything
+    // is written, named by its row and reason.
+    void refusesWhatTheTablesCannotKeep_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("reason");
+        for (const char *backend : {"sqlite", "pg"}) {
+            QTest::addRow("%s, 10^14", backend) << backend << "Tea" << "100000000000000" << "超出範圍";
+            QTest::addRow("%s, overflowing exponent", backend) << backend << "Tea" << "1e400" << "超出範圍";
+            QTest::addRow("%s, 51 characters", backend) << backend << QString(51, u'茶') << "1" << "超過 50 個字";
+        }
+    }
+    void refusesWhatTheTablesCannotKeep()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, name);
+        QFETCH(QString, qty);
+        QFETCH(QString, reason);
+        if (!openStore(backend))
+            return;
+        ScriptedUi ui;
+        db().execute("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatName, Qty) VALUES "
+                     "('ZHQ', '2024/03/05 00:00:00', '20240305', 'Old', 1)");
+        QVERIFY(!PostDelivery(db(), QStringLiteral("2024/03/05"), {{"Milk", "1"}, {name, qty}}));
+        QCOMPARE(orderRows(), QStringList{"Old|1|20240305|ZHQ||"});
+        QVERIFY(movementRows().isEmpty());
+        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY2(ui.boxes[0].text.contains(QStringLiteral("第 2 筆")) && ui.boxes[0].text.contains(reason),
+                 qPrintable(ui.boxes[0].text));
     }
 
     void failureWritesNothing_data()

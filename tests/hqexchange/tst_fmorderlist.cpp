@@ -273,6 +273,92 @@ private slots:
         QVERIFY(ui.boxes.isEmpty());
     }
 
+    // Names and quantities as they will be posted; every one that was not clean in the file is
+    // marked, clicking its row says why, and correcting a quantity clears its mark.
+    void marksWhatWasNotClean()
+    {
+        ScriptedUi ui;
+        ui.keypadAnswers = {QStringLiteral("1000")};
+        fmOrderList w;
+        QStringList rows, reasons;
+        QList<bool> names, quantities;
+        QString summary;
+        bool cleared = false;
+        ModalDriver driver([&](QWidget *) {
+            Sheet *fg = child<Sheet>(w, "fgList");
+            rows = sheetRows(fg);
+            summary = child<ElasticPanel>(w, "elaMsg")->caption();
+            for (int r = 1; r < fg->rows(); ++r) {
+                names << (fg->cellBackColor(r, 0) == fmOrderList::kFaultColour);
+                quantities << (fg->cellBackColor(r, 2) == fmOrderList::kFaultColour);
+                emit fg->click(r, 0);
+                reasons << child<ElasticPanel>(w, "elaMsg")->caption();
+            }
+            fg->setCurrentCell(3, 2);
+            child<QPushButton>(w, "cmdFixQty")->click();
+            cleared = !fg->cellBackColor(3, 2).isValid() && fg->textMatrix(3, 2) == QStringLiteral("1000");
+            w.hide();
+        });
+        w.ShowForm(writeFile({"S001,2024/03/05,x,Milk,12", QStringLiteral("S001,2024/03/05,x,豬里%1肌肉片,40").arg(QChar(0)),
+                              "S001,2024/03/05,x,Tea,\"1,000\"", "S001,2024/03/05,x,Egg,12kg"}));
+        QCOMPARE(rows, (QStringList{"物料名稱|配送量|確認配送", "Milk|12|12", "豬里肌肉片|40|40", "Tea|1,000|1", "Egg|12kg|12"}));
+        QCOMPARE(names, (QList<bool>{false, true, false, false}));
+        QCOMPARE(quantities, (QList<bool>{false, false, true, true}));
+        QVERIFY2(summary.contains(QStringLiteral("3 筆")), qPrintable(summary));
+        QVERIFY(reasons[0].isEmpty() || reasons[0] == summary);
+        QVERIFY2(reasons[1].contains(QStringLiteral("檔案第 3 行")) && reasons[1].contains(QStringLiteral("控制字元")),
+                 qPrintable(reasons[1]));
+        QVERIFY2(reasons[2].contains(QStringLiteral("1,000")), qPrintable(reasons[2]));
+        QVERIFY(cleared);
+    }
+
+    void refusesWhatTheTablesCannotKeep_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("reason");
+        for (const char *backend : {"sqlite", "pg"}) {
+            QTest::addRow("%s, 10^14", backend) << backend << "S001,2024/03/06,x,Tea,100000000000000" << "超出範圍";
+            QTest::addRow("%s, 51 characters", backend) << backend << "S001,2024/03/06,x," + QString(51, u'茶') + ",1"
+                                                        << "超過 50 個字";
+        }
+    }
+    // The line and the reason are named, nothing is written and the window stays open.
+    void refusesWhatTheTablesCannotKeep()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, line);
+        QFETCH(QString, reason);
+        if (!openStore(backend))
+            return;
+        ScriptedUi ui;
+        db().execute("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatName, Qty) VALUES "
+                     "('ZHQ', '2024/03/06 00:00:00', '20240306', 'Old', 1)");
+        fmOrderList w;
+        bool visible = false, enabled = false;
+        QString shown;
+        int row = -1;
+        ModalDriver driver([&](QWidget *) {
+            child<QPushButton>(w, "cmdOK")->click();
+            visible = w.isVisible();
+            enabled = w.isEnabled();
+            shown = child<ElasticPanel>(w, "elaMsg")->caption();
+            row = child<Sheet>(w, "fgList")->row();
+            child<QPushButton>(w, "cmdCancel")->click();
+        });
+        w.ShowForm(writeFile({"S001,2024/03/06,x,Milk,1", line}));
+        QVERIFY(visible);
+        QVERIFY(enabled);
+        QVERIFY2(shown.contains(QStringLiteral("第 2 筆")) && shown.contains(QStringLiteral("檔案第 3 行"))
+                     && shown.contains(reason),
+                 qPrintable(shown));
+        QCOMPARE(row, 2);
+        QVERIFY(ui.notices.isEmpty());
+        QVERIFY(ui.boxes.isEmpty());
+        QCOMPARE(query("SELECT MatName FROM MATORDER"), QStringList{"Old"});
+        QVERIFY(query("SELECT MatName FROM MATIO").isEmpty());
+    }
+
     void failureKeepsWindowOpen_data()
     {
         QTest::addColumn<QString>("backend");
