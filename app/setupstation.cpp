@@ -71,91 +71,13 @@ struct Plan
     uid_t uid = 0;
     gid_t gid = 0;
     QString configHome;
+    IniText ini;              // IDPARAM.INI as it is to be
+    bool iniChanged = false;  // to be written: a value differs, or there is no file yet
 };
 
 QString iniPath(const Plan &p)
 {
     return p.station + QStringLiteral("/DAT/IDPARAM.INI");
-}
-
-// ---- settings file of the station (IDPARAM.INI) ----
-
-struct IniText
-{
-    QStringList lines;
-    bool legacy = true;  // written back in the station's code page with CR LF, as store tools do
-    QByteArray original;
-};
-
-IniText readIniText(const QString &path)
-{
-    IniText ini;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return ini;
-    ini.original = f.readAll();
-    bool legacyUsed = false;
-    QString text = CodePage::fromFile(ini.original, &legacyUsed);
-    bool ascii = true;
-    for (char c : ini.original)
-        ascii = ascii && uchar(c) < 0x80;
-    ini.legacy = legacyUsed || ascii;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    ini.lines = text.split(u'\n');
-    if (!ini.lines.isEmpty() && ini.lines.last().isEmpty())
-        ini.lines.removeLast();
-    return ini;
-}
-
-QString sectionOf(const QString &line)
-{
-    const QString t = line.trimmed();
-    if (t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']'))
-        return t.mid(1, t.size() - 2).trimmed();
-    return {};
-}
-
-// Sets one key, keeping every other line; names match without regard to case.
-void setIniKey(QStringList &lines, const QString &section, const QString &key, const QString &value)
-{
-    bool inSection = false;
-    qsizetype insertAt = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString name = sectionOf(lines[i]);
-        if (!name.isEmpty()) {
-            if (inSection)
-                break;
-            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
-            if (inSection)
-                insertAt = i + 1;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const qsizetype eq = lines[i].indexOf(u'=');
-        if (eq > 0 && !lines[i].trimmed().startsWith(u';')) {
-            if (lines[i].left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-                lines[i] = lines[i].left(eq).trimmed() + u'=' + value;
-                return;
-            }
-            insertAt = i + 1;
-        }
-    }
-    if (insertAt >= 0) {
-        lines.insert(insertAt, key + u'=' + value);
-        return;
-    }
-    if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-        lines.append(QString());
-    lines.append(u'[' + section + u']');
-    lines.append(key + u'=' + value);
-}
-
-QByteArray iniBytes(const IniText &ini)
-{
-    const QString text = ini.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    return ini.legacy ? CodePage::toLegacy(text) : text.toUtf8();
 }
 
 // ---- checks ----
@@ -167,6 +89,31 @@ bool plainText(const QString &s)
             return false;
     }
     return s == s.trimmed();
+}
+
+// The nearest folder that exists on the way up to path (path itself when it does).
+QString nearestExisting(const QString &path)
+{
+    QString at = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo::exists(at) && QFileInfo(at).absolutePath() != at)
+        at = QFileInfo(at).absolutePath();
+    return at;
+}
+
+// The folder path is, or can be made, and can take new files.
+bool folderWritable(const QString &path)
+{
+    const QFileInfo at(nearestExisting(path));
+    return at.isDir() && ::access(QFile::encodeName(at.absoluteFilePath()).constData(), W_OK | X_OK) == 0;
+}
+
+// The file can be written or made, in a folder that takes the new copy beside it.
+bool fileWritable(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || ::access(QFile::encodeName(path).constData(), W_OK) != 0))
+        return false;
+    return folderWritable(info.absolutePath());
 }
 
 QString password(const QCommandLineParser &args, QList<QPair<QString, QString>> &entries, QStringList &errors)
@@ -229,6 +176,62 @@ QString defaultStation()
     return {};
 }
 
+// The station's folders and files can take what the plan writes, and IDPARAM.INI as it is to
+// be, read by the program's own rules.
+void checkStation(Plan &p, QStringList &errors)
+{
+    const QString prog = p.station + QStringLiteral("/PROG");
+    const QString dat = p.station + QStringLiteral("/DAT");
+    bool layOut = false;
+    for (const QString &f : {prog, dat, p.station + QStringLiteral("/LOG")}) {
+        const QFileInfo info(f);
+        if (info.exists() && !info.isDir())
+            errors << QStringLiteral("%1 不是資料夾").arg(f);
+        layOut = layOut || !info.exists();
+    }
+    if (layOut && !folderWritable(p.station))
+        errors << QStringLiteral("無法建立站台資料夾於 %1").arg(p.station);
+    if ((!p.programSource.isEmpty() || !p.catalogueSource.isEmpty()) && !folderWritable(prog))
+        errors << QStringLiteral("無法寫入 %1").arg(prog);
+
+    const QString path = iniPath(p);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        errors << QStringLiteral("%1 不是檔案").arg(path);
+        return;
+    }
+    if (info.exists()) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            errors << QStringLiteral("無法讀取 %1").arg(path);
+            return;
+        }
+        p.ini = IniText::fromBytes(f.readAll());
+    }
+    p.iniChanged = !info.exists();
+    const auto set = [&](const QString &section, const std::map<QString, QString> &values) {
+        for (const auto &[key, value] : values) {
+            if (!IniText::storable(section, key, value))
+                errors << QStringLiteral("[%1] %2 的值無法存入 IDPARAM.INI (最多 255 字): %3").arg(section, key, value);
+            else if (p.ini.setValue(section, key, value))
+                p.iniChanged = true;
+        }
+    };
+    set(QStringLiteral("PARAM"), p.param);
+    set(QStringLiteral("ZHQ701"), p.zhq701);
+    if (p.iniChanged && !fileWritable(path))
+        errors << QStringLiteral("無法寫入 %1").arg(path);
+
+    // The per-user connection settings (of --owner when given).
+    for (const char *app : {"SYS", "ID_KIT"}) {
+        const QString store = p.configHome.isEmpty()
+            ? SettingsStore::filePath(QString::fromLatin1(app))
+            : p.configHome + QStringLiteral("/ZM35/") + QString::fromLatin1(app) + QStringLiteral(".ini");
+        if (!fileWritable(store))
+            errors << QStringLiteral("無法寫入連線設定 %1").arg(store);
+    }
+}
+
 Plan makePlan(const QCommandLineParser &args)
 {
     QStringList errors;
@@ -277,6 +280,8 @@ Plan makePlan(const QCommandLineParser &args)
         const QString path = p.station.isEmpty() ? logo : QFileInfo(QDir(p.station + QStringLiteral("/DAT")), logo).absoluteFilePath();
         if (logo.isEmpty() || !plainText(path) || !CodePage::canEncode(path))
             errors << QStringLiteral("--logo 須為圖檔路徑");
+        else if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
+            errors << QStringLiteral("找不到標誌圖檔 %1").arg(path);
         else
             p.param[QStringLiteral("LogoFile")] = path;
     }
@@ -314,12 +319,22 @@ Plan makePlan(const QCommandLineParser &args)
         const QString file = args.value(QStringLiteral("sqlite"));
         p.sqliteFile = QFileInfo(QDir(p.station + QStringLiteral("/DAT")), file).absoluteFilePath();
         const QFileInfo info(p.sqliteFile);
+        const QString folder = info.absolutePath();
+        bool plainNames = true;
+        for (const QString &name : file.split(u'/'))
+            plainNames = plainNames && plainText(name);
         if (file.isEmpty() || info.isDir())
             errors << QStringLiteral("--sqlite 須為檔案");
-        else if (info.exists() && !isSqliteFile(p.sqliteFile))
-            errors << QStringLiteral("%1 已存在且不是 SQLite 資料庫").arg(p.sqliteFile);
+        else if (!plainNames)
+            errors << QStringLiteral("--sqlite 的路徑不可有前後空白或控制字元: '%1'").arg(file);
         else if (p.sqliteFile.contains(u';') || p.sqliteFile.contains(u'"'))
             errors << QStringLiteral("SQLite 檔案路徑不可含 ; 或 \"");
+        else if (!QFileInfo(folder).isDir() && folder != p.station + QStringLiteral("/DAT"))
+            errors << QStringLiteral("--sqlite 的資料夾 %1 不存在").arg(folder);
+        else if (info.exists() && !isSqliteFile(p.sqliteFile))
+            errors << QStringLiteral("%1 已存在且不是 SQLite 資料庫").arg(p.sqliteFile);
+        else if (info.exists() ? !fileWritable(p.sqliteFile) : !folderWritable(folder))
+            errors << QStringLiteral("無法寫入 SQLite 資料庫 %1").arg(p.sqliteFile);
         p.connText = QStringLiteral("Provider=SQLite;Data Source=") + p.sqliteFile;
         if (args.isSet(QStringLiteral("password-file")))
             errors << QStringLiteral("SQLite 資料庫沒有密碼, 不可使用 --password-file");
@@ -375,6 +390,8 @@ Plan makePlan(const QCommandLineParser &args)
         }
     }
 
+    if (!p.station.isEmpty() && errors.isEmpty())
+        checkStation(p, errors);
     if (!errors.isEmpty())
         throw Refusal{errors.join(u'\n')};
     return p;
@@ -382,15 +399,20 @@ Plan makePlan(const QCommandLineParser &args)
 
 // ---- the store database ----
 
-QStringList statements(const QString &script)
+QString withoutComments(const QString &script)
 {
     QString code;
     for (const QString &line : script.split(u'\n')) {
         const qsizetype dash = line.indexOf(QStringLiteral("--"));
         code += (dash >= 0 ? line.left(dash) : line) + u'\n';
     }
+    return code;
+}
+
+QStringList statements(const QString &script)
+{
     QStringList out;
-    for (const QString &s : code.split(u';')) {
+    for (const QString &s : withoutComments(script).split(u';')) {
         if (!s.trimmed().isEmpty())
             out << s.trimmed();
     }
@@ -404,13 +426,38 @@ QString schemaScript(bool sqlite)
     return QString::fromUtf8(f.readAll());
 }
 
-QStringList schemaTables(const QString &script)
+// The schema's tables, each with its columns, in the script's order.
+QList<QPair<QString, QStringList>> schemaTables(const QString &script)
 {
-    static const QRegularExpression re(QStringLiteral("CREATE\\s+TABLE\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    QStringList out;
-    for (auto it = re.globalMatch(script); it.hasNext();)
-        out << it.next().captured(1);
+    static const QRegularExpression re(QStringLiteral("CREATE\\s+TABLE\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)\\s*\\((.*?)\\)\\s*;"),
+                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QStringList constraints = {QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"), QStringLiteral("CONSTRAINT"),
+                                            QStringLiteral("FOREIGN"), QStringLiteral("CHECK")};
+    QList<QPair<QString, QStringList>> out;
+    for (auto it = re.globalMatch(withoutComments(script)); it.hasNext();) {
+        const auto m = it.next();
+        QStringList columns;
+        // Column definitions are split at the commas outside parentheses: NUMERIC(18,4).
+        int depth = 0;
+        QString item;
+        const QString body = m.captured(2) + u',';
+        for (QChar c : body) {
+            if (c == u'(')
+                ++depth;
+            else if (c == u')')
+                --depth;
+            if (c != u',' || depth > 0) {
+                item += c;
+                continue;
+            }
+            static const QRegularExpression blank(QStringLiteral("\\s+"));
+            const QString name = item.trimmed().section(blank, 0, 0);
+            if (!name.isEmpty() && !constraints.contains(name.toUpper()))
+                columns << name;
+            item.clear();
+        }
+        out.append({m.captured(1), columns});
+    }
     return out;
 }
 
@@ -418,19 +465,31 @@ struct DbState
 {
     QStringList missing;         // schema tables not there yet
     QStringList holdingRows;     // schema tables that hold rows: never touched
+    QStringList outdated;        // "table (columns)" of tables that lack schema columns
     QString storedStoreId;
 };
 
-DbState inspect(DbConnection &conn, const QStringList &tables)
+DbState inspect(DbConnection &conn, const QList<QPair<QString, QStringList>> &tables)
 {
     DbState s;
     const QStringList present = conn.database().tables();
-    for (const QString &t : tables) {
+    for (const auto &[t, columns] : tables) {
         bool found = false;
         for (const QString &p : present)
             found = found || p.compare(t, Qt::CaseInsensitive) == 0;
         if (!found) {
             s.missing << t;
+            continue;
+        }
+        // A table of an older program lacks columns the program and the schema's indexes use.
+        const QStringList have = conn.query(QStringLiteral("SELECT * FROM ") + t + QStringLiteral(" WHERE 1 = 0")).fields();
+        QStringList lacking;
+        for (const QString &c : columns) {
+            if (!have.contains(c, Qt::CaseInsensitive))
+                lacking << c;
+        }
+        if (!lacking.isEmpty()) {
+            s.outdated << t + QStringLiteral(" (") + lacking.join(QStringLiteral(", ")) + u')';
             continue;
         }
         if (!conn.query(QStringLiteral("SELECT 1 FROM ") + t + QStringLiteral(" WHERE 1 = 1 LIMIT 1")).eof())
@@ -483,10 +542,8 @@ public:
         changed(QStringLiteral("複製 ") + to);
     }
 
-    void write(const QString &path, const QByteArray &bytes, const QByteArray &before)
+    void write(const QString &path, const QByteArray &bytes)
     {
-        if (QFileInfo::exists(path) && bytes == before)
-            return;
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly) || !writeWhole(f, bytes))
             throw Refusal{QStringLiteral("無法寫入 %1").arg(path)};
@@ -496,8 +553,8 @@ public:
 
     void setting(const QString &app, const QString &section, const QString &key, const QString &value)
     {
-        const bool exists = QFileInfo::exists(SettingsStore::filePath(app));
-        if (exists && SettingsStore::get(app, section, key) == value && hasKey(app, section, key))
+        // An empty value is still written once: an absent key is not a blank one.
+        if (SettingsStore::find(app, section, key) == value)
             return;
         SettingsStore::save(app, section, key, value);
         own(QFileInfo(SettingsStore::filePath(app)).absolutePath());
@@ -521,23 +578,6 @@ public:
     int changes() const { return m_changes; }
 
 private:
-    static bool hasKey(const QString &app, const QString &section, const QString &key)
-    {
-        // An absent key also reads as empty text; an empty value must still be written once.
-        if (!SettingsStore::get(app, section, key).isEmpty())
-            return true;
-        const IniText ini = readIniText(SettingsStore::filePath(app));
-        bool in = false;
-        for (const QString &line : ini.lines) {
-            const QString name = sectionOf(line);
-            if (!name.isEmpty())
-                in = name.compare(section, Qt::CaseInsensitive) == 0;
-            else if (in && line.indexOf(u'=') > 0 && line.left(line.indexOf(u'=')).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    }
-
     const Plan &m_p;
     int m_changes = 0;
 };
@@ -546,13 +586,14 @@ int run(const QCommandLineParser &args)
 {
     const Plan p = makePlan(args);
     const QString script = schemaScript(p.sqlite);
-    const QStringList tables = schemaTables(script);
+    const QList<QPair<QString, QStringList>> tables = schemaTables(script);
 
     // Read the database before any change: a server that cannot be reached or a database of
     // another store refuses here.
     std::unique_ptr<DbConnection> conn;
     DbState db;
-    db.missing = tables;
+    for (const auto &table : tables)
+        db.missing << table.first;
     if (!p.sqlite || QFileInfo::exists(p.sqliteFile)) {
         conn = std::make_unique<DbConnection>();
         try {
@@ -564,6 +605,9 @@ int run(const QCommandLineParser &args)
     }
     if (!p.storeId.isEmpty() && !db.storedStoreId.isEmpty() && db.storedStoreId.compare(p.storeId, Qt::CaseInsensitive) != 0)
         throw Refusal{QStringLiteral("這個門市資料庫屬於門市 %1, 不是 %2: 未做任何變更").arg(db.storedStoreId, p.storeId)};
+    if (!db.outdated.isEmpty())
+        throw Refusal{QStringLiteral("門市資料庫是舊版, 資料表缺少欄位: %1; 請先升級資料庫: 未做任何變更")
+                          .arg(db.outdated.join(QStringLiteral("; ")))};
 
     Applier apply(p);
     const QString prog = p.station + QStringLiteral("/PROG");
@@ -572,13 +616,8 @@ int run(const QCommandLineParser &args)
     apply.copy(p.programSource, prog + u'/' + kProgram, true);
     apply.copy(p.catalogueSource, prog + u'/' + kCatalogue, false);
 
-    IniText ini = readIniText(iniPath(p));
-    const QByteArray before = ini.original;
-    for (const auto &[key, value] : p.param)
-        setIniKey(ini.lines, QStringLiteral("PARAM"), key, value);
-    for (const auto &[key, value] : p.zhq701)
-        setIniKey(ini.lines, QStringLiteral("ZHQ701"), key, value);
-    apply.write(iniPath(p), iniBytes(ini), before);
+    if (p.iniChanged)
+        apply.write(iniPath(p), p.ini.toBytes());
 
     // The store schema: missing tables are made, tables that hold rows are left alone.
     if (!conn) {

@@ -289,13 +289,15 @@ def setup(station, exe):
     # Folders, program, settings file, store schema and connection: the set-up command, as an
     # administrator runs it. The demo's own data follows.
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.dirname(p["config"]))
+    # The command takes only a logo that is there.
+    os.makedirs(p["dat"], exist_ok=True)
+    write_png(p["logo"])
     subprocess.run([tool, "--station", p["station"], "--program", exe,
                     "--store-name", CUST_NAME, "--company-name", CORP_NAME, "--date-pattern", "YYYY/MM/DD",
                     "--logo", "logo.png", "--ordering", "Y", "--hq-exchange", "Y",
                     "--store-id", dict(PARAMS)["StoreID"], "--sqlite", os.path.basename(p["store"])],
                    env=env, check=True, stdout=subprocess.DEVNULL)
 
-    write_png(p["logo"])
     seed_store(p["store"])
     seed_menu(p["menu"])
     seed_catalogue(p["idmsg"])

@@ -272,6 +272,7 @@ struct DbConnection::Impl
     bool inTransaction = false;
     int connectTimeoutSec = 9;
     int commandTimeoutSec = 0;
+    DbConnection *self = nullptr;
 
     QSqlDatabase db() const { return QSqlDatabase::database(name, false); }
     void requireOpen() const
@@ -290,18 +291,37 @@ struct DbConnection::Impl
             throw ZhqError(ErrNo::ProviderError,
                            QStringLiteral("資料庫檔案 '%1' 已被其他檔案取代, 請重新啟動程式").arg(sqlitePath));
     }
-    // Runs a query forward-only, ready for its first row; none in a dry run.
-    std::optional<QSqlQuery> select(const QString &sql)
+    // Runs a query forward-only, ready for its first row; none in a dry run. prepare binds
+    // the query's values before it runs. A query on a session the server has ended runs once
+    // more on a new one: it read nothing, so nothing is lost.
+    std::optional<QSqlQuery> select(const QString &sql, const std::function<bool(QSqlQuery &)> &prepare = {})
     {
         requireOpen();
         record(sql);
         if (dryRun)
             return std::nullopt;
-        QSqlQuery q(db());
-        q.setForwardOnly(true);
-        if (!q.exec(sql))
-            throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
-        return q;
+        ZhqError failure(0, QString());
+        const auto run = [&]() -> std::optional<QSqlQuery> {
+            QSqlQuery q(db());
+            q.setForwardOnly(true);
+            if (prepare && !prepare(q)) {
+                failure = sqlError(q.lastError(), QStringLiteral("SQL 指令準備失敗"));
+                return std::nullopt;
+            }
+            if (!(prepare ? q.exec() : q.exec(sql))) {
+                failure = sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
+                return std::nullopt;
+            }
+            return q;
+        };
+        if (std::optional<QSqlQuery> q = run())
+            return q;
+        const ZhqError first = failure;
+        if (!self->reopenEndedSession())
+            throw first;
+        if (std::optional<QSqlQuery> q = run())
+            return q;
+        throw failure;
     }
     void record(const QString &sql)
     {
@@ -310,7 +330,10 @@ struct DbConnection::Impl
     }
 };
 
-DbConnection::DbConnection() : d(std::make_unique<Impl>()) {}
+DbConnection::DbConnection() : d(std::make_unique<Impl>())
+{
+    d->self = this;
+}
 
 DbConnection::~DbConnection()
 {
@@ -632,18 +655,13 @@ void DbConnection::queryEach(const QString &sql, const std::function<void(const 
 
 Recordset DbConnection::queryWithParam(const QString &sql, const QString &param)
 {
-    d->requireOpen();
-    d->record(sql);
-    if (d->dryRun)
-        return {};
-    QSqlQuery q(d->db());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw sqlError(q.lastError(), QStringLiteral("SQL 指令準備失敗"));
-    q.addBindValue(param);
-    if (!q.exec())
-        throw sqlError(q.lastError(), QStringLiteral("SQL 查詢執行失敗"));
-    return readAll(q);
+    std::optional<QSqlQuery> q = d->select(sql, [&](QSqlQuery &query) {
+        if (!query.prepare(sql))
+            return false;
+        query.addBindValue(param);
+        return true;
+    });
+    return q ? readAll(*q) : Recordset();
 }
 
 void DbConnection::beginTransaction()
@@ -655,22 +673,29 @@ void DbConnection::beginTransaction()
     QSqlDatabase db = d->db();
     if (!db.transaction()) {
         const ZhqError failure = sqlError(db.lastError(), QStringLiteral("無法開始交易"));
-        // A server restarted since the last statement has ended this session. No transaction
-        // of ours was open, so nothing is lost by going on over a new one.
-        if (d->driver != u"QPSQL" || d->inTransaction || QSqlQuery(db).exec(QStringLiteral("SELECT 1")))
+        if (!reopenEndedSession())
             throw failure;
-        try {
-            open(d->connText, d->connectTimeoutSec, d->commandTimeoutSec);
-        } catch (const ZhqError &) {
-            // Still the program's connection: the next save tries again.
-            d->open = true;
-            throw failure;
-        }
         db = d->db();
         if (!db.transaction())
             throw sqlError(db.lastError(), QStringLiteral("無法開始交易"));
     }
     d->inTransaction = true;
+}
+
+bool DbConnection::reopenEndedSession()
+{
+    // No transaction of ours is open, so nothing is lost by going on over a new session. A
+    // session that still answers failed for another reason, which stands.
+    if (d->driver != u"QPSQL" || d->inTransaction || d->dryRun || QSqlQuery(d->db()).exec(QStringLiteral("SELECT 1")))
+        return false;
+    try {
+        open(d->connText, d->connectTimeoutSec, d->commandTimeoutSec);
+    } catch (const ZhqError &) {
+        // Still the program's connection: the next statement tries again.
+        d->open = true;
+        return false;
+    }
+    return true;
 }
 
 void DbConnection::commit()

@@ -74,8 +74,10 @@ public:
     // On an SQLite file, writes (execute outside a transaction, beginTransaction, commit)
     // throw ZhqError when the file at the path is no longer the one opened (removed or
     // replaced); a refused commit leaves the transaction open for rollback(). On PostgreSQL,
-    // beginTransaction opens the connection again when the server ended the session (a
-    // restart) and starts the transaction on the new one.
+    // when the server has ended the session (a restart), beginTransaction and the queries
+    // (query, queryWithParam, queryEach) outside a transaction open the connection again once
+    // and go on over the new one; while the server stays away they throw, and the next call
+    // tries again. A statement of execute() is never sent twice.
     void beginTransaction();
     void commit();
     void rollback();
@@ -92,6 +94,9 @@ public:
     static QList<QPair<QString, QString>> parse(const QString &connText);
 
 private:
+    // True when the server had ended the session and a new one is open.
+    bool reopenEndedSession();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

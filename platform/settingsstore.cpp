@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 namespace {
 QString configRoot()
@@ -21,6 +24,33 @@ QString configRoot()
 QString folder()
 {
     return configRoot() + QStringLiteral("/ZM35");
+}
+
+// The store holds the scrambled database password: only its owner may read it. A folder or
+// file that another writer left open to others is closed when the store next touches it.
+void tighten(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat sb;
+    if (::stat(name.constData(), &sb) == 0 && (sb.st_mode & 077) != 0)
+        ::chmod(name.constData(), sb.st_mode & 07700);
+}
+
+void tightenStore(const QString &file)
+{
+    tighten(folder());
+    tighten(file);
+}
+
+// The folder made private from the start, so no file in it is ever open to others.
+void makeFolder()
+{
+    const QString dir = folder();
+    if (!QDir().mkpath(configRoot()))
+        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法建立設定資料夾: %1").arg(configRoot()));
+    if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && !QFileInfo(dir).isDir())
+        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法建立設定資料夾: %1").arg(dir));
+    tighten(dir);
 }
 
 bool isSectionLine(const QString &line, QString *name = nullptr)
@@ -86,9 +116,11 @@ QString SettingsStore::filePath(const QString &application)
     return exact;
 }
 
-QString SettingsStore::get(const QString &application, const QString &section, const QString &key)
+std::optional<QString> SettingsStore::find(const QString &application, const QString &section, const QString &key)
 {
-    const QStringList lines = readLines(filePath(application));
+    const QString path = filePath(application);
+    tightenStore(path);
+    const QStringList lines = readLines(path);
     bool inSection = false;
     for (const QString &line : lines) {
         QString name, k, v;
@@ -97,7 +129,12 @@ QString SettingsStore::get(const QString &application, const QString &section, c
         else if (inSection && isKeyLine(line, &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0)
             return v;
     }
-    return {};
+    return std::nullopt;
+}
+
+QString SettingsStore::get(const QString &application, const QString &section, const QString &key)
+{
+    return find(application, section, key).value_or(QString());
 }
 
 namespace {
@@ -146,11 +183,13 @@ void setInLines(QStringList &lines, const QString &section, const QString &key, 
 
 void writeLines(const QString &path, const QStringList &lines)
 {
-    if (!QDir().mkpath(folder()))
-        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法建立設定資料夾: %1").arg(folder()));
+    makeFolder();
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
+    // Set on the new file before it takes the place of the old one.
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法設定設定檔 %1 的權限: %2").arg(path, f.errorString()));
     if (!writeWhole(f, (lines.join(u'\n') + u'\n').toUtf8()))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
 }

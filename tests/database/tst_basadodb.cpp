@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QTcpServer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include "basadodb.h"
 #include "codepage.h"
@@ -98,6 +99,8 @@ private slots:
     void appendPassword();
     void connectAdoGivesUp();
     void connectAdoServerAppears();
+    void queriesGoOnAfterServerRestart_data();
+    void queriesGoOnAfterServerRestart();
     void initGcntEnds_data();
     void initGcntEnds();
     void initGcntOpens_data();
@@ -330,6 +333,68 @@ void tst_BasAdoDb::connectAdoServerAppears()
     QCOMPARE(conn->query(u"SELECT 1"_qs).value(0).toInt(), 1);
     // Each attempt waits at most nine seconds for the server.
     QVERIFY(conn->database().connectOptions().split(u';').contains(u"connect_timeout=9"_qs));
+}
+
+void tst_BasAdoDb::queriesGoOnAfterServerRestart_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("queriedWhileDown");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::newRow("query") << u"query"_qs << false << false;
+    QTest::newRow("query with a parameter") << u"param"_qs << false << false;
+    QTest::newRow("rows one by one") << u"each"_qs << false << false;
+    QTest::newRow("queried while the server was down") << u"query"_qs << true << false;
+    QTest::newRow("inside a transaction") << u"query"_qs << false << true;
+}
+
+// A load after the server restarted runs on a new session, as a save does; while the server is
+// away it fails, and the next load tries again. Inside a transaction nothing is run again: the
+// session's statements are lost with it.
+void tst_BasAdoDb::queriesGoOnAfterServerRestart()
+{
+    QFETCH(QString, call);
+    QFETCH(bool, queriedWhileDown);
+    QFETCH(bool, inTransaction);
+    PgServer *pg = PgServer::require();
+    if (!pg)
+        return;
+    std::unique_ptr<DbConnection> conn;
+    QVERIFY(ConnectADO(pg->connStr(), conn));
+    const auto read = [&]() {
+        const QString sql = u"SELECT 7 AS v WHERE 'x' <> ?"_qs;
+        if (call == u"param")
+            return conn->queryWithParam(sql, u"y"_qs).value(0).toInt();
+        const QString plain = QString(sql).replace(u"?"_qs, u"'y'"_qs);
+        if (call == u"each") {
+            int v = 0;
+            conn->queryEach(plain, [&](const QSqlQuery &q) { v = q.value(0).toInt(); });
+            return v;
+        }
+        return conn->query(plain).value(0).toInt();
+    };
+    QCOMPARE(read(), 7);
+    if (inTransaction)
+        conn->beginTransaction();
+    QVERIFY2(pg->stop(), qPrintable(pg->error()));
+    auto restart = qScopeGuard([pg] { pg->start(); });
+    if (queriedWhileDown) {
+        QVERIFY_THROWS_EXCEPTION(ZhqError, read());
+        QVERIFY(conn->isOpen());
+    }
+    QVERIFY2(pg->start(), qPrintable(pg->error()));
+    restart.dismiss();
+
+    if (inTransaction) {
+        QVERIFY_THROWS_EXCEPTION(ZhqError, read());
+        try {
+            conn->rollback();
+        } catch (const ZhqError &) {
+            // The session that held the transaction is gone.
+        }
+    }
+    QCOMPARE(read(), 7);
+    QCOMPARE(read(), 7);
+    QCOMPARE(records(errorLog()), 0);
 }
 
 void tst_BasAdoDb::initGcntEnds_data()

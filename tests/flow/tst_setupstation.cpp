@@ -6,11 +6,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "bmmain.h"
+#include "codepage.h"
 #include "childnamed.h"
 #include "dbconnection.h"
 #include "fmzhq701.h"
 #include "indextab.h"
+#include "initglobal.h"
 #include "pgserver.h"
 #include "processinfo.h"
 #include "processstate.h"
@@ -28,6 +32,7 @@ private:
     QString m_tool;
     QString m_existing;   // a station set up on SQLite once, for the refusals
     QString m_otherStore; // the SQLite store database of store TP001
+    QString m_olderStore; // an SQLite store database of an older program
 
     struct Run
     {
@@ -130,6 +135,12 @@ private:
         return true;
     }
 
+    static int mode(const QByteArray &path)
+    {
+        struct stat sb;
+        return ::stat(path.constData(), &sb) == 0 ? int(sb.st_mode & 07777) : -1;
+    }
+
     static void clickCell(Sheet *fg, int row, int col)
     {
         fg->scrollTo(fg->model()->index(row - 1, col));
@@ -154,6 +165,15 @@ private slots:
                           QStringLiteral("--sqlite"), QStringLiteral("store.db")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         m_otherStore = other + QStringLiteral("/DAT/store.db");
+
+        // A store database of an older program: MATIO has no StoreID yet, MATORDER is missing.
+        m_olderStore = m_dir.filePath(QStringLiteral("older.db"));
+        QFile(m_olderStore).open(QIODevice::WriteOnly);
+        DbConnection older;
+        older.open(QStringLiteral("Provider=SQLite;Data Source=") + m_olderStore);
+        older.execute(QStringLiteral("CREATE TABLE MATIO (RNo INTEGER PRIMARY KEY AUTOINCREMENT, OPDate DATETIME NOT NULL, "
+                                     "MatNo VARCHAR(20), MatName VARCHAR(50), InQty NUMERIC(18,4))"));
+        older.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatNo, MatName, InQty) VALUES ('2024/03/05 00:00:00', 'A0101', '豬里肌肉片', 10)"));
     }
 
     void cleanupTestCase() { resetProcessState(); }
@@ -249,6 +269,12 @@ private slots:
             return;
         const Run first = setup(station, args);
         QVERIFY2(first.code == 0, qPrintable(first.err));
+        // The scrambled password is for this account alone; a store left open is closed again.
+        const QByteArray store = QFile::encodeName(station + QStringLiteral("/config/ZM35"));
+        const QByteArray kit = store + "/ID_KIT.ini";
+        QCOMPARE(mode(store), 0700);
+        QCOMPARE(mode(kit), 0600);
+        QVERIFY(::chmod(store.constData(), 0755) == 0 && ::chmod(kit.constData(), 0644) == 0);
         const QStringList before = files(station);
         const QStringList stored = rows(connText);
 
@@ -256,6 +282,8 @@ private slots:
         QVERIFY2(second.code == 0, qPrintable(second.err));
         QVERIFY2(second.out.contains(QStringLiteral("沒有變更")), qPrintable(second.out));
         QCOMPARE(files(station), before);
+        QCOMPARE(mode(store), 0700);
+        QCOMPARE(mode(kit), 0600);
         QCOMPARE(rows(connText), stored);
     }
 
@@ -285,12 +313,22 @@ private slots:
         QTest::newRow("wrong password") << QStringList{pg, QStringLiteral("@PG"), pw, QStringLiteral("@BADPW")};
         QTest::newRow("no server") << QStringList{pg, QStringLiteral("Data Source=127.0.0.1:1;Initial Catalog=zhq;User ID=zhq")};
         QTest::newRow("not PostgreSQL") << QStringList{pg, QStringLiteral("Provider=SQLite;Data Source=x.db")};
+        QTest::newRow("SQLite file in a missing folder")
+            << QStringList{QStringLiteral("--store-name"), QStringLiteral("新名"), sqlite, QStringLiteral("sub/x.db")};
+        QTest::newRow("SQLite file name ending in a blank") << QStringList{sqlite, QStringLiteral("x.db ")};
+        QTest::newRow("SQLite folder name ending in a blank") << QStringList{sqlite, QStringLiteral("../DAT /x.db")};
+        QTest::newRow("logo that does not exist")
+            << QStringList{QStringLiteral("--logo"), QStringLiteral("missing.png"), QStringLiteral("--store-name"), QStringLiteral("新名"), sqlite, db};
+        QTest::newRow("store name too long to read back")
+            << QStringList{QStringLiteral("--store-name"), QString(256, u'店'), sqlite, db};
+        QTest::newRow("store database of an older program") << QStringList{QStringLiteral("--store-name"), QStringLiteral("新名"), sqlite, QStringLiteral("@OLDER")};
     }
     void badOptionsChangeNothing()
     {
         QFETCH(QStringList, args);
         QMap<QString, QString> values{{QStringLiteral("@NOTES"), writeFile(QStringLiteral("notes.txt"), "not a database\n")},
                                       {QStringLiteral("@OTHER"), m_otherStore},
+                                      {QStringLiteral("@OLDER"), m_olderStore},
                                       {QStringLiteral("@BADPW"), writeFile(QStringLiteral("bad.pw"), "wrong\n")},
                                       {QStringLiteral("@WIDEPW"), writeFile(QStringLiteral("wide.pw"), "密碼\n")}};
         if (args.join(u' ').contains(QStringLiteral("@PG"))) {
@@ -318,6 +356,67 @@ private slots:
         }
         QCOMPARE(rows(existingDb), stored);
         QCOMPARE(rows(QStringLiteral("Provider=SQLite;Data Source=") + m_otherStore), other);
+    }
+
+    // Why an older store database is refused: the administrator must know what to upgrade.
+    void olderStoreDatabaseIsNamed()
+    {
+        const QString station = m_dir.filePath(QStringLiteral("older_station"));
+        const Run r = setup(station, {QStringLiteral("--station"), station, QStringLiteral("--sqlite"), m_olderStore});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("舊版")) && r.err.contains(QStringLiteral("MATIO (")) && r.err.contains(QStringLiteral("StoreID")), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("no such column")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(station));
+    }
+
+    // IDPARAM.INI is changed as the program reads it, and otherwise kept as it was: its
+    // encoding, byte-order mark, line ends, comments and the other sections.
+    void settingsFileKeepsItsForm_data()
+    {
+        QTest::addColumn<bool>("utf16");  // else the legacy code page
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("UTF-16 with its mark")
+            << true << QStringLiteral("; 門市設定\r\n[PARAM]\r\nCustName=舊店\r\n\r\n[ZHQ701]\r\nOrdering=N\r\n")
+            << QStringLiteral("; 門市設定\r\n[PARAM]\r\nCustName=新店\r\nLogoFile=@LOGO\r\n\r\n[ZHQ701]\r\nOrdering=Y\r\n");
+        QTest::newRow("section header with a comment, LF")
+            << false << QStringLiteral("[ZHQ701] ; switches\n[param]\ncustname = x\n")
+            << QStringLiteral("[ZHQ701] ; switches\nOrdering=Y\n[param]\ncustname = 新店\nLogoFile=@LOGO\n");
+    }
+    void settingsFileKeepsItsForm()
+    {
+        QFETCH(bool, utf16);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        const QString station = m_dir.filePath(QStringLiteral("form_%1").arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'_'));
+        QVERIFY(QDir().mkpath(station + QStringLiteral("/DAT")));
+        const QString logo = writeFile(QStringLiteral("logo.bmp"), "BM");
+        after.replace(QStringLiteral("@LOGO"), logo);
+        const auto encode = [utf16](const QString &text) {
+            return utf16 ? QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(text))
+                         : CodePage::toLegacy(text);
+        };
+        const QString ini = station + QStringLiteral("/DAT/IDPARAM.INI");
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(encode(before));
+        f.close();
+
+        const QStringList args{QStringLiteral("--station"), station, QStringLiteral("--store-name"), QStringLiteral("新店"),
+                               QStringLiteral("--ordering"), QStringLiteral("Y"), QStringLiteral("--logo"), logo,
+                               QStringLiteral("--sqlite"), QStringLiteral("store.db")};
+        const Run r = setup(station, args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), encode(after));
+        f.close();
+
+        resetProcessState();
+        InitGlobal(QStringLiteral("IDPARAM.INI"), station + QStringLiteral("/DAT"));
+        QCOMPARE(st().CustName, QStringLiteral("新店"));
+        QVERIFY(st().Ordering);
+        const Run again = setup(station, args);
+        QVERIFY2(again.out.contains(QStringLiteral("沒有變更")), qPrintable(again.out));
     }
 
     void helpNamesEveryOption()

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestSettingsStore : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,12 @@ class TestSettingsStore : public QObject
         QFile f(m_config.filePath(u"ZM35/"_qs + name));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+
+    static int mode(const QString &path)
+    {
+        struct stat sb;
+        return ::stat(QFile::encodeName(path).constData(), &sb) == 0 ? int(sb.st_mode & 07777) : -1;
     }
 
 private slots:
@@ -131,6 +139,37 @@ private slots:
         const QString before = iniText(u"ZM3"_qs);
         QVERIFY_THROWS_EXCEPTION(ZhqError, SettingsStore::save(u"ZM3"_qs, section, key, value));
         QCOMPARE(iniText(u"ZM3"_qs), before);
+    }
+
+    // The store holds the scrambled database password: no other account may read it, whatever
+    // the process's umask, and a store another writer left open is closed on its next use.
+    void storeIsPrivate_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("new store") << false << true;
+        QTest::newRow("open store written") << true << true;
+        QTest::newRow("open store read") << true << false;
+    }
+    void storeIsPrivate()
+    {
+        QFETCH(bool, existing);
+        QFETCH(bool, written);
+        const mode_t umask = ::umask(022);
+        auto restore = qScopeGuard([umask] { ::umask(umask); });
+        const QString folder = m_config.filePath(u"ZM35"_qs);
+        const QString file = folder + u"/ID_KIT.ini"_qs;
+        if (existing) {
+            writeIni(u"ID_KIT.ini"_qs, "[ADOCntStr]\nZM=Provider=SQLite\n");
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+        }
+        if (written)
+            SettingsStore::save(u"ID_KIT"_qs, u"DBPWD"_qs, u"ZM"_qs, u"scrambled"_qs);
+        else
+            QCOMPARE(SettingsStore::get(u"ID_KIT"_qs, u"ADOCntStr"_qs, u"ZM"_qs), u"Provider=SQLite"_qs);
+        QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(file), 0600);
     }
 
     void unwritableFolderThrows()
