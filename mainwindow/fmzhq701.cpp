@@ -450,8 +450,8 @@ void fmZHQ701::cmdSaveFGEdit_Click()
         return;
     // Named for the day the sheet was loaded for, as the save writes it.
     const QString &loaded = m_movement->sheetDateText();
-    SaveSheetTextFile(m_fgEdit, loaded.isEmpty() ? m_txtOPDate->text() : loaded, QStringLiteral("出入庫記錄_"), QStringLiteral("出入庫記錄_"),
-                      QStringLiteral("cmdSaveFGEdit_Click"), m_elaMsg);
+    SaveSheetTextFile(m_fgEdit, loaded.isEmpty() ? m_txtOPDate->text() : loaded, QStringLiteral("出入庫記錄_"),
+                      QStringLiteral("出入庫記錄_"), QStringLiteral("cmdSaveFGEdit_Click"), m_elaMsg);
 }
 
 void fmZHQ701::cmdSaveFGOrder_Click()
