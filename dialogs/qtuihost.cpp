@@ -95,6 +95,11 @@ public:
             m_owner = nullptr;
         if (dialog && m_owner && dialog->parentWidget() != m_owner)
             dialog->setParent(m_owner, dialog->windowFlags());
+        // A reused window stays a child of its owner, and so is greyed whenever a long step
+        // disables the owner (the exchange does, and asks meanwhile). A window takes its own
+        // enabled state; the owner only places it and gets the keys back.
+        if (dialog)
+            dialog->setEnabled(true);
         if (m_busy) {
             m_host.m_block.reset();
             QApplication::restoreOverrideCursor();

@@ -15,7 +15,8 @@ class frmFgDate;
 //
 // Every modal window belongs to the window the user works in (the active one, else the main
 // window) and makes that window active again when it closes: without a window manager nothing
-// else would, and the keyboard would be left to the root window.
+// else would, and the keyboard would be left to the root window. It takes input even when that
+// window is disabled, on every use of a reused one.
 // While the wait pointer shows, the windows take no user input (it is dropped, the window
 // manager's close included); a box shown meanwhile still answers.
 class QtUiHost final : public UiHost

@@ -381,8 +381,10 @@ void fmZHQ701::tabPage_Switch(int oldPage, int newPage)
 {
     try {
         m_elaMsg->setCaption(QString());
-        // The movement page opens only through a new load.
-        if (oldPage == PageMovement && newPage == PageSetup)
+        // The movement page opens only through a new load. Page 0 is where the date changes,
+        // so the page closes whenever page 0 shows, whichever page the user came from.
+        Q_UNUSED(oldPage);
+        if (newPage == PageSetup)
             m_tabPage->setPageAvailable(PageMovement, false);
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("fmZM0215_tabPage_Switch"), e);
@@ -423,9 +425,12 @@ void fmZHQ701::connectSheetOutputs()
 
 void fmZHQ701::cmdPrint_Click()
 {
-    // The report reports its own failures and then opens no window.
-    PrintMovementReport(m_txtOPDate->text(), m_txtMatType->text(), m_rowStoreID, m_chkSkipIdleMat->isChecked(),
-                        this);
+    // The report reports its own failures and then opens no window. It lists the day and
+    // category the sheet was loaded for, as the save writes them.
+    const bool loaded = !m_movement->sheetDate().isEmpty();
+    PrintMovementReport(loaded ? m_movement->sheetDateText() : m_txtOPDate->text(),
+                        loaded ? m_movement->sheetMatType() : m_txtMatType->text(), m_rowStoreID,
+                        m_chkSkipIdleMat->isChecked(), this);
 }
 
 void fmZHQ701::chkSkipIdleMat_Click()
@@ -443,8 +448,10 @@ void fmZHQ701::cmdSaveFGEdit_Click()
     // The button takes no focus, so an entry still open would be missing from the copy.
     if (!m_fgEdit->finishEdit())
         return;
-    SaveSheetTextFile(m_fgEdit, m_txtOPDate->text(), QStringLiteral("出入庫記錄_"), QStringLiteral("出入庫記錄_"),
-                      QStringLiteral("cmdSaveFGEdit_Click"), m_elaMsg);
+    // Named for the day the sheet was loaded for, as the save writes it.
+    const QString &loaded = m_movement->sheetDateText();
+    SaveSheetTextFile(m_fgEdit, loaded.isEmpty() ? m_txtOPDate->text() : loaded, QStringLiteral("出入庫記錄_"),
+                      QStringLiteral("出入庫記錄_"), QStringLiteral("cmdSaveFGEdit_Click"), m_elaMsg);
 }
 
 void fmZHQ701::cmdSaveFGOrder_Click()

@@ -124,7 +124,8 @@ void MovementSheet::cmdEXEC_Click()
 {
     QPushButton *button = m_w.load;
     try {
-        const QString opDate = DBDateSave(m_w.opDate->text());
+        const QString dateText = m_w.opDate->text();
+        const QString opDate = DBDateSave(dateText);
         const QString matType = TrimBlanks(m_w.matType->text());
         if (opDate.isEmpty()) {
             ui().messageBox(QStringLiteral("請指定檢查日期"), MsgIcon::Exclamation, MsgButtons::Ok);
@@ -137,9 +138,13 @@ void MovementSheet::cmdEXEC_Click()
             // The former rows go as soon as there are new ones: two large lists held at once
             // would double the memory of a load and slow every row of it.
             QList<QStringList> rows
-                = ReadMovementRows(storeConnection(), opDate, matType, m_rowStoreID, [fg] {
+                = ReadMovementRows(storeConnection(), opDate, matType, m_rowStoreID, [&] {
                       fg->setRedraw(false);
                       fg->setRows(fg->fixedRows());
+                      // From here on the sheet holds this date's rows, whatever comes of the rest.
+                      m_sheetDate = opDate;
+                      m_sheetDateText = dateText;
+                      m_sheetMatType = matType;
                   });
             if (rows.isEmpty()) {
                 ui().messageBox(QStringLiteral("沒有設定物料主檔(MATLIST)") + QStringLiteral("\r\n")
@@ -172,8 +177,9 @@ void MovementSheet::cmdAddNew_Click()
 {
     QPushButton *button = m_w.save;
     try {
-        const QString opDate = DBDateSave(m_w.opDate->text());
-        const QString matType = TrimBlanks(m_w.matType->text());
+        // The date boxes may show another day by now; the rows are the loaded day's.
+        const QString &opDate = m_sheetDate;
+        const QString &matType = m_sheetMatType;
         Sheet *fg = m_w.sheet;
         if (opDate.isEmpty()) {
             DispElaMsg(m_w.message, QStringLiteral("請輸入本次出入庫日期"));

@@ -26,7 +26,9 @@ struct MovementWidgets
 };
 
 // The movement entry of the main window: the date and category choosers, the load into the
-// sheet, its editing (a SheetEditor) and the save. Connects itself to the widgets it is given.
+// sheet, its editing (a SheetEditor) and the save. The sheet belongs to the date and category
+// it was loaded for: the save and the window's copies of it use those, whatever the page-0
+// boxes say later. Connects itself to the widgets it is given.
 class MovementSheet : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,12 @@ public:
     // The store mark of the rows the sheet reads and writes.
     void setRowStoreID(const QString &rowStoreID) { m_rowStoreID = rowStoreID; }
 
+    // What the sheet holds: the date in storage form, the date box's text and the category
+    // (blanks trimmed) it was loaded from. Empty before the first load.
+    const QString &sheetDate() const { return m_sheetDate; }
+    const QString &sheetDateText() const { return m_sheetDateText; }
+    const QString &sheetMatType() const { return m_sheetMatType; }
+
     void txtOPDate_DblClick();
     void txtMatType_DblClick();
     void cmdEXEC_Click();
@@ -54,4 +62,7 @@ private:
     MovementWidgets m_w;
     SheetEditor *m_editor;
     QString m_rowStoreID;
+    QString m_sheetDate;
+    QString m_sheetDateText;
+    QString m_sheetMatType;
 };

@@ -11,6 +11,7 @@
 #include "twips.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -31,6 +32,8 @@ private slots:
     void modalWindowsGiveTheWindowBack_data();
     void modalWindowsGiveTheWindowBack();
     void noInputWhileWaiting();
+    void modalWindowsAnswerOverADisabledWindow_data();
+    void modalWindowsAnswerOverADisabledWindow();
 
 private:
     QtUiHost m_reusedHost;
@@ -260,6 +263,63 @@ void TestQtUiHost::noInputWhileWaiting()
     postClick();
     QCoreApplication::processEvents();
     QCOMPARE(clicks, 1);
+}
+
+// A long step disables the main window and may ask the user meanwhile (the exchange does):
+// every box and dialog takes input there, on its first use and on every later one.
+void TestQtUiHost::modalWindowsAnswerOverADisabledWindow_data()
+{
+    QTest::addColumn<QString>("which");
+    for (const char *which : {"keypad", "box", "sure", "notice", "calendar", "picker", "file"})
+        QTest::newRow(which) << QString::fromLatin1(which);
+}
+
+void TestQtUiHost::modalWindowsAnswerOverADisabledWindow()
+{
+    QFETCH(QString, which);
+    resetProcessState();
+    st().Calendar = QStringLiteral("YYYY/MM/DD");
+    QtUiHost host;
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    for (int use = 1; use <= 3; ++use) {
+        main.setEnabled(false);
+        bool enabled = false;
+        ModalDriver driver([&](QWidget *w) {
+            enabled = w->isEnabled();
+            // A greyed window would never close: the test closes it after noting so.
+            if (!enabled)
+                w->setEnabled(true);
+            QTest::keyClick(keyTarget(w), Qt::Key_Escape);
+        });
+        if (which == QLatin1String("keypad")) {
+            QString text;
+            host.showInput2(text, QStringLiteral("輸入入庫數量"));
+        } else if (which == QLatin1String("box")) {
+            host.messageBox(QStringLiteral("請指定檢查日期"), MsgIcon::Exclamation, MsgButtons::Ok);
+        } else if (which == QLatin1String("sure")) {
+            SureArgs args;
+            args.msg = QStringLiteral("收到配送檔:MatOrder.txt,");
+            host.showSure(args);
+        } else if (which == QLatin1String("notice")) {
+            host.showNotice(QStringLiteral("本日無配送資料"));
+        } else if (which == QLatin1String("calendar")) {
+            QString picked;
+            host.pickDate(std::nullopt, picked);
+        } else if (which == QLatin1String("picker")) {
+            Recordset types({"MatType"}, {{QStringLiteral("肉類")}, {QStringLiteral("蔬菜")}});
+            QString item;
+            host.pickItem(types, item);
+        } else {
+            host.openFileName(QStringLiteral("總部配送檔"), QStringLiteral("配送檔 (*.txt)"), QDir::tempPath());
+        }
+        main.setEnabled(true);
+        QCOMPARE(driver.fired, 1);
+        QVERIFY2(enabled, qPrintable(QStringLiteral("greyed on use %1").arg(use)));
+    }
 }
 
 QTEST_MAIN(TestQtUiHost)

@@ -148,31 +148,53 @@ private slots:
         QCOMPARE(child<QCheckBox>(w, "chkSkipIdleMat")->isChecked(), ticked);
     }
 
-    void pageSwitchRule_data()
+    // Every road between the four pages, of up to three steps from page 1: page 1 closes
+    // whenever page 0 shows, whichever page the user came from; the others stay as they were.
+    void pageRoutes_data()
     {
-        QTest::addColumn<int>("from");
-        QTest::addColumn<bool>("stillAvailable");
-        QTest::newRow("movement page closes") << 1 << false;
-        QTest::newRow("order page stays") << 2 << true;
+        QTest::addColumn<QList<int>>("route");
+        QList<QList<int>> routes{{}};
+        for (int steps = 0; steps < 3; ++steps) {
+            QList<QList<int>> longer;
+            for (const QList<int> &r : routes)
+                for (int page = 0; page < 4; ++page)
+                    if (page != (r.isEmpty() ? 1 : r.last()))
+                        longer << (r + QList<int>{page});
+            for (const QList<int> &r : longer) {
+                QStringList name{QStringLiteral("1")};
+                for (int page : r)
+                    name << QString::number(page);
+                QTest::newRow(qPrintable(name.join(QStringLiteral("->")))) << r;
+            }
+            routes = longer;
+        }
     }
-    void pageSwitchRule()
+    void pageRoutes()
     {
-        QFETCH(int, from);
-        QFETCH(bool, stillAvailable);
+        QFETCH(QList<int>, route);
         ScriptedUi ui;
         fmZHQ701 w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        child<IndexTab>(w, "tabPage")->setPageAvailable(from, true);
-        QVERIFY(child<IndexTab>(w, "tabPage")->setCurrentPage(from));
-        child<ElasticPanel>(w, "elaMsg")->setCaption(QStringLiteral("寫入完成!"));
-
-        clickTab(w, 0);
-        QCOMPARE(child<IndexTab>(w, "tabPage")->currentPage(), 0);
-        QCOMPARE(child<IndexTab>(w, "tabPage")->isPageAvailable(from), stillAvailable);
-        QVERIFY(child<ElasticPanel>(w, "elaMsg")->caption().isEmpty());
-        clickTab(w, from);
-        QCOMPARE(child<IndexTab>(w, "tabPage")->currentPage(), stillAvailable ? from : 0);
+        IndexTab *tabs = child<IndexTab>(w, "tabPage");
+        for (int page = 1; page < 4; ++page)
+            tabs->setPageAvailable(page, true);
+        QVERIFY(tabs->setCurrentPage(1));
+        bool movementOpen = true;
+        for (int page : route) {
+            child<ElasticPanel>(w, "elaMsg")->setCaption(QStringLiteral("寫入完成!"));
+            const int before = tabs->currentPage();
+            clickTab(w, page);
+            const bool reached = page != 1 || movementOpen;
+            QCOMPARE(tabs->currentPage(), reached ? page : before);
+            // A refused page, or the one already shown, is no switch.
+            const bool switched = reached && page != before;
+            QCOMPARE(child<ElasticPanel>(w, "elaMsg")->caption().isEmpty(), switched);
+            movementOpen = movementOpen && !(switched && page == 0);
+            QCOMPARE(tabs->isPageAvailable(1), movementOpen);
+            QVERIFY(tabs->isPageAvailable(2));
+            QVERIFY(tabs->isPageAvailable(3));
+        }
     }
 
     void statusLineClickEmptiesIt()

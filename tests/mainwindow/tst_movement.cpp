@@ -17,6 +17,8 @@
 #include "pgserver.h"
 #include "dispelamsg.h"
 #include "frmnumkey.h"
+#include "frmprint.h"
+#include "printdoc.h"
 #include "processinfo.h"
 #include "processstate.h"
 #include "qtuihost.h"
@@ -735,27 +737,28 @@ private slots:
         QVERIFY(child<QPushButton>(*w, "cmdAddNew")->isEnabled());
     }
 
+    // Nothing loaded (a load that found no materials included) means no date to save under.
     void saveRefused_data()
     {
-        QTest::addColumn<QString>("date");
-        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("emptied");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty date") << "" << true << "請輸入本次出入庫日期";
-        QTest::newRow("invalid date") << "2024/13/01" << true << "請輸入本次出入庫日期";
-        QTest::newRow("no rows") << "2024/03/05" << false << "沒有資料..";
+        QTest::newRow("never loaded") << "無此類" << false << "請輸入本次出入庫日期";
+        QTest::newRow("no rows") << "" << true << "沒有資料..";
     }
     void saveRefused()
     {
-        QFETCH(QString, date);
-        QFETCH(bool, loaded);
+        QFETCH(QString, category);
+        QFETCH(bool, emptied);
         QFETCH(QString, message);
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        if (loaded)
-            child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        child<QLineEdit>(*w, "txtOPDate")->setText(date);
+        auto w = window(kDate(), category);
+        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        ui.boxes.clear();
+        if (emptied)
+            child<Sheet>(*w, "fgEdit")->setRows(1);
 
         child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
 
@@ -764,6 +767,54 @@ private slots:
         QVERIFY(ui.boxes.isEmpty());
         QCOMPARE(storedRows().size(), 2);
         QVERIFY(child<QPushButton>(*w, "cmdAddNew")->isEnabled());
+    }
+
+    // The road: the sheet of one day and category, page 0 shown by way of another
+    // page and the boxes changed there. Page 1 stays closed, and the save, its copy and its
+    // report still belong to the day and category the sheet was loaded for.
+    void savedUnderTheLoadedDay()
+    {
+        ScriptedUi ui;
+        QVERIFY(openStore(QStringLiteral("sqlite")));
+        seedDay();
+        movement(QStringLiteral("B01"), QStringLiteral("高麗菜"), QStringLiteral("6, 0, 0, 0"));
+        st().HQExchange = true;
+        auto w = window(kDate(), QStringLiteral("肉類"));
+        IndexTab *tabs = child<IndexTab>(*w, "tabPage");
+        QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        QCOMPARE(fg->textMatrix(1, 1), QStringLiteral("里肌肉"));
+        QVERIFY(!typeInto(fg, 1, 3, QStringLiteral("99")));
+        const QStringList nextDay = storedRows(QStringLiteral("2024/03/06"));
+
+        QVERIFY(tabs->setCurrentPage(fmZHQ701::PageDelivery));
+        QVERIFY(tabs->setCurrentPage(fmZHQ701::PageSetup));
+        child<QLineEdit>(*w, "txtOPDate")->setText(QStringLiteral("2024/03/06"));
+        child<QLineEdit>(*w, "txtMatType")->clear();
+
+        // Should the page be reached all the same, its buttons keep to the loaded sheet.
+        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("DAT"))));
+        QTest::mouseClick(child<QPushButton>(*w, "cmdAddNew"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdSaveFGEdit"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdPrint"), Qt::LeftButton);
+
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QCOMPARE(storedRows(QStringLiteral("2024/03/06")), nextDay);
+        QCOMPARE(storedRows(), (QStringList{QStringLiteral("雞腿|7|0|0|0||ZM"), QStringLiteral("高麗菜|6|0|0|0|"),
+                                            QStringLiteral("里肌肉|99|0|0|-3|到貨")}));
+        const QString dat = m_dir.filePath(QStringLiteral("DAT/"));
+        QVERIFY(QFile::exists(dat + QStringLiteral("出入庫記錄_20240305.CSV")));
+        QVERIFY(!QFile::exists(dat + QStringLiteral("出入庫記錄_20240306.CSV")));
+        QFile::remove(dat + QStringLiteral("出入庫記錄_20240305.CSV"));
+        frmPrint *report = w->findChild<frmPrint *>();
+        QVERIFY(report);
+        QCOMPARE(report->reportDate(), kDate());
+        const QStringList texts = report->document()->PageTexts(1);
+        QVERIFY2(texts.contains(QStringLiteral("里肌肉")), qPrintable(texts.join(u'|')));
+        QVERIFY2(!texts.contains(QStringLiteral("高麗菜")), "row of another category printed");
+        report->close();
+        QVERIFY(!tabs->isPageAvailable(fmZHQ701::PageMovement));
+        QVERIFY(!tabs->setCurrentPage(fmZHQ701::PageMovement));
     }
 
     void saveFailureKeepsRows_data()

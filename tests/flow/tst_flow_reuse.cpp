@@ -1,0 +1,281 @@
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <functional>
+
+#include "bmmain.h"
+#include "childnamed.h"
+#include "codepage.h"
+#include "fmzhq701.h"
+#include "frmprint.h"
+#include "frmsure.h"
+#include "ftpserver.h"
+#include "indextab.h"
+#include "modaldriver.h"
+#include "processinfo.h"
+#include "processstate.h"
+#include "qtuihost.h"
+#include "settingsstore.h"
+#include "sheet.h"
+#include "sqltext.h"
+#include "station.h"
+#include "zmftp.h"
+
+namespace {
+
+// Answers every modal window that comes up, in order, with the next of the actions given,
+// the way a user would: by keys and clicks, which a greyed window does not take. Notes each
+// window's class and whether it took input; a window without an action is closed and noted.
+class Answers
+{
+public:
+    using Action = std::function<void(QWidget *)>;
+
+    Answers()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible() || m_busy)
+                return;
+            m_busy = true;
+            const auto done = qScopeGuard([this] { m_busy = false; });
+            QString note = QString::fromLatin1(w->metaObject()->className());
+            if (!w->isEnabled()) {
+                note += QStringLiteral(" greyed");
+                // Closed all the same, so that a fault shows as a failure and not as a hang.
+                w->setEnabled(true);
+            }
+            if (m_actions.empty()) {
+                seen << note + QStringLiteral(" unexpected");
+                w->close();
+                return;
+            }
+            seen << note;
+            Action action = std::move(m_actions.front());
+            m_actions.pop_front();
+            action(w);
+        });
+        m_timer.start();
+    }
+
+    void expect(Action action) { m_actions.push_back(std::move(action)); }
+    bool allAnswered() const { return m_actions.empty(); }
+
+    QStringList seen;
+
+private:
+    std::deque<Action> m_actions;
+    QTimer m_timer;
+    bool m_busy = false;
+};
+
+void pressReturn(QWidget *w)
+{
+    QTest::keyClick(keyTarget(w), Qt::Key_Return);
+}
+
+} // namespace
+
+// A step of run() below; the test stops at the first that fails.
+#define RUN(...)                                                                                                       \
+    do {                                                                                                               \
+        run(__VA_ARGS__);                                                                                              \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+// One run of the program on the demo station, with the real Qt dialogs: every box and dialog
+// the window opens works on its first, second and third use, and so does the exchange with a
+// headquarters FTP server, which disables the window while it asks.
+class TestFlowReuse : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_station;
+    std::unique_ptr<FtpServer> m_ftp;
+
+    void demo(const char *step)
+    {
+        QStringList args{QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + QString::fromLatin1(step), m_station};
+        if (QByteArray(step) == "setup-station")
+            args << QCoreApplication::applicationFilePath();
+        QProcess p;
+        p.start(QStringLiteral("bash"), args);
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+
+    QString dat() const { return m_station + QStringLiteral("/DAT"); }
+
+    static void clickCell(Sheet *fg, int modelRow, int col)
+    {
+        const QModelIndex at = fg->model()->index(modelRow, col);
+        fg->scrollTo(at);
+        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, fg->visualRect(at).center());
+    }
+
+    static void doubleClick(QWidget *w)
+    {
+        QTest::mouseDClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+
+    // Runs step and checks that it showed exactly the windows answered, none of them greyed,
+    // and that the main window takes input again afterwards.
+    static void run(fmZHQ701 &w, Answers &answers, const QStringList &windows, const std::function<void()> &step)
+    {
+        step();
+        QTRY_VERIFY2(answers.allAnswered(), qPrintable(answers.seen.join(u'|')));
+        QVERIFY2(answers.seen == windows, qPrintable(answers.seen.join(u'|')));
+        answers.seen.clear();
+        QVERIFY(w.isEnabled());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir root(m_dir.path());
+        root.mkpath(QStringLiteral("run"));
+        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
+        m_station = root.filePath(QStringLiteral("station"));
+        demo("setup-station");
+        qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
+        m_ftp = FtpServer::require();
+    }
+
+    void cleanupTestCase() { resetProcessState(); }
+
+    void everyDialogThreeTimesInOneRun()
+    {
+        QVERIFY(m_ftp);
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("FtpHostIP"), m_ftp->host());
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("FtpUserName"), m_ftp->user());
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("FtpPassword"), m_ftp->password());
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("SendDir"), QStringLiteral("/up"));
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("GetDir"), QStringLiteral("/down"));
+        QVERIFY(m_ftp->mkdir(QStringLiteral("up")));
+        QVERIFY(m_ftp->mkdir(QStringLiteral("down")));
+        const QDate day = QDate::currentDate().addDays(1);
+        const QString stamp = day.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" 00:00:00");
+        const QString header = QStringLiteral("StoreID,OrderDate,OrderNo,MatName,Qty,Remark\r\n");
+        QVERIFY(m_ftp->writeFile(QStringLiteral("down/MatOrder.txt"),
+                                 CodePage::toLegacy(header + QStringLiteral("'TP001','%1','1','高麗菜',3,''\r\n").arg(stamp))));
+        // A delivery file with only another store's lines, beside the one fetched: its import
+        // ends in a notice.
+        const QString otherStore = dat() + QStringLiteral("/other.txt");
+        {
+            QFile f(otherStore);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(CodePage::toLegacy(header + QStringLiteral("'TP002','%1','1','白米',9,''\r\n").arg(stamp)));
+        }
+
+        demo("handover");
+        resetProcessState();
+        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
+        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        QtUiHost host;
+        setUiHost(&host);
+        const auto restore = qScopeGuard([] { setUiHost(nullptr); });
+        QVERIFY(Main());
+        fmZHQ701 *w = MainWindow();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QLineEdit *date = child<QLineEdit>(*w, "txtOPDate");
+        QLineEdit *type = child<QLineEdit>(*w, "txtMatType");
+        IndexTab *tabs = child<IndexTab>(*w, "tabPage");
+        const QString dayText = day.toString(QStringLiteral("yyyy/MM/dd"));
+        Answers answers;
+
+        for (int use = 1; use <= 3; ++use) {
+            const QString n = QString::number(use);
+            // Calendar: the day it opens on, taken by Enter.
+            date->clear();
+            answers.expect(pressReturn);
+            RUN(*w, answers, {QStringLiteral("frmFgDate")}, [&] { doubleClick(date); });
+            QVERIFY2(!DBDateSave(date->text()).isEmpty(), qPrintable(date->text()));
+
+            // List picker: the first category, tapped.
+            type->clear();
+            answers.expect([](QWidget *m) { clickCell(m->findChild<Sheet *>(), 0, 0); });
+            RUN(*w, answers, {QStringLiteral("frmPickF1")}, [&] { doubleClick(type); });
+            QVERIFY(!type->text().isEmpty());
+            type->clear();
+
+            // Message box: a load without a date.
+            date->clear();
+            answers.expect(pressReturn);
+            RUN(*w, answers, {QStringLiteral("QMessageBox")},
+                [&] { QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton); });
+            QCOMPARE(tabs->currentPage(), int(fmZHQ701::PageSetup));
+
+            // Keypad: a quantity of the movement sheet.
+            date->setText(dayText);
+            QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
+            QCOMPARE(tabs->currentPage(), int(fmZHQ701::PageMovement));
+            Sheet *fgEdit = child<Sheet>(*w, "fgEdit");
+            answers.expect([&](QWidget *m) { QTest::keyClicks(keyTarget(m), n + u'\r'); });
+            RUN(*w, answers, {QStringLiteral("frmNumKey")}, [&] { clickCell(fgEdit, 0, 3); });
+            QCOMPARE(fgEdit->textMatrix(1, 3), n);
+
+            // Preview: a new window each time, which takes input and closes.
+            QTest::mouseClick(child<QPushButton>(*w, "cmdPrint"), Qt::LeftButton);
+            QList<frmPrint *> previews = w->findChildren<frmPrint *>();
+            QCOMPARE(previews.size(), 1);
+            QVERIFY(previews.first()->isVisible());
+            QVERIFY(previews.first()->isEnabled());
+            QTest::mouseClick(child<QPushButton>(*previews.first(), "cmdExit"), Qt::LeftButton);
+            QTRY_VERIFY(w->findChildren<frmPrint *>().isEmpty());
+            QVERIFY(tabs->setCurrentPage(fmZHQ701::PageSetup));
+
+            // The order of the day, by the keypad, then the exchange: two confirmation boxes
+            // while the window is disabled, the order file sent.
+            QTest::mouseClick(child<QPushButton>(*w, "cmdOrder"), Qt::LeftButton);
+            QCOMPARE(tabs->currentPage(), int(fmZHQ701::PageOrder));
+            Sheet *fgOrder = child<Sheet>(*w, "fgOrder");
+            answers.expect([&](QWidget *m) { QTest::keyClicks(keyTarget(m), n + u'\r'); });
+            RUN(*w, answers, {QStringLiteral("frmNumKey")}, [&] { clickCell(fgOrder, 0, 3); });
+            QTest::mouseClick(child<QPushButton>(*w, "cmdSaveOrder"), Qt::LeftButton);
+            QVERIFY(!fgOrder->isEditable());
+            QVERIFY(tabs->setCurrentPage(fmZHQ701::PageSetup));
+            const QString file = QStringLiteral("DDMO%1_TP001.txt").arg(day.toString(QStringLiteral("yyyyMMdd")));
+            QFile::remove(m_ftp->path(QStringLiteral("up/") + file));
+            QStringList sures;
+            for (int i = 0; i < 2; ++i)
+                answers.expect([&](QWidget *m) {
+                    sures << qobject_cast<frmSure *>(m)->messageText();
+                    pressReturn(m);
+                });
+            RUN(*w, answers, {QStringLiteral("frmSure"), QStringLiteral("frmSure")},
+                [&] { QTest::mouseClick(child<QPushButton>(*w, "cmdSendZHQ"), Qt::LeftButton); });
+            QCOMPARE(sures, (QStringList{QStringLiteral("收到配送檔:MatOrder.txt,"), QStringLiteral("傳送訂貨檔完成:") + file}));
+            const QString ordered = u'\'' + fgOrder->textMatrix(1, 1) + QStringLiteral("',") + n + u',';
+            QVERIFY2(m_ftp->readFile(QStringLiteral("up/") + file).contains(CodePage::toLegacy(ordered)), qPrintable(ordered));
+
+            // File dialog: the other store's file, typed; its import ends in a notice.
+            QVERIFY(tabs->setCurrentPage(fmZHQ701::PageDelivery));
+            answers.expect([&](QWidget *m) {
+                // The name box opens on the current file's name.
+                QTest::keyClick(keyTarget(m), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(keyTarget(m), QStringLiteral("other.txt\r"));
+            });
+            RUN(*w, answers, {QStringLiteral("QFileDialog")},
+                [&] { QTest::mouseClick(child<QPushButton>(*w, "cmdSelectFile"), Qt::LeftButton); });
+            QCOMPARE(child<QLineEdit>(*w, "txtSendFileDir")->text(), otherStore);
+            answers.expect([](QWidget *m) { QTest::keyClick(keyTarget(m), Qt::Key_Escape); });
+            RUN(*w, answers, {QStringLiteral("frmMsg")},
+                [&] { QTest::mouseClick(child<QPushButton>(*w, "cmdImportSendFile"), Qt::LeftButton); });
+            QVERIFY(tabs->setCurrentPage(fmZHQ701::PageSetup));
+        }
+    }
+};
+
+QTEST_MAIN(TestFlowReuse)
+#include "tst_flow_reuse.moc"
