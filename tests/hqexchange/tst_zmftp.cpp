@@ -243,33 +243,55 @@ private slots:
     }
 
     // A line that keeps a few bytes moving never trips the low-speed bound: the step's deadline
-    // ends it, the status line having shown how far it came.
-    void slowFetchEndsAtItsDeadline()
+    // ends it, either way, the status line having shown how far it came. Nothing is left under
+    // the file's name, here or at headquarters.
+    void slowTransferEndsAtItsDeadline_data()
     {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("get") << "get";
+        QTest::newRow("send") << "send";
+    }
+
+    void slowTransferEndsAtItsDeadline()
+    {
+        QFETCH(QString, op);
         ScriptedUi ui;
         FtpTimeouts bounds{3000, 5000, 3000, 1, 5};
         bounds.deadlineMinMs = 2000;
         bounds.deadlineBytesPerSecond = 1000;
         FtpClient::setDefaultTimeoutsForTest(bounds);
         QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, QByteArray(600, 'x')));
+        QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "earlier order"));
         writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
-        QVERIFY(m_ftp->trickleDownloads(3));
-        const auto full = qScopeGuard([&] { m_ftp->trickleDownloads(0); });
+        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        writeBytes(local, QByteArray(600, 'y'));
+        QVERIFY(m_ftp->trickleTransfers(3));
+        const auto full = qScopeGuard([&] { m_ftp->trickleTransfers(0); });
         QString rtnMsg;
         QString list = u"keep,"_qs;
         QStringList status;
-        QVERIFY(!ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg, [&](const QString &s) { status << s; }));
-        QCOMPARE(rtnMsg, u"接收檔案逾時:MatOrder1.txt"_qs);
-        QCOMPARE(list, u"keep,"_qs);
-        QCOMPARE(readBytes(m_dat + u"/MatOrder1.txt"_qs), QByteArray("earlier copy"));
-        QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden), QStringList{u"MatOrder1.txt"_qs});
-        QVERIFY2(runLog().endsWith(u" => 接收檔案逾時:MatOrder1.txt\r\n"_qs), qPrintable(runLog()));
-        // The listing, then the file as it starts and how far it came.
-        QVERIFY2(status.size() >= 3, qPrintable(status.join(u'|')));
-        QVERIFY2(status[0].startsWith(u"讀取下載目錄 "_qs), qPrintable(status[0]));
-        QCOMPARE(status[1], u"接收檔案: MatOrder1.txt"_qs);
-        for (const QString &text : status.mid(2))
-            QVERIFY2(text.startsWith(u"接收檔案: MatOrder1.txt "_qs) && text.endsWith(u'%'), qPrintable(text));
+        const auto show = [&](const QString &s) { status << s; };
+        QString message;
+        if (op == u"get") {
+            QVERIFY(!ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg, show));
+            message = u"接收檔案逾時:MatOrder1.txt"_qs;
+            QCOMPARE(list, u"keep,"_qs);
+            QCOMPARE(readBytes(m_dat + u"/MatOrder1.txt"_qs), QByteArray("earlier copy"));
+            QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden), QStringList{u"MatOrder1.txt"_qs});
+            // The listing, then the file as it starts and how far it came.
+            QVERIFY2(status.size() >= 3, qPrintable(status.join(u'|')));
+            QVERIFY2(status[0].startsWith(u"讀取下載目錄 "_qs), qPrintable(status[0]));
+            QCOMPARE(status[1], u"接收檔案: MatOrder1.txt"_qs);
+            for (const QString &text : status.mid(2))
+                QVERIFY2(text.startsWith(u"接收檔案: MatOrder1.txt "_qs) && text.endsWith(u'%'), qPrintable(text));
+        } else {
+            QVERIFY(!ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg, show));
+            message = u"傳送檔案逾時:DDMO20240131_S001.txt"_qs;
+            QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), QByteArray("earlier order"));
+            QVERIFY2(!status.isEmpty() && status[0] == u"傳送檔案: DDMO20240131_S001.txt"_qs, qPrintable(status.join(u'|')));
+        }
+        QCOMPARE(rtnMsg, message);
+        QVERIFY2(runLog().endsWith(u" => "_qs + message + u"\r\n"_qs), qPrintable(runLog()));
         QVERIFY(ui.shownTexts().isEmpty());
     }
 

@@ -140,7 +140,7 @@ bool control(const FtpServer &server, const QString &relative, const QByteArray 
 }
 }
 
-bool FtpServer::trickleDownloads(int bytesPerSecond) const
+bool FtpServer::trickleTransfers(int bytesPerSecond) const
 {
     return control(*this, u".trickle"_qs, bytesPerSecond > 0 ? QByteArray::number(bytesPerSecond) + '\n' : QByteArray());
 }

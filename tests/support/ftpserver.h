@@ -41,9 +41,9 @@ public:
     // Every later transfer, either way, is cut after bytes as a dropped link cuts it (both
     // connections close, no reply); a negative count lets them whole again.
     bool cutTransfersAfter(qint64 bytes) const;
-    // Every later file download goes at about bytesPerSecond, as a stalling line sends it;
-    // 0 lets them go at full speed again. Listings go at full speed.
-    bool trickleDownloads(int bytesPerSecond) const;
+    // Every later file transfer, either way, goes at about bytesPerSecond, as a stalling line
+    // carries it; 0 lets them go at full speed again. Listings go at full speed.
+    bool trickleTransfers(int bytesPerSecond) const;
     // The listing of folder never ends: Names an endless run of short names, Line one name
     // that never ends; Off lists the folder again.
     enum class Endless { Off, Names, Line };

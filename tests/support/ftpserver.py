@@ -9,8 +9,8 @@ While ROOT holds a file ".cut-after" with a number N, every file transfer (downl
 is cut after N bytes as a dropped link would cut it (listings go whole): the data connection
 and the control connection close without a reply.
 
-While ROOT holds a file ".trickle" with a number N, every file download goes at about N bytes a
-second, as a stalling line would send it.
+While ROOT holds a file ".trickle" with a number N, every file transfer (download or upload)
+goes at about N bytes a second, as a stalling line would carry it (listings go at full speed).
 
 A folder holding a file ".endless-listing" has a listing (NLST) that never ends: with "names"
 in the file, an endless run of short names; with "line", one name that never ends.
@@ -92,8 +92,8 @@ class TestHandler(FTPHandler):
 
 class CuttingDTP(ThrottledDTPHandler):
     def __init__(self, sock, cmd_channel):
-        # Read here, before the base class sizes its buffers by it.
-        self.write_limit = number_in(TRICKLE) or 0
+        # Read here, before the base class sizes its buffers by them.
+        self.write_limit = self.read_limit = number_in(TRICKLE) or 0
         super().__init__(sock, cmd_channel)
         self.cut = cut_after()
 
