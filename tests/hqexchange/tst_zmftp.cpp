@@ -323,23 +323,32 @@ private slots:
         QCOMPARE(FtpClient::deadlineMs(bounds, bytes), deadlineMs);
     }
 
-    // A listing that never ends is given up at its cap with its own message; nothing is fetched.
+    // A listing that never ends is given up, at its cap or its deadline, with its own message;
+    // nothing is fetched.
     void endlessListingIsCapped_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::newRow("endless names") << int(FtpServer::Endless::Names);
-        QTest::newRow("one endless name") << int(FtpServer::Endless::Line);
+        QTest::addColumn<QString>("message");
+        const QString tooLong = u"下載目錄的檔案清單過長, 請總公司清理下載目錄:/down"_qs;
+        QTest::newRow("endless names") << int(FtpServer::Endless::Names) << tooLong;
+        QTest::newRow("one endless name") << int(FtpServer::Endless::Line) << tooLong;
+        QTest::newRow("slow endless names") << int(FtpServer::Endless::Slow) << u"讀取下載目錄逾時:/down"_qs;
     }
 
     void endlessListingIsCapped()
     {
         QFETCH(int, kind);
+        QFETCH(QString, message);
         ScriptedUi ui;
+        FtpTimeouts bounds{3000, 5000, 3000, 1, 5};
+        bounds.deadlineMinMs = 2000;
+        bounds.deadlineBytesPerSecond = 1000;
+        FtpClient::setDefaultTimeoutsForTest(bounds);
         QVERIFY(m_ftp->setEndlessListing(u"down"_qs, FtpServer::Endless(kind)));
         QString rtnMsg;
         QString list = u"keep,"_qs;
         QVERIFY(!ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg));
-        QCOMPARE(rtnMsg, u"下載目錄的檔案清單過長, 請總公司清理下載目錄:/down"_qs);
+        QCOMPARE(rtnMsg, message);
         QCOMPARE(list, u"keep,"_qs);
         QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden), QStringList());
         QVERIFY(ui.shownTexts().isEmpty());

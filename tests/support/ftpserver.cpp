@@ -147,7 +147,10 @@ bool FtpServer::trickleTransfers(int bytesPerSecond) const
 
 bool FtpServer::setEndlessListing(const QString &folder, Endless kind) const
 {
-    const QByteArray mode = kind == Endless::Names ? "names\n" : kind == Endless::Line ? "line\n" : QByteArray();
+    const QByteArray mode = kind == Endless::Names ? "names\n"
+                            : kind == Endless::Line ? "line\n"
+                            : kind == Endless::Slow ? "slow\n"
+                                                    : QByteArray();
     return control(*this, folder + u"/.endless-listing"_qs, mode);
 }
 

@@ -13,7 +13,8 @@ While ROOT holds a file ".trickle" with a number N, every file transfer (downloa
 goes at about N bytes a second, as a stalling line would carry it (listings go at full speed).
 
 A folder holding a file ".endless-listing" has a listing (NLST) that never ends: with "names"
-in the file, an endless run of short names; with "line", one name that never ends.
+in the file, an endless run of short names; with "line", one name that never ends; with
+"slow", short names at a few bytes a second.
 
 While ROOT holds a file ".no-replace-rename", a rename (RNTO) onto an existing file fails, as on
 servers that never replace a file by a rename.
@@ -74,6 +75,9 @@ class EndlessListing:
     def more(self):
         if self.mode == "line":
             return b"x" * 65536
+        if self.mode == "slow":
+            self.count += 1
+            return b"MatOrder%09d.txt\r\n" % self.count
         chunk = b"".join(b"MatOrder%09d.txt\r\n" % (self.count + i) for i in range(2000))
         self.count += 2000
         return chunk
@@ -86,6 +90,9 @@ class TestHandler(FTPHandler):
             with open(endless, encoding="ascii") as f:
                 mode = f.read().strip()
             self.push_dtp_data(EndlessListing(mode), isproducer=True, cmd="NLST")
+            if mode == "slow" and self.data_channel is not None:
+                self.data_channel.write_limit = 3
+                self.data_channel.slow_listing = True
             return path
         return super().ftp_NLST(path)
 
@@ -108,8 +115,8 @@ class CuttingDTP(ThrottledDTPHandler):
         return self.cut is not None and self.file_obj is not None
 
     def send(self, data):
-        # Only files trickle: a listing goes at full speed.
-        if self.file_obj is None and self.write_limit:
+        # Only files trickle: a listing goes at full speed, unless it is the slow one.
+        if self.file_obj is None and self.write_limit and not getattr(self, "slow_listing", False):
             limit, self.write_limit = self.write_limit, 0
             try:
                 return super().send(data)
