@@ -18,7 +18,7 @@ struct FtpTimeouts
     // Every step ends by its deadline: deadlineMinMs, and one second more for every
     // deadlineBytesPerSecond bytes of its file (or listing), as far as they are known.
     int deadlineMinMs = 30000;
-    long deadlineBytesPerSecond = 8192; // 64 kbit/s, the slowest line a store still has
+    long deadlineBytesPerSecond = 8192; // 64 kbit/s: slower than any line worth waiting for
 };
 
 // Why a step failed, where the caller tells it apart.
@@ -86,8 +86,8 @@ public:
     void close();
 
     static bool matchesPattern(const QString &name, const QString &pattern);
-    // The name an upload of remoteName travels under: no pattern of a file name that ends in
-    // an extension matches it.
+    // The name an upload of remoteName travels under: "~" + remoteName + ".part", which a
+    // pattern for finished files (such as "DDMO*.txt") does not match.
     static QString partName(const QString &remoteName);
     // The time a step may take for a file (or listing) of bytes bytes: never less than
     // the minimum, never overflowing.
