@@ -290,7 +290,6 @@ struct FtpClient::Impl
     Progress progress;
     QString currentFile;
     QElapsedTimer started;   // since the step began
-    qint64 knownBytes = 0;   // the step's file size when known before it starts
     bool timedOut = false;
     // The current folder: absolute when it starts from "/", else from the login folder.
     bool absolute = false;
@@ -311,9 +310,9 @@ struct FtpClient::Impl
         return url;
     }
 
-    // Also ends the step at its deadline, which grows with the bytes the file is known to have
-    // (its size, or what has come so far): a line that keeps a few bytes moving would
-    // otherwise never trip the low-speed bound.
+    // Also ends the step at its deadline, which grows with the bytes that have moved, not with
+    // a size the server announces: a line that keeps a few bytes moving would otherwise never
+    // trip the low-speed bound.
     static int onProgress(void *self, curl_off_t total, curl_off_t done, curl_off_t upTotal, curl_off_t upDone)
     {
         auto *d = static_cast<Impl *>(self);
@@ -322,7 +321,7 @@ struct FtpClient::Impl
         const qint64 n = up ? upDone : done;
         if (d->progress)
             d->progress(d->currentFile, n, t);
-        if (d->started.elapsed() > FtpClient::deadlineMs(d->timeouts, qMax(qMax(t, n), d->knownBytes))) {
+        if (d->started.elapsed() > FtpClient::deadlineMs(d->timeouts, n)) {
             d->timedOut = true;
             return 1;
         }
@@ -333,7 +332,6 @@ struct FtpClient::Impl
     // step's file size when known now (0 for the steps that move none), -1 when not.
     void prepare(const QByteArray &url, qint64 bytes = 0)
     {
-        knownBytes = qMax<qint64>(bytes, 0);
         const CurlLib &lib = *curlLib();
         lib.easy_reset(curl);
         lib.easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -355,7 +353,7 @@ struct FtpClient::Impl
         lib.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(timeouts.lowSpeedSeconds));
         // A second bound beside the progress callback's, a little later, should libcurl call
         // nothing back; only where the size is known before the step.
-        const qint64 limit = FtpClient::deadlineMs(timeouts, knownBytes);
+        const qint64 limit = FtpClient::deadlineMs(timeouts, qMax<qint64>(bytes, 0));
         if (bytes >= 0 && limit < std::numeric_limits<long>::max() / 2)
             lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limit + limit / 10 + 1000));
         lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);

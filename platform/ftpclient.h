@@ -16,7 +16,9 @@ struct FtpTimeouts
     long lowSpeedBytes = 1;   // a transfer slower than this many bytes a second ...
     int lowSpeedSeconds = 30; // ... for this long is given up
     // Every step ends by its deadline: deadlineMinMs, and one second more for every
-    // deadlineBytesPerSecond bytes of its file (or listing), as far as they are known.
+    // deadlineBytesPerSecond bytes of its file (or listing) that have moved. A whole file thus
+    // has minimum + size / rate; a step that falls behind the rate on average, once the
+    // minimum is spent, ends however large a size the server announces.
     int deadlineMinMs = 30000;
     long deadlineBytesPerSecond = 8192; // 64 kbit/s: slower than any line worth waiting for
 };

@@ -243,8 +243,9 @@ private slots:
     }
 
     // A line that keeps a few bytes moving never trips the low-speed bound: the step's deadline
-    // ends it, either way, the status line having shown how far it came. Nothing is left under
-    // the file's name, here or at headquarters.
+    // ends it, either way, the status line having shown how far it came; a large size that the
+    // server announces does not stretch it. Nothing is left under the file's name, here or at
+    // headquarters.
     void slowTransferEndsAtItsDeadline_data()
     {
         QTest::addColumn<QString>("op");
@@ -260,7 +261,7 @@ private slots:
         bounds.deadlineMinMs = 2000;
         bounds.deadlineBytesPerSecond = 1000;
         FtpClient::setDefaultTimeoutsForTest(bounds);
-        QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, QByteArray(600, 'x')));
+        QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, QByteArray(600000, 'x')));
         QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "earlier order"));
         writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
         const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
