@@ -126,6 +126,10 @@ bool SaveRST2CSV(Recordset &rst, const QString &path)
     try {
         if (rst.eof())
             return result;
+        // QSaveFile writes through a symbolic link to its target: the link goes instead, so that
+        // nothing outside the folder is written.
+        if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+            throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法取代連結 %1").arg(path));
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));

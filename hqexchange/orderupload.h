@@ -23,8 +23,8 @@ QString DatFolder();
 // its column type (text quoted by QuotStr, dates 'YYYY/MM/DD hh:mm:ss' or NULL, numbers as
 // plain number text, 0 when missing). A first column named RNO is left out. A comma inside a
 // value becomes "，" and a line break a blank, so every line keeps its fields. The file is
-// replaced only once complete. False when rst has no rows (no file is made) or on a failure
-// (reported under "SaveRST2CSV").
+// replaced only once complete; a symbolic link at path is replaced, its target never written.
+// False when rst has no rows (no file is made) or on a failure (reported under "SaveRST2CSV").
 bool SaveRST2CSV(Recordset &rst, const QString &path);
 // True when path names an existing folder.
 bool FolderExists(const QString &path);

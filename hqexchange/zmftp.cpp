@@ -4,6 +4,7 @@
 #include "settingsstore.h"
 #include "uihost.h"
 
+#include <QElapsedTimer>
 #include <QList>
 
 namespace {
@@ -12,21 +13,42 @@ QString setting(const QString &key)
     return SettingsStore::get(kFtpSettingsApp, kFtpSettingsSection, key);
 }
 
-// A client on the settings' server whose progress keeps the windows painted and names each
-// file once on the status line.
+// How far a file or listing is: its share when its size is known, else what has come; empty
+// before anything is known.
+QString howFar(qint64 done, qint64 total)
+{
+    if (total > 0)
+        return u' ' + QString::number(qBound(qint64(0), done * 100 / total, qint64(100))) + u'%';
+    if (done > 0)
+        return u' ' + QString::number((done + 1023) / 1024) + QStringLiteral(" KB");
+    return QString();
+}
+
+// A client on the settings' server whose progress keeps the windows painted and shows on the
+// status line which file moves and how far it is: a few times a second at most, so that the
+// line does not repaint for every block, and always as a file starts and ends.
 struct Session
 {
     FtpClient ftp;
+    QString shownText;
     QString shownFile;
+    QElapsedTimer sinceShown;
 
     Session(const QString &verb, const FtpStatusLine &status)
         : ftp(setting(QStringLiteral("FtpHostIP")), setting(QStringLiteral("FtpUserName")),
               setting(QStringLiteral("FtpPassword")))
     {
-        ftp.setProgress([this, verb, status](const QString &file, qint64, qint64) {
-            if (status && !file.isEmpty() && file != shownFile) {
-                shownFile = file;
-                status(verb + file);
+        ftp.setProgress([this, verb, status](const QString &file, qint64 done, qint64 total) {
+            if (status) {
+                const QString text = file.isEmpty() ? (done > 0 ? QStringLiteral("讀取下載目錄") + howFar(done, 0) : QString())
+                                                    : verb + file + howFar(done, total);
+                const bool edge = file != shownFile || (total > 0 && done >= total);
+                if (!text.isEmpty() && text != shownText && (edge || !sinceShown.isValid() || sinceShown.elapsed() >= 250)) {
+                    shownText = text;
+                    shownFile = file;
+                    sinceShown.start();
+                    status(text);
+                }
             }
             ui().processEvents();
         });
@@ -80,8 +102,13 @@ bool ZMFTPSend(const QString &pvLocalFile, const QString &pvRemoteFile, QString 
         QString msg = s.open();
         if (msg.isEmpty() && !s.ftp.changeDir(sendDir).ok)
             msg = QStringLiteral("無法CD到上傳目錄:") + sendDir;
-        if (msg.isEmpty() && !s.ftp.put(pvLocalFile, pvRemoteFile).ok)
-            msg = QStringLiteral("無法存取檔案");
+        if (msg.isEmpty()) {
+            const FtpResult put = s.ftp.put(pvLocalFile, pvRemoteFile);
+            if (put.stop == FtpStop::TimedOut)
+                msg = QStringLiteral("傳送檔案逾時:") + pvRemoteFile;
+            else if (!put.ok)
+                msg = QStringLiteral("無法存取檔案");
+        }
         if (msg.isEmpty())
             result = true;
         else
@@ -105,22 +132,29 @@ bool ZMFTPGet(const QString &pvLocalDir, const QString &pvPattern, QString &pvFi
         QList<FtpName> names;
         if (msg.isEmpty()) {
             QList<FtpName> listed;
-            const bool listedOk = s.ftp.listNames(pvPattern, &listed).ok;
+            const FtpResult listing = s.ftp.listNames(pvPattern, &listed);
             for (const FtpName &entry : std::as_const(listed)) {
                 if (plainFileName(entry.name))
                     names << entry;
                 else
                     WriteLog(QStringLiteral("略過不合法的下載檔名: ") + printable(entry.name));
             }
-            if (!listedOk || names.isEmpty())
+            if (listing.stop == FtpStop::ListingTooLong)
+                msg = QStringLiteral("下載目錄的檔案清單過長, 請總公司清理下載目錄:") + getDir;
+            else if (listing.stop == FtpStop::TimedOut)
+                msg = QStringLiteral("讀取下載目錄逾時:") + getDir;
+            else if (!listing.ok || names.isEmpty())
                 msg = QStringLiteral("沒有下載檔案..");
         }
         if (msg.isEmpty()) {
             for (const FtpName &entry : std::as_const(names)) {
-                if (!s.ftp.get(entry, pvLocalDir + u'/' + GetFileName(entry.name)).ok) {
+                const FtpResult got = s.ftp.get(entry, pvLocalDir + u'/' + GetFileName(entry.name));
+                if (got.stop == FtpStop::TimedOut)
+                    msg = QStringLiteral("接收檔案逾時:") + printable(entry.name);
+                else if (!got.ok)
                     msg = QStringLiteral("無法存取檔案");
+                if (!msg.isEmpty())
                     break;
-                }
                 pvFileList += entry.name + u',';
             }
         }

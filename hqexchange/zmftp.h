@@ -6,19 +6,24 @@
 // application "ZMSendZHQ", section "FTP" (FtpHostIP, FtpUserName, FtpPassword, SendDir, GetDir),
 // read afresh by every call. Each call opens its own connection and closes it again. A failure
 // returns false, writes its message to the run log and puts it into pvRtnMsg, which is left
-// alone otherwise. status, when given, is told which file moves; windows repaint meanwhile.
+// alone otherwise. status, when given, is told which file moves and how far it is (a few times
+// a second at most); windows repaint meanwhile. Every step ends by its deadline (FtpClient),
+// which grows with its file's size; a timed-out transfer names its file in the message.
 
 using FtpStatusLine = std::function<void(const QString &text)>;
 
 inline const QString kFtpSettingsApp = QStringLiteral("ZMSendZHQ");
 inline const QString kFtpSettingsSection = QStringLiteral("FTP");
 
-// Puts pvLocalFile into SendDir under the bare name pvRemoteFile.
+// Puts pvLocalFile into SendDir under the bare name pvRemoteFile. The name is given only to the
+// whole file: a transfer cut short leaves whatever the server held under it before.
 bool ZMFTPSend(const QString &pvLocalFile, const QString &pvRemoteFile, QString &pvRtnMsg,
                const FtpStatusLine &status = {});
 // Fetches every file of GetDir whose name matches pvPattern into pvLocalDir, replacing local
 // copies, and appends each name and "," to pvFileList. Names that are not plain file names
-// (empty, holding "/", "\" or control characters, "." or "..") are skipped and logged.
+// (empty, holding "/", "\" or control characters, "." or "..") are skipped and logged. A listing
+// too long for any real folder fails with its own message. A local symbolic link in the way is
+// replaced by the fetched file; its target is never written.
 bool ZMFTPGet(const QString &pvLocalDir, const QString &pvPattern, QString &pvFileList, QString &pvRtnMsg,
               const FtpStatusLine &status = {});
 // The text after the last "/" or "\" of path; path itself when it has neither.

@@ -1,15 +1,22 @@
 #include "ftpclient.h"
 #include "codepage.h"
-#include "savefile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
+#include <QTemporaryFile>
 
+#include <cstdio>
+#include <cstring>
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <limits>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 std::optional<FtpTimeouts> g_testTimeouts;
@@ -25,6 +32,8 @@ struct CurlLib
     decltype(&::curl_easy_perform) easy_perform = nullptr;
     decltype(&::curl_easy_strerror) easy_strerror = nullptr;
     decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
 
     bool load()
     {
@@ -38,7 +47,8 @@ struct CurlLib
         return sym(global_init, "curl_global_init") && sym(easy_init, "curl_easy_init")
             && sym(easy_reset, "curl_easy_reset") && sym(easy_setopt, "curl_easy_setopt")
             && sym(easy_perform, "curl_easy_perform") && sym(easy_strerror, "curl_easy_strerror")
-            && sym(easy_cleanup, "curl_easy_cleanup");
+            && sym(easy_cleanup, "curl_easy_cleanup") && sym(slist_append, "curl_slist_append")
+            && sym(slist_free_all, "curl_slist_free_all");
     }
 };
 
@@ -125,6 +135,149 @@ QString decodeName(const QByteArray &raw)
         return utf8;
     return CodePage::fromLegacy(raw);
 }
+
+// '*' any run, '?' one character, letter case ignored.
+QRegularExpression patternExpression(const QString &pattern)
+{
+    QString re;
+    for (const QChar c : pattern) {
+        if (c == u'*')
+            re += QStringLiteral(".*");
+        else if (c == u'?')
+            re += u'.';
+        else
+            re += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(re), QRegularExpression::CaseInsensitiveOption
+                                                                           | QRegularExpression::DotMatchesEverythingOption);
+}
+
+// FTP commands for one step, freed with it.
+class Commands
+{
+public:
+    explicit Commands(const QList<QByteArray> &lines)
+    {
+        for (const QByteArray &line : lines)
+            m_list = curlLib()->slist_append(m_list, line.constData());
+    }
+    ~Commands() { curlLib()->slist_free_all(m_list); }
+    Commands(const Commands &) = delete;
+    Commands &operator=(const Commands &) = delete;
+    curl_slist *list() const { return m_list; }
+
+private:
+    curl_slist *m_list = nullptr;
+};
+
+// The names of a listing as they come, line by line: only the matching ones are kept, and
+// the listing is given up once it is longer than any real folder's.
+struct ListingReader
+{
+    QRegularExpression pattern;
+    QList<FtpName> *names = nullptr;
+    QByteArray partial; // the line not yet ended
+    qint64 bytes = 0;
+    qsizetype count = 0;
+    bool tooLong = false;
+
+    void take(QByteArray line)
+    {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            return;
+        ++count;
+        const QString name = decodeName(line);
+        if (pattern.match(name).hasMatch())
+            names->append({name, line});
+    }
+
+    bool feed(const char *data, qsizetype size)
+    {
+        bytes += size;
+        if (bytes > FtpClient::kMaxListingBytes) {
+            tooLong = true;
+            return false;
+        }
+        const char *end = data + size;
+        for (const char *p = data; p < end;) {
+            const char *nl = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
+            if (!nl) {
+                partial.append(p, end - p);
+                break;
+            }
+            partial.append(p, nl - p);
+            take(std::exchange(partial, QByteArray()));
+            p = nl + 1;
+            if (count > FtpClient::kMaxListedNames) {
+                tooLong = true;
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+size_t readListing(char *data, size_t size, size_t count, void *reader)
+{
+    return static_cast<ListingReader *>(reader)->feed(data, qsizetype(size * count)) ? size * count : 0;
+}
+
+// The permissions a newly created file gets. Read, not set and set back as umask() would: that
+// would leave other threads' files open to all meanwhile.
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value);
+            }
+        }
+    }
+    return 0666 & ~mask;
+}
+
+// A new file beside the one it is to replace, made afresh (never through a link); rename()
+// then puts it in place of whatever the name held, a link included.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(const QString &path)
+        : m_path(path)
+        , m_file(QFileInfo(path).absolutePath() + u"/."_qs + QFileInfo(path).fileName() + u".XXXXXX"_qs)
+    {
+    }
+    bool open()
+    {
+        if (!m_file.open())
+            return false;
+        // A fetched file is an ordinary one, not private as a temporary file.
+        return ::fchmod(m_file.handle(), newFileMode()) == 0;
+    }
+    qint64 write(const char *data, qint64 size) { return m_file.write(data, size); }
+    // Puts the file in place once every byte is on the disk.
+    bool commit()
+    {
+        if (!m_file.flush() || ::fsync(m_file.handle()) != 0)
+            return false;
+        m_file.close();
+        if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0)
+            return false;
+        m_file.setAutoRemove(false);
+        return true;
+    }
+    QString errorString() const { return m_file.errorString(); }
+
+private:
+    QString m_path;
+    QTemporaryFile m_file; // removed unless committed
+};
 } // namespace
 
 struct FtpClient::Impl
@@ -136,6 +289,8 @@ struct FtpClient::Impl
     FtpTimeouts timeouts;
     Progress progress;
     QString currentFile;
+    QElapsedTimer started;   // since the step began
+    bool timedOut = false;
     // The current folder: absolute when it starts from "/", else from the login folder.
     bool absolute = false;
     QList<QByteArray> folder;
@@ -155,20 +310,27 @@ struct FtpClient::Impl
         return url;
     }
 
+    // Also ends the step at its deadline, which grows with the bytes that have moved, not with
+    // a size the server announces: a line that keeps a few bytes moving would otherwise never
+    // trip the low-speed bound.
     static int onProgress(void *self, curl_off_t total, curl_off_t done, curl_off_t upTotal, curl_off_t upDone)
     {
         auto *d = static_cast<Impl *>(self);
-        if (d->progress) {
-            if (upTotal > 0 || upDone > 0)
-                d->progress(d->currentFile, upDone, upTotal);
-            else
-                d->progress(d->currentFile, done, total);
+        const bool up = upTotal > 0 || upDone > 0;
+        const qint64 t = up ? upTotal : total;
+        const qint64 n = up ? upDone : done;
+        if (d->progress)
+            d->progress(d->currentFile, n, t);
+        if (d->started.elapsed() > FtpClient::deadlineMs(d->timeouts, n)) {
+            d->timedOut = true;
+            return 1;
         }
         return 0;
     }
 
-    // Every option a step needs, set afresh; the connection survives the reset.
-    void prepare(const QByteArray &url)
+    // Every option a step needs, set afresh; the connection survives the reset. bytes: the
+    // step's file size when known now (0 for the steps that move none), -1 when not.
+    void prepare(const QByteArray &url, qint64 bytes = 0)
     {
         const CurlLib &lib = *curlLib();
         lib.easy_reset(curl);
@@ -189,31 +351,42 @@ struct FtpClient::Impl
         lib.easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (timeouts.responseMs + 999) / 1000)));
         lib.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.lowSpeedBytes);
         lib.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(timeouts.lowSpeedSeconds));
+        // A second bound beside the progress callback's, a little later, should libcurl call
+        // nothing back; only where the size is known before the step.
+        const qint64 limit = FtpClient::deadlineMs(timeouts, qMax<qint64>(bytes, 0));
+        if (bytes >= 0 && limit < std::numeric_limits<long>::max() / 2)
+            lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limit + limit / 10 + 1000));
         lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
         lib.easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     }
 
-    FtpResult failure(int code, const QString &text) const
+    FtpResult failure(int code, const QString &text, FtpStop stop = FtpStop::Failed) const
     {
         QString error = text;
         if (!passwordText.isEmpty())
             error.replace(passwordText, QStringLiteral("***"));
-        return {false, code, error};
+        return {false, code, error, stop};
     }
 
     FtpResult perform()
     {
         errorBuffer[0] = '\0';
+        timedOut = false;
+        started.start();
         const CurlLib &lib = *curlLib();
         const CURLcode rc = lib.easy_perform(curl);
         if (rc == CURLE_OK)
             return {true, 0, QString()};
+        if (timedOut)
+            return failure(int(CURLE_OPERATION_TIMEDOUT),
+                           QStringLiteral("step took longer than its deadline (%1 ms)").arg(started.elapsed()),
+                           FtpStop::TimedOut);
         QString text = QString::fromUtf8(lib.easy_strerror(rc));
         if (errorBuffer[0])
             text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer);
-        return failure(int(rc), text);
+        return failure(int(rc), text, rc == CURLE_OPERATION_TIMEDOUT ? FtpStop::TimedOut : FtpStop::Failed);
     }
 
     // Steps fail alike when there is no handle or the host text is unusable.
@@ -301,15 +474,9 @@ size_t readFile(char *buffer, size_t size, size_t count, void *file)
     return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
 }
 
-size_t appendBytes(char *data, size_t size, size_t count, void *out)
-{
-    static_cast<QByteArray *>(out)->append(data, qsizetype(size * count));
-    return size * count;
-}
-
 size_t writeFile(char *data, size_t size, size_t count, void *file)
 {
-    const qint64 n = static_cast<QSaveFile *>(file)->write(data, qint64(size * count));
+    const qint64 n = static_cast<ReplacingFile *>(file)->write(data, qint64(size * count));
     return n == qint64(size * count) ? size_t(n) : 0;
 }
 }
@@ -318,17 +485,34 @@ FtpResult FtpClient::put(const QString &localFile, const QString &remoteName)
 {
     if (auto bad = d->unusable())
         return *bad;
+    if (remoteName.contains(u'\r') || remoteName.contains(u'\n'))
+        return d->failure(int(CURLE_URL_MALFORMAT), QStringLiteral("no usable remote name"));
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly))
         return d->failure(int(CURLE_READ_ERROR), QStringLiteral("cannot read %1: %2").arg(localFile, file.errorString()));
-    d->prepare(d->folderUrl(d->absolute, d->folder) + remoteName.toUtf8().toPercentEncoding());
+    const QByteArray part = partName(remoteName).toUtf8();
+    const QByteArray whole = remoteName.toUtf8();
+    const QByteArray folder = d->folderUrl(d->absolute, d->folder);
+    // The rename follows the stored file's last reply on the same connection and folder.
+    const Commands rename({"RNFR " + part, "RNTO " + whole});
+    d->prepare(folder + part.toPercentEncoding(), file.size());
     curlLib()->easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
     curlLib()->easy_setopt(d->curl, CURLOPT_READFUNCTION, &readFile);
     curlLib()->easy_setopt(d->curl, CURLOPT_READDATA, &file);
     curlLib()->easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curlLib()->easy_setopt(d->curl, CURLOPT_POSTQUOTE, rename.list());
     d->currentFile = remoteName;
     FtpResult r = d->perform();
     d->currentFile.clear();
+    if (r.code == int(CURLE_QUOTE_ERROR)) {
+        // Stored whole, but the server renames onto no existing file: the earlier file goes
+        // first (no error when there was none).
+        const Commands replace({"*DELE " + whole, "RNFR " + part, "RNTO " + whole});
+        d->prepare(folder);
+        curlLib()->easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+        curlLib()->easy_setopt(d->curl, CURLOPT_POSTQUOTE, replace.list());
+        r = d->perform();
+    }
     return r;
 }
 
@@ -336,24 +520,25 @@ FtpResult FtpClient::listNames(const QString &pattern, QList<FtpName> *names)
 {
     if (auto bad = d->unusable())
         return *bad;
-    QByteArray listing;
-    d->prepare(d->folderUrl(d->absolute, d->folder));
+    ListingReader reader;
+    reader.pattern = patternExpression(pattern);
+    QList<FtpName> found;
+    reader.names = &found;
+    d->prepare(d->folderUrl(d->absolute, d->folder), -1);
     curlLib()->easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
-    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &appendBytes);
-    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEDATA, &listing);
+    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &readListing);
+    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEDATA, &reader);
     d->currentFile.clear();
     FtpResult r = d->perform();
+    if (reader.tooLong)
+        return d->failure(int(CURLE_WRITE_ERROR),
+                          QStringLiteral("listing longer than %1 names or %2 bytes").arg(kMaxListedNames).arg(kMaxListingBytes),
+                          FtpStop::ListingTooLong);
     if (!r.ok)
         return r;
-    for (QByteArray line : listing.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        const QString name = decodeName(line);
-        if (matchesPattern(name, pattern))
-            names->append({name, line});
-    }
+    if (!reader.partial.isEmpty())
+        reader.take(reader.partial);
+    *names += found;
     return r;
 }
 
@@ -361,20 +546,18 @@ FtpResult FtpClient::get(const FtpName &remote, const QString &localPath)
 {
     if (auto bad = d->unusable())
         return *bad;
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly))
+    ReplacingFile file(localPath);
+    if (!file.open())
         return d->failure(int(CURLE_WRITE_ERROR), QStringLiteral("cannot write %1: %2").arg(localPath, file.errorString()));
-    d->prepare(d->folderUrl(d->absolute, d->folder) + remote.raw.toPercentEncoding());
+    d->prepare(d->folderUrl(d->absolute, d->folder) + remote.raw.toPercentEncoding(), -1);
     curlLib()->easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &writeFile);
     curlLib()->easy_setopt(d->curl, CURLOPT_WRITEDATA, &file);
     d->currentFile = remote.name;
     FtpResult r = d->perform();
     d->currentFile.clear();
-    if (!r.ok) {
-        file.cancelWriting();
+    if (!r.ok)
         return r;
-    }
-    if (!commitWhole(file))
+    if (!file.commit())
         return d->failure(int(CURLE_WRITE_ERROR), QStringLiteral("cannot write %1: %2").arg(localPath, file.errorString()));
     return r;
 }
@@ -389,23 +572,29 @@ void FtpClient::close()
 
 bool FtpClient::matchesPattern(const QString &name, const QString &pattern)
 {
-    QString re;
-    for (const QChar c : pattern) {
-        if (c == u'*')
-            re += QStringLiteral(".*");
-        else if (c == u'?')
-            re += u'.';
-        else
-            re += QRegularExpression::escape(QString(c));
-    }
-    const QRegularExpression rx(QRegularExpression::anchoredPattern(re),
-                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    return rx.match(name).hasMatch();
+    return patternExpression(pattern).match(name).hasMatch();
 }
 
 FtpTimeouts FtpClient::defaultTimeouts()
 {
     return g_testTimeouts.value_or(FtpTimeouts{});
+}
+
+QString FtpClient::partName(const QString &remoteName)
+{
+    return u'~' + remoteName + u".part"_qs;
+}
+
+qint64 FtpClient::deadlineMs(const FtpTimeouts &timeouts, qint64 bytes)
+{
+    const qint64 minimum = qMax(timeouts.deadlineMinMs, 0);
+    if (timeouts.deadlineBytesPerSecond <= 0 || bytes <= 0)
+        return minimum;
+    const qint64 perByte = bytes / timeouts.deadlineBytesPerSecond;
+    constexpr qint64 most = std::numeric_limits<qint64>::max() / 2;
+    if (perByte >= most / 1000)
+        return most;
+    return minimum + perByte * 1000 + (bytes % timeouts.deadlineBytesPerSecond) * 1000 / timeouts.deadlineBytesPerSecond;
 }
 
 void FtpClient::setDefaultTimeoutsForTest(std::optional<FtpTimeouts> timeouts)

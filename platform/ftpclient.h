@@ -6,7 +6,8 @@
 #include <memory>
 #include <optional>
 
-// Bounds of every FTP exchange, so that a server that stops answering cannot hang the program.
+// Bounds of every FTP exchange, so that a server that stops answering, or answers a few bytes
+// at a time, cannot hang the program.
 struct FtpTimeouts
 {
     int connectMs = 15000;    // TCP connect, the server's greeting and the login
@@ -14,7 +15,16 @@ struct FtpTimeouts
     int responseMs = 30000;   // any one reply on the control connection (whole seconds)
     long lowSpeedBytes = 1;   // a transfer slower than this many bytes a second ...
     int lowSpeedSeconds = 30; // ... for this long is given up
+    // Every step ends by its deadline: deadlineMinMs, and one second more for every
+    // deadlineBytesPerSecond bytes of its file (or listing) that have moved. A whole file thus
+    // has minimum + size / rate; a step that falls behind the rate on average, once the
+    // minimum is spent, ends however large a size the server announces.
+    int deadlineMinMs = 30000;
+    long deadlineBytesPerSecond = 8192; // 64 kbit/s: slower than any line worth waiting for
 };
+
+// Why a step failed, where the caller tells it apart.
+enum class FtpStop { None, Failed, TimedOut, ListingTooLong };
 
 // The outcome of one FTP step. error never carries the password.
 struct FtpResult
@@ -22,6 +32,7 @@ struct FtpResult
     bool ok = false;
     int code = 0; // libcurl's code; 0 when ok
     QString error;
+    FtpStop stop = FtpStop::None; // Failed, TimedOut or ListingTooLong when not ok
 };
 
 // A name from a listing: decoded (UTF-8 when valid, else the legacy code page) and the bytes
@@ -35,7 +46,8 @@ struct FtpName
 // A small FTP client over libcurl: active mode (PORT, no EPRT/EPSV), image transfers, user
 // and password given apart from the URL. One connection is reused by the steps of one client
 // and closed by close() or the destructor. Blocking; the progress callback runs during every
-// step, so the caller can let its windows repaint.
+// step (about once a second at least, also while nothing moves), so the caller can let its
+// windows repaint and show how far the step is.
 class FtpClient
 {
 public:
@@ -46,7 +58,8 @@ public:
     FtpClient(const FtpClient &) = delete;
     FtpClient &operator=(const FtpClient &) = delete;
 
-    // file: the name being moved (empty while no file moves); total 0 when unknown.
+    // file: the name being moved (empty during a listing and the other steps); done and total
+    // count the file's or the listing's bytes, total 0 when unknown.
     using Progress = std::function<void(const QString &file, qint64 done, qint64 total)>;
     void setProgress(Progress progress);
     void setTimeouts(const FtpTimeouts &timeouts);
@@ -58,17 +71,32 @@ public:
     // Makes dir the current folder for the steps that follow when the server can enter it.
     // A dir starting with "/" is absolute, any other is taken from the current folder.
     FtpResult changeDir(const QString &dir);
-    // Stores the local file under remoteName in the current folder (replacing one there).
+    // Stores the local file under remoteName in the current folder (replacing one there). The
+    // bytes go to the server under partName(remoteName), which is renamed to remoteName once
+    // the server has them all, so that remoteName never holds part of a file. A server that
+    // will not rename onto an existing file has that file deleted first.
     FtpResult put(const QString &localFile, const QString &remoteName);
     // The names (NLST) of the current folder that match pattern ('*' any run, '?' one
-    // character, letter case ignored), in the server's order. Folders are listed too.
+    // character, letter case ignored), in the server's order. Folders are listed too. A
+    // listing of more than kMaxListedNames names or kMaxListingBytes bytes is given up
+    // (ListingTooLong, names left empty); memory never holds more than that.
     FtpResult listNames(const QString &pattern, QList<FtpName> *names);
-    // Fetches a file of the current folder into localPath. The bytes go to a temporary file
-    // beside it that replaces localPath only when the whole file has come.
+    // Fetches a file of the current folder into localPath. The bytes go to a new temporary
+    // file beside it that replaces localPath only when the whole file has come; a symbolic
+    // link at localPath is replaced itself, its target never written.
     FtpResult get(const FtpName &remote, const QString &localPath);
     void close();
 
     static bool matchesPattern(const QString &name, const QString &pattern);
+    // The name an upload of remoteName travels under: "~" + remoteName + ".part", which a
+    // pattern for finished files (such as "DDMO*.txt") does not match.
+    static QString partName(const QString &remoteName);
+    // The time a step may take for a file (or listing) of bytes bytes: never less than
+    // the minimum, never overflowing.
+    static qint64 deadlineMs(const FtpTimeouts &timeouts, qint64 bytes);
+
+    static constexpr qsizetype kMaxListedNames = 100000;
+    static constexpr qint64 kMaxListingBytes = 8 * 1024 * 1024;
 
     // The bounds every new client starts with; tests shorten them. nullopt restores the
     // defaults.

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -221,13 +222,34 @@ private slots:
     void linkDroppedMidFile()
     {
         DbConnection &conn = openStore(u"sqlite"_qs);
+        QVERIFY(m_ftp->writeFile(u"up/"_qs + kFile, "yesterday's whole upload"));
         QVERIFY(m_ftp->cutTransfersAfter(10));
         const auto whole = qScopeGuard([&] { m_ftp->cutTransfersAfter(-1); });
         ScriptedUi ui;
         run(conn, ui);
         QCOMPARE(sures(ui), QStringList{u"N: 無法存取檔案"_qs});
         QCOMPARE(QDir(dat()).entryList(QDir::Files | QDir::Hidden), QStringList{kFile});
+        // Headquarters never finds part of an order under the order file's name.
+        QCOMPARE(m_ftp->readFile(u"up/"_qs + kFile), QByteArray("yesterday's whole upload"));
         QVERIFY(ui.boxes.isEmpty());
+    }
+
+    // An order file in DAT that is a symbolic link is replaced itself; its target stays as it was.
+    void orderFileReplacesALinkNotItsTarget()
+    {
+        DbConnection &conn = openStore(u"sqlite"_qs);
+        const QString outside = m_dir.filePath(u"outside.txt"_qs);
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not the program's");
+        f.close();
+        QVERIFY(QFile::link(outside, dat() + u'/' + kFile));
+        ScriptedUi ui;
+        run(conn, ui);
+        QCOMPARE(sures(ui).last(), u"N: 傳送訂貨檔完成:"_qs + kFile);
+        QCOMPARE(readBytes(outside), QByteArray("not the program's"));
+        QVERIFY(!QFileInfo(dat() + u'/' + kFile).isSymLink());
+        QCOMPARE(readBytes(dat() + u'/' + kFile), expectedFile("StoreID,OrderDate,OrderNo,MatName,Qty,Remark"));
     }
 
     // The disk fills up while the order file is written: the user is told, the file written

@@ -1,8 +1,10 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 #include "codepage.h"
 #include "ftpclient.h"
@@ -79,6 +81,8 @@ private slots:
         st().LogFile = m_dir.filePath(u"LOG/ZHQ701.LOG"_qs);
         st().ErrFile = m_dir.filePath(u"LOG/ZHQ701.ERR"_qs);
         QDir(m_ftp->path(u"down"_qs)).removeRecursively();
+        QDir(m_ftp->path(u"up"_qs)).removeRecursively();
+        QVERIFY(m_ftp->mkdir(u"up"_qs));
         QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, kDelivery1));
         QVERIFY(m_ftp->writeFile(u"down/MatOrder2.txt"_qs, kDelivery2));
         QVERIFY(m_ftp->writeFile(u"down/Other.txt"_qs, "not a delivery"));
@@ -180,6 +184,7 @@ private slots:
         writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
         const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, big);
+        QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "earlier order"));
         QVERIFY(m_ftp->cutTransfersAfter(70000));
         const auto whole = qScopeGuard([&] { m_ftp->cutTransfersAfter(-1); });
 
@@ -192,25 +197,193 @@ private slots:
             QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden), QStringList{u"MatOrder1.txt"_qs});
         } else {
             QVERIFY(!ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg));
+            // Headquarters never sees part of the file under its name.
+            QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), QByteArray("earlier order"));
         }
         QCOMPARE(rtnMsg, u"無法存取檔案"_qs);
         QVERIFY2(runLog().endsWith(u" => 無法存取檔案\r\n"_qs), qPrintable(runLog()));
         QVERIFY(ui.shownTexts().isEmpty());
     }
 
+    // The file reaches its name only whole: sent under another name and renamed, also onto an
+    // earlier file on a server that will not rename onto one; nothing else stays behind.
+    void sendStoresTheFileByteForByte_data()
+    {
+        QTest::addColumn<bool>("earlierFile");
+        QTest::addColumn<bool>("renameReplaces");
+        QTest::newRow("new file") << false << true;
+        QTest::newRow("over an earlier file") << true << true;
+        QTest::newRow("server renames onto no file") << true << false;
+        QTest::newRow("server renames onto no file, none there") << false << false;
+    }
+
     void sendStoresTheFileByteForByte()
     {
+        QFETCH(bool, earlierFile);
+        QFETCH(bool, renameReplaces);
         ScriptedUi ui;
         const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, kDelivery1);
+        if (earlierFile)
+            QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "an earlier and longer order file"));
+        QVERIFY(m_ftp->setRenameReplaces(renameReplaces));
+        const auto restore = qScopeGuard([&] { m_ftp->setRenameReplaces(true); });
         QString rtnMsg = u"before"_qs;
         QStringList status;
         QVERIFY(ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg, [&](const QString &s) { status << s; }));
         QCOMPARE(rtnMsg, u"before"_qs);
         QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), kDelivery1);
-        QCOMPARE(status, QStringList{u"傳送檔案: DDMO20240131_S001.txt"_qs});
+        QCOMPARE(QDir(m_ftp->path(u"up"_qs)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"DDMO20240131_S001.txt"_qs});
+        QVERIFY2(status.size() >= 2 && status.first() == u"傳送檔案: DDMO20240131_S001.txt"_qs
+                     && status.last() == u"傳送檔案: DDMO20240131_S001.txt 100%"_qs,
+                 qPrintable(status.join(u'|')));
         QVERIFY(ui.shownTexts().isEmpty());
         QVERIFY(!QFile::exists(st().LogFile));
+    }
+
+    // A line that keeps a few bytes moving never trips the low-speed bound: the step's deadline
+    // ends it, either way, the status line having shown how far it came; a large size that the
+    // server announces does not stretch it. Nothing is left under the file's name, here or at
+    // headquarters.
+    void slowTransferEndsAtItsDeadline_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("get") << "get";
+        QTest::newRow("send") << "send";
+    }
+
+    void slowTransferEndsAtItsDeadline()
+    {
+        QFETCH(QString, op);
+        ScriptedUi ui;
+        FtpTimeouts bounds{3000, 5000, 3000, 1, 5};
+        bounds.deadlineMinMs = 2000;
+        bounds.deadlineBytesPerSecond = 1000;
+        FtpClient::setDefaultTimeoutsForTest(bounds);
+        QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, QByteArray(600000, 'x')));
+        QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "earlier order"));
+        writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
+        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        writeBytes(local, QByteArray(600, 'y'));
+        QVERIFY(m_ftp->trickleTransfers(3));
+        const auto full = qScopeGuard([&] { m_ftp->trickleTransfers(0); });
+        QString rtnMsg;
+        QString list = u"keep,"_qs;
+        QStringList status;
+        const auto show = [&](const QString &s) { status << s; };
+        QString message;
+        if (op == u"get") {
+            QVERIFY(!ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg, show));
+            message = u"接收檔案逾時:MatOrder1.txt"_qs;
+            QCOMPARE(list, u"keep,"_qs);
+            QCOMPARE(readBytes(m_dat + u"/MatOrder1.txt"_qs), QByteArray("earlier copy"));
+            QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden), QStringList{u"MatOrder1.txt"_qs});
+            // The listing, then the file as it starts and how far it came.
+            QVERIFY2(status.size() >= 3, qPrintable(status.join(u'|')));
+            QVERIFY2(status[0].startsWith(u"讀取下載目錄 "_qs), qPrintable(status[0]));
+            QCOMPARE(status[1], u"接收檔案: MatOrder1.txt"_qs);
+            for (const QString &text : status.mid(2))
+                QVERIFY2(text.startsWith(u"接收檔案: MatOrder1.txt "_qs) && text.endsWith(u'%'), qPrintable(text));
+        } else {
+            QVERIFY(!ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg, show));
+            message = u"傳送檔案逾時:DDMO20240131_S001.txt"_qs;
+            QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), QByteArray("earlier order"));
+            QVERIFY2(!status.isEmpty() && status[0] == u"傳送檔案: DDMO20240131_S001.txt"_qs, qPrintable(status.join(u'|')));
+        }
+        QCOMPARE(rtnMsg, message);
+        QVERIFY2(runLog().endsWith(u" => "_qs + message + u"\r\n"_qs), qPrintable(runLog()));
+        QVERIFY(ui.shownTexts().isEmpty());
+    }
+
+    // The deadline starts at its minimum and grows with the file's size, by one second for
+    // each deadlineBytesPerSecond bytes, without overflowing.
+    void deadlineGrowsWithSize_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<long>("bytesPerSecond");
+        QTest::addColumn<qint64>("deadlineMs");
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("nothing known") << qint64(0) << 8192L << qint64(30000);
+        QTest::newRow("one byte") << qint64(1) << 8192L << qint64(30000);
+        QTest::newRow("one second's worth") << qint64(8192) << 8192L << qint64(31000);
+        QTest::newRow("half a second's worth") << qint64(4096) << 8192L << qint64(30500);
+        QTest::newRow("240 MB") << qint64(240) * 1024 * 1024 << 8192L << qint64(30000) + qint64(30720) * 1000;
+        QTest::newRow("largest size") << most << 8192L << qint64(30000) + most / 8192 * 1000 + 8191 * 1000 / 8192;
+        QTest::newRow("largest size, slowest line") << most << 1L << most / 2;
+        QTest::newRow("no growth") << qint64(1) << 0L << qint64(30000);
+    }
+
+    void deadlineGrowsWithSize()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(long, bytesPerSecond);
+        QFETCH(qint64, deadlineMs);
+        FtpTimeouts bounds;
+        bounds.deadlineBytesPerSecond = bytesPerSecond;
+        QCOMPARE(FtpClient::deadlineMs(bounds, bytes), deadlineMs);
+    }
+
+    // A listing that never ends is given up, at its cap or its deadline, with its own message;
+    // nothing is fetched.
+    void endlessListingIsCapped_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        const QString tooLong = u"下載目錄的檔案清單過長, 請總公司清理下載目錄:/down"_qs;
+        QTest::newRow("endless names") << int(FtpServer::Endless::Names) << tooLong;
+        QTest::newRow("one endless name") << int(FtpServer::Endless::Line) << tooLong;
+        QTest::newRow("slow endless names") << int(FtpServer::Endless::Slow) << u"讀取下載目錄逾時:/down"_qs;
+    }
+
+    void endlessListingIsCapped()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        ScriptedUi ui;
+        FtpTimeouts bounds{3000, 5000, 3000, 1, 5};
+        bounds.deadlineMinMs = 2000;
+        bounds.deadlineBytesPerSecond = 1000;
+        FtpClient::setDefaultTimeoutsForTest(bounds);
+        QVERIFY(m_ftp->setEndlessListing(u"down"_qs, FtpServer::Endless(kind)));
+        QString rtnMsg;
+        QString list = u"keep,"_qs;
+        QVERIFY(!ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg));
+        QCOMPARE(rtnMsg, message);
+        QCOMPARE(list, u"keep,"_qs);
+        QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QVERIFY(ui.shownTexts().isEmpty());
+    }
+
+    // A local file in the way that is a symbolic link is replaced itself: what it points at,
+    // outside the folder, is never written nor made.
+    void fetchReplacesALinkNotItsTarget_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("link to a file") << true;
+        QTest::newRow("dangling link") << false;
+    }
+
+    void fetchReplacesALinkNotItsTarget()
+    {
+        QFETCH(bool, targetExists);
+        ScriptedUi ui;
+        const QString outside = m_dir.filePath(u"outside.txt"_qs);
+        QFile::remove(outside);
+        if (targetExists)
+            writeBytes(outside, "not the program's");
+        QVERIFY(QFile::link(outside, m_dat + u"/MatOrder1.txt"_qs));
+        QString rtnMsg;
+        QString list;
+        QVERIFY(ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg));
+        QCOMPARE(list, u"MatOrder1.txt,MatOrder2.txt,"_qs);
+        QVERIFY(!QFileInfo(m_dat + u"/MatOrder1.txt"_qs).isSymLink());
+        QCOMPARE(readBytes(m_dat + u"/MatOrder1.txt"_qs), kDelivery1);
+        QCOMPARE(QFile::exists(outside), targetExists);
+        if (targetExists)
+            QCOMPARE(readBytes(outside), QByteArray("not the program's"));
+        QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 (QStringList{u"MatOrder1.txt"_qs, u"MatOrder2.txt"_qs}));
     }
 
     // Both matching files come in name order with the trailing comma; the other file stays away.
@@ -228,7 +401,14 @@ private slots:
         QCOMPARE(readBytes(m_dat + u"/MatOrder1.txt"_qs), kDelivery1);
         QCOMPARE(readBytes(m_dat + u"/MatOrder2.txt"_qs), kDelivery2);
         QVERIFY(!QFile::exists(m_dat + u"/Other.txt"_qs));
-        QCOMPARE(status, (QStringList{u"接收檔案: MatOrder1.txt"_qs, u"接收檔案: MatOrder2.txt"_qs}));
+        // Each file named as it starts, and shown whole at its end.
+        // Each file as it starts and whole at its end, in turn.
+        const QStringList edges{u"接收檔案: MatOrder1.txt"_qs, u"接收檔案: MatOrder1.txt 100%"_qs,
+                                u"接收檔案: MatOrder2.txt"_qs, u"接收檔案: MatOrder2.txt 100%"_qs};
+        QStringList shownEdges = status;
+        shownEdges.removeIf([&](const QString &text) { return !edges.contains(text); });
+        QCOMPARE(shownEdges, edges);
+        QCOMPARE(status.last(), edges.last());
 
         QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, "headquarters changed it"));
         list.clear();

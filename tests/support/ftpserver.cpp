@@ -130,6 +130,35 @@ bool FtpServer::cutTransfersAfter(qint64 bytes) const
     return writeFile(u".cut-after"_qs, QByteArray::number(bytes) + '\n');
 }
 
+namespace {
+// Writes or removes one of the server's control files.
+bool control(const FtpServer &server, const QString &relative, const QByteArray &bytes)
+{
+    if (bytes.isNull())
+        return QFile::remove(server.path(relative)) || !QFile::exists(server.path(relative));
+    return server.writeFile(relative, bytes);
+}
+}
+
+bool FtpServer::trickleTransfers(int bytesPerSecond) const
+{
+    return control(*this, u".trickle"_qs, bytesPerSecond > 0 ? QByteArray::number(bytesPerSecond) + '\n' : QByteArray());
+}
+
+bool FtpServer::setEndlessListing(const QString &folder, Endless kind) const
+{
+    const QByteArray mode = kind == Endless::Names ? "names\n"
+                            : kind == Endless::Line ? "line\n"
+                            : kind == Endless::Slow ? "slow\n"
+                                                    : QByteArray();
+    return control(*this, folder + u"/.endless-listing"_qs, mode);
+}
+
+bool FtpServer::setRenameReplaces(bool replaces) const
+{
+    return control(*this, u".no-replace-rename"_qs, replaces ? QByteArray() : QByteArray("1\n"));
+}
+
 bool FtpServer::writeFile(const QString &relative, const QByteArray &bytes) const
 {
     const QString p = path(relative);

@@ -41,6 +41,15 @@ public:
     // Every later transfer, either way, is cut after bytes as a dropped link cuts it (both
     // connections close, no reply); a negative count lets them whole again.
     bool cutTransfersAfter(qint64 bytes) const;
+    // Every later file transfer, either way, goes at about bytesPerSecond, as a stalling line
+    // carries it; 0 lets them go at full speed again. Listings go at full speed.
+    bool trickleTransfers(int bytesPerSecond) const;
+    // The listing of folder never ends: Names an endless run of short names, Line one name
+    // that never ends, Slow short names at a few bytes a second; Off lists the folder again.
+    enum class Endless { Off, Names, Line, Slow };
+    bool setEndlessListing(const QString &folder, Endless kind) const;
+    // False: a rename onto an existing file fails, as on servers that never replace a file so.
+    bool setRenameReplaces(bool replaces) const;
 
 private:
     FtpServer() = default;

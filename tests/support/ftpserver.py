@@ -8,41 +8,99 @@ listed), so that a test can make the server name files it does not have, such as
 While ROOT holds a file ".cut-after" with a number N, every file transfer (download or upload)
 is cut after N bytes as a dropped link would cut it (listings go whole): the data connection
 and the control connection close without a reply.
+
+While ROOT holds a file ".trickle" with a number N, every file transfer (download or upload)
+goes at about N bytes a second, as a stalling line would carry it (listings go at full speed).
+
+A folder holding a file ".endless-listing" has a listing (NLST) that never ends: with "names"
+in the file, an endless run of short names; with "line", one name that never ends; with
+"slow", short names at a few bytes a second.
+
+While ROOT holds a file ".no-replace-rename", a rename (RNTO) onto an existing file fails, as on
+servers that never replace a file by a rename.
 """
+import errno
 import logging
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 EXTRA = ".extra-names"
 CUT = ".cut-after"
+TRICKLE = ".trickle"
+ENDLESS = ".endless-listing"
+NO_REPLACE = ".no-replace-rename"
+CONTROL = (EXTRA, CUT, TRICKLE, ENDLESS, NO_REPLACE)
 ROOT = None
 
 
 class TestFS(AbstractedFS):
     def listdir(self, path):
-        names = [n for n in super().listdir(path) if n != EXTRA]
+        names = [n for n in super().listdir(path) if n not in CONTROL]
         extra = os.path.join(path, EXTRA)
         if os.path.isfile(extra):
             with open(extra, encoding="utf-8", newline="\n") as f:
                 names += [line for line in f.read().split("\n") if line]
-        return [n for n in names if n != CUT]
+        return names
+
+    def rename(self, src, dst):
+        if os.path.isfile(os.path.join(ROOT, NO_REPLACE)) and os.path.lexists(dst):
+            raise OSError(errno.EEXIST, os.strerror(errno.EEXIST))
+        super().rename(src, dst)
 
 
-def cut_after():
+def number_in(name):
     try:
-        with open(os.path.join(ROOT, CUT), encoding="ascii") as f:
+        with open(os.path.join(ROOT, name), encoding="ascii") as f:
             return int(f.read().strip())
     except (OSError, ValueError):
         return None
 
 
-class CuttingDTP(DTPHandler):
+def cut_after():
+    return number_in(CUT)
+
+
+class EndlessListing:
+    """A producer of a listing that never ends."""
+
+    def __init__(self, mode):
+        self.mode = mode
+        self.count = 0
+
+    def more(self):
+        if self.mode == "line":
+            return b"x" * 65536
+        if self.mode == "slow":
+            self.count += 1
+            return b"MatOrder%09d.txt\r\n" % self.count
+        chunk = b"".join(b"MatOrder%09d.txt\r\n" % (self.count + i) for i in range(2000))
+        self.count += 2000
+        return chunk
+
+
+class TestHandler(FTPHandler):
+    def ftp_NLST(self, path):
+        endless = os.path.join(path, ENDLESS)
+        if os.path.isfile(endless):
+            with open(endless, encoding="ascii") as f:
+                mode = f.read().strip()
+            self.push_dtp_data(EndlessListing(mode), isproducer=True, cmd="NLST")
+            if mode == "slow" and self.data_channel is not None:
+                self.data_channel.write_limit = 3
+                self.data_channel.slow_listing = True
+            return path
+        return super().ftp_NLST(path)
+
+
+class CuttingDTP(ThrottledDTPHandler):
     def __init__(self, sock, cmd_channel):
+        # Read here, before the base class sizes its buffers by them.
+        self.write_limit = self.read_limit = number_in(TRICKLE) or 0
         super().__init__(sock, cmd_channel)
         self.cut = cut_after()
 
@@ -57,6 +115,13 @@ class CuttingDTP(DTPHandler):
         return self.cut is not None and self.file_obj is not None
 
     def send(self, data):
+        # Only files trickle: a listing goes at full speed, unless it is the slow one.
+        if self.file_obj is None and self.write_limit and not getattr(self, "slow_listing", False):
+            limit, self.write_limit = self.write_limit, 0
+            try:
+                return super().send(data)
+            finally:
+                self.write_limit = limit
         if not self.cutting():
             return super().send(data)
         room = self.cut - self.tot_bytes_sent
@@ -81,7 +146,7 @@ def main(port, root, user, password):
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
-    handler = FTPHandler
+    handler = TestHandler
     handler.authorizer = authorizer
     handler.abstracted_fs = TestFS
     handler.dtp_handler = CuttingDTP
