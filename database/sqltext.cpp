@@ -194,6 +194,18 @@ QString QuotDate(const QVariant &value, const QString &provider)
     return result;
 }
 
+QString QuotDay(const QString &column, const QVariant &value)
+{
+    QString result;
+    try {
+        const auto dt = ReadDate(value);
+        result = dt ? st().dialect().dayCondition(column, dt->date()) : column + u" = NULL"_qs;
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("QuotDate"), e);
+    }
+    return result;
+}
+
 QString DBDateSave(const QString &text)
 {
     QString result;

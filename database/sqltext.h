@@ -18,6 +18,9 @@ void AppendTextValue(QString &out, const QVariant &value);
 void AppendNumberValue(QString &out, const QVariant &value);
 // The dialect's date-time literal, or NULL when the value does not read as a date.
 QString QuotDate(const QVariant &value, const QString &provider = QString());
+// The condition that picks the rows of value's day from the date column, as the dialect
+// compares dates; "column = NULL" (no row) when the value does not read as a date.
+QString QuotDay(const QString &column, const QVariant &value);
 // Typed display form -> storage form, or empty text.
 QString DBDateSave(const QString &text);
 // A date value or text -> display form (pattern defaults to Calendar), or empty text.
