@@ -14,7 +14,7 @@ QString OrderMaterialsSql()
 QString OrderRowsSql(const QString &orderDate, const QString &rowStoreID)
 {
     // By RNo: when two rows fall on one sheet row, the later written one shows, on every engine.
-    return QStringLiteral("Select MatName , Qty , Remark , FileDate  From MatOrder ")
+    return QStringLiteral("Select MatName , Qty , Remark , FileDate , MatNo  From MatOrder ")
         + QStringLiteral(" Where ") + QuotDay(QStringLiteral("OrderDate"), orderDate) + QStringLiteral("    And StoreID = ")
         + QuotStr(rowStoreID) + QStringLiteral(" Order By RNo ");
 }
