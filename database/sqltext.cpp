@@ -204,7 +204,7 @@ QString QuotDay(const QString &column, const QVariant &value)
         const auto dt = ReadDate(value);
         result = dt ? st().dialect().dayCondition(column, dt->date()) : column + u" = NULL"_qs;
     } catch (const std::exception &e) {
-        ErrReport(QStringLiteral("QuotDate"), e);
+        ErrReport(QStringLiteral("QuotDay"), e);
     }
     return result;
 }
