@@ -29,9 +29,10 @@ struct Reported : std::exception
 // statement size limit.
 constexpr int kNamesPerUpdate = 500;
 
-QString dayWhere(const QString &dateLiteral, const QString &rowStoreID)
+QString dayWhere(const QString &storageDate, const QString &rowStoreID)
 {
-    return QStringLiteral(" Where OPDate = ") + dateLiteral + QStringLiteral("   And StoreID = ") + QuotStr(rowStoreID);
+    return QStringLiteral(" Where ") + QuotDay(QStringLiteral("OPDate"), storageDate) + QStringLiteral("   And StoreID = ")
+        + QuotStr(rowStoreID);
 }
 
 } // namespace
@@ -59,7 +60,7 @@ QString DeliveryRowFault(const DeliveryPosting &row)
 
 QString DeliveryOrderDeleteSql(const QString &opDate)
 {
-    return QStringLiteral("Delete from matorder ") + QStringLiteral(" Where OrderDate = ") + QuotDate(opDate);
+    return QStringLiteral("Delete from matorder ") + QStringLiteral(" Where ") + QuotDay(QStringLiteral("OrderDate"), opDate);
 }
 
 bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<DeliveryPosting> &rows,
@@ -128,7 +129,7 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
         }
         QSet<QString> moved;
         {
-            const Recordset rs = conn.query(QStringLiteral("Select MatName from MatIO ") + dayWhere(dateLiteral, rowStoreID));
+            const Recordset rs = conn.query(QStringLiteral("Select MatName from MatIO ") + dayWhere(storageDate, rowStoreID));
             for (const QVariantList &r : rs.rows())
                 moved.insert(r[0].toString());
         }
@@ -155,7 +156,7 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
                 update += QStringLiteral(" END");
                 in = QStringLiteral(" IN (") + quoted.join(u',') + u')';
             }
-            conn.execute(update + dayWhere(dateLiteral, rowStoreID) + QStringLiteral("   And MatName") + in);
+            conn.execute(update + dayWhere(storageDate, rowStoreID) + QStringLiteral("   And MatName") + in);
             ui().processEvents();
         }
 

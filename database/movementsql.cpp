@@ -16,20 +16,17 @@ QString MovementRowsSql(const QString &opDate, const QString &matType, const QSt
             .arg(QLatin1String(column));
     };
     const QString name = QStringLiteral("LTRIM(RTRIM(COALESCE(ml.MatName, '')))");
-    const QString day = QStringLiteral(" OPDate = ") + QuotDate(opDate) + QStringLiteral("  And StoreID = ")
+    const QString day = u' ' + QuotDay(QStringLiteral("OPDate"), opDate) + QStringLiteral("  And StoreID = ")
         + QuotStr(rowStoreID);
     QString sql = QStringLiteral("SELECT ml.MatNo, ml.MatName, ml.MatUnit, ") + qty("InQty") + qty("SInQty")
         + qty("SOutQty") + qty("ScrapQty")
         + QStringLiteral(" CASE WHEN mo.RNo IS NULL THEN ml.Remark ELSE mo.Remark END, mo.FileDate ")
         + QStringLiteral(" FROM MATLIST ml ");
-    // The same rows either way; each engine plans one of the two forms well.
-    if (st().dialect().prefersCorrelatedLookup())
-        sql += QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = ( SELECT MIN(RNo) FROM MATIO WHERE ") + day
-            + QStringLiteral("  AND MatName = ") + name + QStringLiteral(" ) ");
-    else
-        sql += QStringLiteral(" LEFT JOIN ( SELECT MatName, MIN(RNo) AS FirstRNo FROM MATIO WHERE ") + day
-            + QStringLiteral("  GROUP BY MatName ) f ON f.MatName = ") + name
-            + QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = f.FirstRNo ");
+    // One grouped pass over the day's rows: a sub-select per material would scan the whole
+    // day each time where the date is a range.
+    sql += QStringLiteral(" LEFT JOIN ( SELECT MatName, MIN(RNo) AS FirstRNo FROM MATIO WHERE ") + day
+        + QStringLiteral("  GROUP BY MatName ) f ON f.MatName = ") + name
+        + QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = f.FirstRNo ");
     sql += QStringLiteral(" WHERE ml.MatType <> ") + QuotStr(QStringLiteral("PM"));
     if (!matType.isEmpty())
         sql += QStringLiteral("  AND ml.MatType = ") + QuotStr(matType);
@@ -44,13 +41,13 @@ QString MovementCategoryFilter(const QString &opDate, const QString &matType, co
         // The rows were written with their name and number trimmed of blanks (QuotStr), the
         // material master may keep blanks around them.
         + QStringLiteral("    on mo.matname = LTRIM(RTRIM(ml.matname)) and mo.matno = LTRIM(RTRIM(ml.matno)) ")
-        + QStringLiteral("   where mo.opdate = ") + QuotDate(opDate) + QStringLiteral("   And mo.StoreID = ")
+        + QStringLiteral("   where ") + QuotDay(QStringLiteral("mo.opdate"), opDate) + QStringLiteral("   And mo.StoreID = ")
         + QuotStr(rowStoreID) + QStringLiteral("   and ml.mattype = ") + QuotStr(matType) + QStringLiteral(" ) ");
 }
 
 QString MovementDeleteSql(const QString &opDate, const QString &matType, const QString &rowStoreID)
 {
-    QString sql = QStringLiteral("DELETE FROM MATIO ") + QStringLiteral(" WHERE OPDate = ") + QuotDate(opDate)
+    QString sql = QStringLiteral("DELETE FROM MATIO ") + QStringLiteral(" WHERE ") + QuotDay(QStringLiteral("OPDate"), opDate)
         + QStringLiteral("   And StoreID = ") + QuotStr(rowStoreID);
     if (!matType.isEmpty())
         sql += MovementCategoryFilter(opDate, matType, rowStoreID);

@@ -14,14 +14,14 @@ QString OrderMaterialsSql()
 QString OrderRowsSql(const QString &orderDate, const QString &rowStoreID)
 {
     // By RNo: when two rows fall on one sheet row, the later written one shows, on every engine.
-    return QStringLiteral("Select MatName , Qty , Remark , FileDate  From MatOrder ")
-        + QStringLiteral(" Where OrderDate = ") + QuotDate(orderDate) + QStringLiteral("    And StoreID = ")
+    return QStringLiteral("Select MatName , Qty , Remark , FileDate , MatNo  From MatOrder ")
+        + QStringLiteral(" Where ") + QuotDay(QStringLiteral("OrderDate"), orderDate) + QStringLiteral("    And StoreID = ")
         + QuotStr(rowStoreID) + QStringLiteral(" Order By RNo ");
 }
 
 QString OrderDeleteSql(const QString &orderDate, const QString &rowStoreID)
 {
-    return QStringLiteral("DELETE FROM MatOrder") + QStringLiteral(" WHERE OrderDate = ") + QuotDate(orderDate)
+    return QStringLiteral("DELETE FROM MatOrder") + QStringLiteral(" WHERE ") + QuotDay(QStringLiteral("OrderDate"), orderDate)
         + QStringLiteral("    And StoreID =  ") + QuotStr(rowStoreID);
 }
 

@@ -13,7 +13,7 @@ class Dialect;
 QString OrderMaterialsSql();
 
 // The date's order rows of the store mark, in the order they were written: MatName, Qty,
-// Remark, FileDate.
+// Remark, FileDate, MatNo.
 QString OrderRowsSql(const QString &orderDate, const QString &rowStoreID = kRowStoreID);
 
 // The delete a save starts with: the date's order rows of the store mark.

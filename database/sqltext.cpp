@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 // "00" / "0000": at least that many digits, sign in front.
 QString padded(int value, int width)
@@ -194,24 +197,70 @@ QString QuotDate(const QVariant &value, const QString &provider)
     return result;
 }
 
+QString QuotDay(const QString &column, const QVariant &value)
+{
+    QString result;
+    try {
+        const auto dt = ReadDate(value);
+        result = dt ? st().dialect().dayCondition(column, dt->date()) : column + u" = NULL"_qs;
+    } catch (const std::exception &e) {
+        ErrReport(QStringLiteral("QuotDay"), e);
+    }
+    return result;
+}
+
+namespace {
+// The era or common year, month and day of a run of digits that ends in MMDD, as storage-form
+// candidate text; empty when the text is not yearDigits digits followed by four.
+QString compactCandidate(const QString &text, std::initializer_list<int> yearDigits, int yearBase)
+{
+    for (const int digits : yearDigits) {
+        if (text.size() != digits + 4)
+            continue;
+        if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return QString();
+        return QString::number(text.left(digits).toInt() + yearBase) + u'/' + text.mid(digits, 2) + u'/'
+            + text.right(2);
+    }
+    return QString();
+}
+} // namespace
+
 QString DBDateSave(const QString &text)
 {
     QString result;
     try {
         const QString &calendar = st().Calendar;
-        const QString trimmed = TrimBlanks(text);
+        // A date shown with the station's own separator reads back: the parser knows "/" and "-".
+        QString typed = text;
+        const QString &sep = st().DateSep;
+        if (sep.size() == 1 && sep != u"/" && sep != u"-" && !sep[0].isDigit() && sep[0] != u' ')
+            typed.replace(sep[0], u'/');
+        const QString trimmed = TrimBlanks(typed);
         QString candidate;
         if (calendar == u"CC/MM/DD") {
-            if (text.size() != 8)
+            // The era year has two digits before 2011 and three from then on.
+            if (typed.size() != 8 && typed.size() != 9)
                 return result;
-            const int year = int(NumVal(text.left(2))) + 1911;
-            candidate = QString::number(year) + u'/' + text.mid(3, 2) + u'/' + text.right(2);
+            const qsizetype yearDigits = typed.size() - 6;
+            const int year = int(NumVal(typed.left(yearDigits))) + 1911;
+            candidate = QString::number(year) + u'/' + typed.mid(yearDigits + 1, 2) + u'/' + typed.right(2);
         } else if (calendar == u"YYYY/MM/DD") {
-            if (text.size() != 10)
+            if (typed.size() != 10)
                 return result;
             candidate = trimmed;
+        } else if (calendar == u"YYYY/MM") {
+            // Shown as the whole date (a month alone names no day): read it as typed.
+            candidate = trimmed;
         } else {
-            candidate = u"20"_qs + trimmed;
+            // The compact forms as shown, digits only; anything else as a two-digit year typed
+            // with separators.
+            if (calendar == u"YYMMDD")
+                candidate = compactCandidate(trimmed, {2}, 2000);
+            else if (calendar == u"CCMMDD")
+                candidate = compactCandidate(trimmed, {2, 3}, 1911);
+            if (candidate.isEmpty())
+                candidate = u"20"_qs + trimmed;
         }
         // Always the storage form: a date typed with "-" or one-digit parts must still match
         // the "YYYY/MM/DD" text that every query compares with.
@@ -238,7 +287,9 @@ QString DBDateDisp(const QVariant &value, const QString &pattern)
         if (pat == u"CCMMDD")
             result = padded(date.year() - 1911, 2) + mm + dd;
         else if (pat == u"YYYY/MM")
-            result = padded(date.year(), 4) + u'/' + mm;
+            // The day follows the month: a date box that showed only the month could not be
+            // read back as the day it holds.
+            result = padded(date.year(), 4) + u'/' + mm + u'/' + dd;
         else if (pat == u"YYMMDD")
             result = padded(date.year() % 100, 2) + mm + dd;
         else if (pat == u"CC/MM/DD")

@@ -18,9 +18,14 @@ void AppendTextValue(QString &out, const QVariant &value);
 void AppendNumberValue(QString &out, const QVariant &value);
 // The dialect's date-time literal, or NULL when the value does not read as a date.
 QString QuotDate(const QVariant &value, const QString &provider = QString());
-// Typed display form -> storage form, or empty text.
+// The condition that picks the rows of value's day from the date column, as the dialect
+// compares dates; "column = NULL" (no row) when the value does not read as a date.
+QString QuotDay(const QString &column, const QVariant &value);
+// Typed display form -> storage form, or empty text. Under each pattern the station may set,
+// what DBDateDisp shows reads back as the same date (YY years 2000-2099, CC era years 1-999).
 QString DBDateSave(const QString &text);
 // A date value or text -> display form (pattern defaults to Calendar), or empty text.
+// "YYYY/MM" shows the day after the month, so that a date box holds the whole date.
 QString DBDateDisp(const QVariant &value, const QString &pattern = QString());
 
 // The general date-pattern formatter: y, m, d, h, n, s runs in any letter case ("m" right

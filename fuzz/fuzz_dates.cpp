@@ -41,14 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (ReadDate(text).has_value() == (literal == u"NULL"_qs))
         fuzzFail("QuotDate and the date parser disagree", text + u" -> "_qs + literal);
 
-    // A date shown in the display form and typed back is the same date, where the form carries
-    // the whole date: a two-digit era year for CC/MM/DD, a year of this century for YY/MM/DD.
-    if (!saved.isEmpty() && (st().DateSep == u"/"_qs || st().DateSep == u"-"_qs)) {
+    // A date shown in the display form and typed back is the same date, under every pattern the
+    // station may set and any one-character separator that is not a digit or a blank, for the
+    // years a pattern carries: YY 2000-2099, CC era years 1-999.
+    const QString &sepText = st().DateSep;
+    const bool plainSep = sepText.size() == 1 && !sepText[0].isDigit() && sepText[0] != u' ';
+    if (!saved.isEmpty() && calendar < std::size(kCalendars) && plainSep) {
         const QDate date = QDate::fromString(saved, QStringLiteral("yyyy/MM/dd"));
         const QString &cal = st().Calendar;
-        const bool whole = cal == u"YYYY/MM/DD"_qs || (cal == u"YY/MM/DD"_qs && date.year() / 100 == 20)
-                           || (cal == u"CC/MM/DD"_qs && date.year() > 1911 && date.year() - 1911 < 100);
-        if (whole && DBDateSave(DBDateDisp(saved)) != saved)
+        const bool twoDigitYear = cal == u"YY/MM/DD"_qs || cal == u"YYMMDD"_qs;
+        const bool eraYear = cal == u"CC/MM/DD"_qs || cal == u"CCMMDD"_qs;
+        const bool carried = twoDigitYear ? date.year() / 100 == 20
+                             : eraYear    ? date.year() > 1911 && date.year() - 1911 < 1000
+                                          : true;
+        if (carried && DBDateSave(DBDateDisp(saved)) != saved)
             fuzzFail("a date shown and typed back changed", saved + u" -> "_qs + DBDateDisp(saved));
     }
     const QString box = fuzzTakeBox();

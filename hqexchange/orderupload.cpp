@@ -104,7 +104,7 @@ QString OrderFileQuery(const QString &storageDate, const QString &storeId)
 {
     return QStringLiteral("SELECT ") + QuotStr(storeId) + QStringLiteral(" as StoreID, ")
            + QStringLiteral(" OrderDate, OrderNo, MatName,") + QStringLiteral(" Qty , Remark")
-           + QStringLiteral(" From MATORDER") + QStringLiteral(" Where OrderDate = ") + QuotDate(storageDate)
+           + QStringLiteral(" From MATORDER") + QStringLiteral(" Where ") + QuotDay(QStringLiteral("OrderDate"), storageDate)
            + QStringLiteral(" ORDER BY RNo");
 }
 

@@ -43,21 +43,48 @@ QString changeTime(const QVariant &fileDate)
     return dt ? dt->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) : fileDate.toString();
 }
 
-// The first sheet row of each material name. Open addressing over (hash, row) pairs: a probe
-// reads a name only when the hashes agree, where QHash reads the stored name of every entry it
-// passes. At a large list those names lie all over the heap, and each read is a cache miss.
-class FirstRowOfName
+// A name or number as an order row stores it: QuotStr dropped its outer blanks on the way in.
+QStringView stored(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == u' ')
+        ++b;
+    while (e > b && text[e - 1] == u' ')
+        --e;
+    return QStringView(text).sliced(b, e - b);
+}
+
+// The first sheet row of each material name (byNumber false) or of each number and name
+// (byNumber true), as stored. Open addressing over (hash, row) pairs: a probe reads a row's
+// cells only when the hashes agree, where QHash reads the stored key of every entry it passes.
+// At a large list those cells lie all over the heap, and each read is a cache miss.
+class FirstRowOf
 {
 public:
-    explicit FirstRowOfName(const QList<QStringList> &rows) : m_rows(rows) {}
+    FirstRowOf(const QList<QStringList> &rows, bool byNumber) : m_rows(rows), m_byNumber(byNumber) {}
 
-    // The row index of name's first row; row, recorded as the first, when name has none yet.
-    // A recorded row must be in the list before the next call, which may read its name.
-    qsizetype findOrAdd(const QString &name, qsizetype row)
+    // The row index of the first row with this number and name; -1 when there is none.
+    qsizetype find(QStringView number, QStringView name) const
+    {
+        if (m_slots.isEmpty())
+            return -1;
+        const quint32 h = hashOf(number, name);
+        for (size_t i = h & mask();; i = (i + 1) & mask()) {
+            const Slot &s = m_slots[i];
+            if (!s.rowPlusOne)
+                return -1;
+            if (s.hash == h && matches(s.rowPlusOne - 1, number, name))
+                return s.rowPlusOne - 1;
+        }
+    }
+
+    // The same; row, recorded as the first, when there is none yet. A recorded row must be in
+    // the list before the next call, which may read its cells.
+    qsizetype findOrAdd(QStringView number, QStringView name, qsizetype row)
     {
         if (m_used * 2 >= m_slots.size())
             grow();
-        const quint32 h = hashOf(name);
+        const quint32 h = hashOf(number, name);
         for (size_t i = h & mask();; i = (i + 1) & mask()) {
             Slot &s = m_slots[i];
             if (!s.rowPlusOne) {
@@ -65,7 +92,7 @@ public:
                 ++m_used;
                 return row;
             }
-            if (s.hash == h && m_rows[s.rowPlusOne - 1][ColMatName] == name)
+            if (s.hash == h && matches(s.rowPlusOne - 1, number, name))
                 return s.rowPlusOne - 1;
         }
     }
@@ -77,10 +104,17 @@ private:
         quint32 rowPlusOne = 0;   // 0: free; a list of 2^32 rows would not fit in memory anyway
     };
 
-    static quint32 hashOf(const QString &name)
+    bool matches(qsizetype row, QStringView number, QStringView name) const
+    {
+        const QStringList &cells = m_rows[row];
+        return stored(cells[ColMatName]) == name && (!m_byNumber || stored(cells[ColMatNo]) == number);
+    }
+
+    quint32 hashOf(QStringView number, QStringView name) const
     {
         // Seeded as QHash is, so that names made to collide cannot be prepared in advance.
-        const size_t h = qHash(name, QHashSeed::globalSeed());
+        const size_t seed = QHashSeed::globalSeed();
+        const size_t h = m_byNumber ? qHashMulti(seed, number, name) : qHash(name, seed);
         return quint32(h ^ (quint64(h) >> 32));
     }
     size_t mask() const { return size_t(m_slots.size()) - 1; }
@@ -99,6 +133,7 @@ private:
     }
 
     const QList<QStringList> &m_rows;
+    const bool m_byNumber;
     QList<Slot> m_slots;
     qsizetype m_used = 0;
 };
@@ -108,13 +143,18 @@ private:
 QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, const QString &rowStoreID)
 {
     QList<QStringList> rows;
-    FirstRowOfName firstRow(rows);
-    std::vector<bool> repeated;   // rows whose name an earlier row has
+    FirstRowOf byNumberAndName(rows, true);
+    FirstRowOf byName(rows, false);
+    std::vector<bool> repeated;   // rows whose number and name an earlier row has
     // Straight from the queries: a whole result held as values first would double the memory
     // of a large list and slow every row of it.
     conn.queryEach(OrderMaterialsSql(), [&](const QSqlQuery &q) {
         rows.append(QStringList{text(q.value(0)), text(q.value(1)), text(q.value(2)), QString(), QString(), QString()});
-        repeated.push_back(firstRow.findOrAdd(rows.constLast()[ColMatName], rows.size() - 1) != rows.size() - 1);
+        const qsizetype row = rows.size() - 1;
+        const QStringView number = stored(rows.constLast()[ColMatNo]);
+        const QStringView name = stored(rows.constLast()[ColMatName]);
+        repeated.push_back(byNumberAndName.findOrAdd(number, name, row) != row);
+        byName.findOrAdd(QStringView(), name, row);
     });
     if (rows.isEmpty())
         return rows;
@@ -126,10 +166,18 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
     QVariant lastTime;
     QString lastTimeText;
     conn.queryEach(OrderRowsSql(orderDate, rowStoreID), [&](const QSqlQuery &q) {
+        // The material the row was saved from: its number and name, else the first of its
+        // name (a row posted from a delivery has no number), else a row of its own.
         const QString name = text(q.value(0));
+        const QString number = text(q.value(4));
+        const QStringView storedName = stored(name);
+        const QStringView storedNumber = stored(number);
         qsizetype at = next;
-        if (at >= materials || repeated[at] || rows.at(at).at(ColMatName) != name)
-            at = firstRow.findOrAdd(name, rows.size());
+        if (at >= materials || repeated[at] || stored(rows.at(at).at(ColMatName)) != storedName
+            || stored(rows.at(at).at(ColMatNo)) != storedNumber)
+            at = byNumberAndName.find(storedNumber, storedName);
+        if (at < 0)
+            at = byName.findOrAdd(QStringView(), storedName, rows.size());
         next = at + 1;
         if (at == rows.size())
             rows.append(QStringList{QString(), name, QString(), QString(), QString(), QString()});

@@ -12,8 +12,10 @@ class Sheet;
 
 // The sheet's six cell texts per row: every material of the master in MatNo order (number,
 // name, unit, then empty quantity, note and change time), each stored order row of the date
-// and store mark written onto the first row whose name equals its name exactly, or onto a row
-// appended for it at the bottom (name only). Quantities are plain decimal text (a missing one
+// and store mark written onto the first row with its material number and name, else the first
+// row with its name, else a row appended for it at the bottom (name only). Numbers and names
+// compare as a save stores them, outer blanks dropped, so a load and an unchanged save leave
+// the order as it was. Quantities are plain decimal text (a missing one
 // 0), change times "yyyy/MM/dd HH:mm:ss". Empty when the master holds no material (the order
 // rows are not read then). Two queries; throws on a database failure.
 QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, const QString &rowStoreID = kRowStoreID);

@@ -76,7 +76,14 @@ public:
     // SQLite keeps a statement's whole VALUES list parsed at once: at 500 rows that churns the
     // heap and a save slows as the sheet (and its heap) grows; 100 stays as fast as the floor.
     int rowsPerInsert() const override { return 100; }
-    bool prefersCorrelatedLookup() const override { return true; }
+    // SQLite keeps a date as the text it was given: another tool writes '2024/03/06' where
+    // this program writes '2024/03/06 00:00:00'. Both sort inside the day's range.
+    QString dayCondition(const QString &column, const QDate &day) const override
+    {
+        const QString format = QStringLiteral("yyyy/MM/dd");
+        return u'(' + column + u" >= '"_qs + day.toString(format) + u"' AND "_qs + column + u" < '"_qs
+            + day.addDays(1).toString(format) + u"')"_qs;
+    }
 };
 
 } // namespace
@@ -90,6 +97,11 @@ QString Dialect::dateLiteral(const QDateTime &value) const
 {
     const QString quote = dateQuote();
     return quote + value.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")) + quote;
+}
+
+QString Dialect::dayCondition(const QString &column, const QDate &day) const
+{
+    return column + u" = "_qs + dateLiteral(QDateTime(day, QTime(0, 0)));
 }
 
 QString Dialect::identitySql() const
@@ -110,11 +122,6 @@ QString Dialect::caseFoldColumn(const QString &column) const
 QString Dialect::caseFoldValue(const QString &value) const
 {
     return value;
-}
-
-bool Dialect::prefersCorrelatedLookup() const
-{
-    return false;
 }
 
 QString Dialect::upgradeSql(SchemaUpgrade step) const

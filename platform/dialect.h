@@ -3,6 +3,7 @@
 #include <QStringView>
 
 class DbConnection;
+class QDate;
 class QDateTime;
 
 // Every SQL difference between the databases a store may run on, one method each. The rows
@@ -33,6 +34,10 @@ public:
     virtual QString dateQuote() const;
     // A date-time literal, seconds included.
     virtual QString dateLiteral(const QDateTime &value) const;
+    // The condition that picks a day's rows from a date column: the column equal to the day's
+    // midnight. Where a date column may hold text written with or without its time (SQLite),
+    // the half-open range [day, next day), which the column's index still serves.
+    virtual QString dayCondition(const QString &column, const QDate &day) const;
     // The query whose first column is the row number the last INSERT gave.
     virtual QString identitySql() const;
     // Rows one INSERT may carry in its VALUES list; 1 where the database takes only one.
@@ -42,8 +47,6 @@ public:
     // own collation already ignores case.
     virtual QString caseFoldColumn(const QString &column) const;
     virtual QString caseFoldValue(const QString &value) const;
-    // True when a correlated sub-select per row plans better than a grouped join.
-    virtual bool prefersCorrelatedLookup() const;
     // The statement of a schema change; it may fail where the change is made already.
     virtual QString upgradeSql(SchemaUpgrade step) const;
 };

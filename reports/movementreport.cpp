@@ -29,8 +29,8 @@ QString cellText(const QVariant &value)
 QString MovementReportSQL(const QString &opDate, const QString &matType, const QString &rowStoreID)
 {
     const QString category = TrimBlanks(matType);
-    QString sql = QStringLiteral(" SELECT  *  ") + QStringLiteral(" FROM MATIO ") + QStringLiteral(" Where OPDate = ")
-                  + QuotDate(opDate) + QStringLiteral("    And storeID = ") + QuotStr(rowStoreID);
+    QString sql = QStringLiteral(" SELECT  *  ") + QStringLiteral(" FROM MATIO ") + QStringLiteral(" Where ")
+                  + QuotDay(QStringLiteral("OPDate"), opDate) + QStringLiteral("    And storeID = ") + QuotStr(rowStoreID);
     if (!category.isEmpty())
         sql += MovementCategoryFilter(opDate, category, rowStoreID);
     sql += QStringLiteral("  Order By RNo ");

@@ -42,8 +42,8 @@ QString writtenAt(const QVariant &fileDate, const QString &calendarPattern)
 
 QString OrderReportSQL(const QString &opDate)
 {
-    return QStringLiteral(" SELECT  *  ") + QStringLiteral(" FROM MATOrder ") + QStringLiteral(" Where OrderDate = ")
-           + QuotDate(opDate) + QStringLiteral(" And Qty <> 0 ") + QStringLiteral("  Order By RNo ");
+    return QStringLiteral(" SELECT  *  ") + QStringLiteral(" FROM MATOrder ") + QStringLiteral(" Where ")
+           + QuotDay(QStringLiteral("OrderDate"), opDate) + QStringLiteral(" And Qty <> 0 ") + QStringLiteral("  Order By RNo ");
 }
 
 QString OrderReportRow(const Recordset &rst, const QString &calendarPattern)

@@ -28,6 +28,8 @@ private slots:
     void dbDateSave();
     void dbDateDisp_data();
     void dbDateDisp();
+    void dateShownReadsBack_data();
+    void dateShownReadsBack();
 };
 
 void tst_SqlText::quotStr_data()
@@ -140,7 +142,9 @@ void tst_SqlText::dbDateSave_data()
     QTest::newRow("CC slashes") << u"CC/MM/DD"_qs << u"99/12/31"_qs << u"2010/12/31"_qs;
     QTest::newRow("CC dashes") << u"CC/MM/DD"_qs << u"99-12-31"_qs << u"2010/12/31"_qs;
     QTest::newRow("CC separators not examined") << u"CC/MM/DD"_qs << u"99x12x31"_qs << u"2010/12/31"_qs;
-    QTest::newRow("CC three-digit year refused") << u"CC/MM/DD"_qs << u"113/03/05"_qs << QString();
+    QTest::newRow("CC three-digit year, as shown after 2010") << u"CC/MM/DD"_qs << u"113/03/05"_qs << u"2024/03/05"_qs;
+    QTest::newRow("CC three-digit year, dashes") << u"CC/MM/DD"_qs << u"113-03-05"_qs << u"2024/03/05"_qs;
+    QTest::newRow("CC 10 characters") << u"CC/MM/DD"_qs << u"1113/03/05"_qs << QString();
     QTest::newRow("CC 7 characters") << u"CC/MM/DD"_qs << u"99/1/31"_qs << QString();
     QTest::newRow("CC no such month") << u"CC/MM/DD"_qs << u"99/13/01"_qs << QString();
     QTest::newRow("CC empty") << u"CC/MM/DD"_qs << QString() << QString();
@@ -154,7 +158,15 @@ void tst_SqlText::dbDateSave_data()
     QTest::newRow("YY") << u"YY/MM/DD"_qs << u"24/03/05"_qs << u"2024/03/05"_qs;
     QTest::newRow("YY trimmed, no length test") << u"YY/MM/DD"_qs << u"  24/3/5 "_qs << u"2024/03/05"_qs;
     QTest::newRow("YY four-digit year refused") << u"YY/MM/DD"_qs << u"2024/03/05"_qs << QString();
-    QTest::newRow("other calendar") << u"YYMMDD"_qs << u"24/03/05"_qs << u"2024/03/05"_qs;
+    QTest::newRow("YYMMDD as shown") << u"YYMMDD"_qs << u"240305"_qs << u"2024/03/05"_qs;
+    QTest::newRow("YYMMDD typed with separators") << u"YYMMDD"_qs << u"24/03/05"_qs << u"2024/03/05"_qs;
+    QTest::newRow("YYMMDD no such day") << u"YYMMDD"_qs << u"240230"_qs << QString();
+    QTest::newRow("YYMMDD 5 digits") << u"YYMMDD"_qs << u"24035"_qs << QString();
+    QTest::newRow("CCMMDD three-digit year") << u"CCMMDD"_qs << u"1130305"_qs << u"2024/03/05"_qs;
+    QTest::newRow("CCMMDD two-digit year") << u"CCMMDD"_qs << u"991231"_qs << u"2010/12/31"_qs;
+    QTest::newRow("CCMMDD with a letter") << u"CCMMDD"_qs << u"11303O5"_qs << QString();
+    QTest::newRow("YYYY/MM whole date") << u"YYYY/MM"_qs << u"2024/03/05"_qs << u"2024/03/05"_qs;
+    QTest::newRow("YYYY/MM month alone names no day") << u"YYYY/MM"_qs << u"2024/03"_qs << QString();
     QTest::newRow("YY garbage") << u"YY/MM/DD"_qs << u"ab/cd/ef"_qs << QString();
 }
 
@@ -176,7 +188,7 @@ void tst_SqlText::dbDateDisp_data()
     const QVariant mar5(QDate(2024, 3, 5));
     const QVariant dec31(u"2010/12/31"_qs);
     const struct { const char *pattern, *mar5, *dec31; } rows[] = {
-        {"CCMMDD", "1130305", "991231"},   {"YYYY/MM", "2024/03", "2010/12"},
+        {"CCMMDD", "1130305", "991231"},   {"YYYY/MM", "2024/03/05", "2010/12/31"},
         {"YYMMDD", "240305", "101231"},    {"CC/MM/DD", "113/03/05", "99/12/31"},
         {"YYYY/MM/DD", "2024/03/05", "2010/12/31"}, {"YY/MM/DD", "24/03/05", "10/12/31"},
     };
@@ -186,7 +198,7 @@ void tst_SqlText::dbDateDisp_data()
     }
     QTest::newRow("YYYY/MM/DD with DateSep -") << u"YYYY/MM/DD"_qs << u"-"_qs << mar5 << u"2024-03-05"_qs;
     QTest::newRow("CC/MM/DD with DateSep -") << u"CC/MM/DD"_qs << u"-"_qs << mar5 << u"113-03-05"_qs;
-    QTest::newRow("YYYY/MM ignores DateSep") << u"YYYY/MM"_qs << u"-"_qs << mar5 << u"2024/03"_qs;
+    QTest::newRow("YYYY/MM ignores DateSep") << u"YYYY/MM"_qs << u"-"_qs << mar5 << u"2024/03/05"_qs;
     QTest::newRow("time of day dropped") << u"YYYY/MM/DD"_qs << u"/"_qs
                                          << QVariant(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59))) << u"2024/03/05"_qs;
     QTest::newRow("text with time dropped") << u"CC/MM/DD"_qs << u"/"_qs << QVariant(u"2024/03/05 14:07"_qs) << u"113/03/05"_qs;
@@ -209,6 +221,34 @@ void tst_SqlText::dbDateDisp()
     // An explicit pattern wins over Calendar.
     st().Calendar = u"YYYY/MM/DD"_qs;
     QCOMPARE(DBDateDisp(value, calendar), expected);
+}
+
+// Every pattern the station set-up offers, with each separator: a date shown in the date box
+// reads back as the same date, over every day this century (three months a step, each day of
+// a month once) and at the ends of the years each pattern can carry.
+void tst_SqlText::dateShownReadsBack_data()
+{
+    QTest::addColumn<QString>("calendar");
+    QTest::addColumn<QString>("dateSep");
+    for (const char *calendar : {"YYYY/MM/DD", "YY/MM/DD", "CC/MM/DD", "YYYY/MM", "YYMMDD", "CCMMDD"})
+        for (const char *sep : {"/", "-", "."})
+            QTest::addRow("%s, DateSep %s", calendar, sep) << QString::fromLatin1(calendar) << QString::fromLatin1(sep);
+}
+
+void tst_SqlText::dateShownReadsBack()
+{
+    QFETCH(QString, calendar);
+    QFETCH(QString, dateSep);
+    st().Calendar = calendar;
+    st().DateSep = dateSep;
+    QList<QDate> dates{QDate(2000, 1, 1), QDate(2010, 12, 31), QDate(2011, 1, 1), QDate(2024, 2, 29), QDate(2099, 12, 31)};
+    for (QDate d(2000, 1, 1); d.year() < 2100; d = d.addMonths(3).addDays(1))
+        dates << d;
+    for (const QDate &date : std::as_const(dates)) {
+        const QString shown = DBDateDisp(date);
+        QVERIFY2(DBDateSave(shown) == date.toString(u"yyyy/MM/dd"_qs),
+                 qPrintable(date.toString(Qt::ISODate) + u" shown as "_qs + shown + u" reads back as "_qs + DBDateSave(shown)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_SqlText)

@@ -1,12 +1,18 @@
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "bmmain.h"
 #include "childnamed.h"
 #include "codepage.h"
+#include "drawntext.h"
+#include "frmprint.h"
+#include "printdoc.h"
 #include "fmorderlist.h"
 #include "fmzhq701.h"
 #include "ftpserver.h"
@@ -256,6 +262,78 @@ private slots:
         // The demo's own delivery file (豬里肌肉片 10 among others) was replaced by the fetched one.
         QCOMPARE(receipts(*w, {QStringLiteral("A0101"), QStringLiteral("B0101"), QStringLiteral("C0101")}),
                  (QStringList{QStringLiteral("A0101="), QStringLiteral("B0101=4"), QStringLiteral("C0101=1.5")}));
+    }
+
+    // Under every date pattern the set-up command offers, the date the window shows at start
+    // works throughout: the order loads, saves and prints, the movement sheet loads and prints,
+    // and the day's order goes up.
+    void everyDatePatternWorksThroughout_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        for (const char *pattern : {"YYYY/MM/DD", "YY/MM/DD", "CC/MM/DD", "YYYY/MM", "YYMMDD", "CCMMDD"})
+            QTest::newRow(pattern) << QString::fromLatin1(pattern);
+    }
+    void everyDatePatternWorksThroughout()
+    {
+        QFETCH(QString, pattern);
+        QVERIFY(m_ftp);
+        pointStationAtServer();
+        // The set-up command, as an administrator changes the pattern of a station.
+        const auto setPattern = [&](const QString &p) {
+            QProcess tool;
+            tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/zhq701-setup-station"),
+                       {QStringLiteral("--station"), m_station, QStringLiteral("--sqlite"), QStringLiteral("ZM35STORE.db"),
+                        QStringLiteral("--date-pattern"), p});
+            tool.waitForFinished(60000);
+            return tool.exitCode() == 0 ? QString() : QString::fromLocal8Bit(tool.readAllStandardError());
+        };
+        const QString refused = setPattern(pattern);
+        const auto restore = qScopeGuard([&] { setPattern(QStringLiteral("YYYY/MM/DD")); });
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        freshStart();
+        ScriptedUi ui;
+        QVERIFY(Main());
+        fmZHQ701 *w = MainWindow();
+        QCOMPARE(st().Calendar, pattern);
+        const QDate day = QDate::currentDate().addDays(1);
+        const QString storage = day.toString(QStringLiteral("yyyy/MM/dd"));
+
+        order(*w, ui, {{QStringLiteral("B0101"), QStringLiteral("6")}});
+        child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageOrder);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdPrintOrder"), Qt::LeftButton);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QPointer<frmPrint> preview = w->findChild<frmPrint *>();
+        QVERIFY(preview);
+        QCOMPARE(preview->reportDate(), storage);
+        DrawnText page;
+        QPainter painter(&page);
+        preview->document()->RenderPage(painter, 1);
+        painter.end();
+        QStringList texts;
+        for (const DrawnText::Run &r : page.runs)
+            texts << r.text;
+        QVERIFY2(texts.contains(QStringLiteral("6")), qPrintable(texts.join(u'|')));
+        preview->close();
+        QTRY_VERIFY(!preview);
+
+        child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QCOMPARE(child<IndexTab>(*w, "tabPage")->currentPage(), int(fmZHQ701::PageMovement));
+        QTest::mouseClick(child<QPushButton>(*w, "cmdPrint"), Qt::LeftButton);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        preview = w->findChild<frmPrint *>();
+        QVERIFY(preview);
+        QCOMPARE(preview->reportDate(), storage);
+        preview->close();
+        QTRY_VERIFY(!preview);
+
+        child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
+        sendToHq(*w);
+        const QString file = QStringLiteral("DDMO%1_TP001.txt").arg(day.toString(QStringLiteral("yyyyMMdd")));
+        QCOMPARE(sureTexts(ui).value(sureTexts(ui).size() - 1), QStringLiteral("傳送訂貨檔完成:") + file);
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QVERIFY(m_ftp->readFile(QStringLiteral("up/") + file).contains(CodePage::toLegacy(QStringLiteral("'高麗菜',6,"))));
     }
 };
 

@@ -50,14 +50,16 @@ class TstOrderUpload : public QObject
 
     QString dat() const { return DatFolder(); }
 
+    // A row written with its date as this program writes it, or (time false) as another tool
+    // writes it, without the time.
     void order(DbConnection &conn, const QString &storeId, const QString &date, const QString &name,
-               const QVariant &qty, const QVariant &remark)
+               const QVariant &qty, const QVariant &remark, bool time = true)
     {
         QSqlQuery q(conn.database());
         QVERIFY(q.prepare(u"INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatName, Qty, Remark) "
                           u"VALUES (?, ?, ?, ?, ?, ?)"_qs));
         q.addBindValue(storeId);
-        q.addBindValue(date + u" 00:00:00"_qs);
+        q.addBindValue(time ? date + u" 00:00:00"_qs : date);
         q.addBindValue(QString(date).remove(u'/'));
         q.addBindValue(name);
         q.addBindValue(qty);
@@ -81,7 +83,7 @@ class TstOrderUpload : public QObject
         st().DateSep = u"/"_qs;
         st().StoreID = u"S001"_qs;
         order(conn, u""_qs, u"2024/01/31"_qs, u" O'Brien's Milk "_qs, 12, QVariant(QMetaType::fromType<QString>()));
-        order(conn, u"S001"_qs, u"2024/01/31"_qs, u"鮮奶"_qs, 1.5, u"cold,fresh"_qs);
+        order(conn, u"S001"_qs, u"2024/01/31"_qs, u"鮮奶"_qs, 1.5, u"cold,fresh"_qs, false);
         order(conn, u"X9"_qs, u"2024/01/31"_qs, u"Milk,Whole"_qs, QVariant(QMetaType::fromType<double>()),
               u"line1\r\nline2"_qs);
         order(conn, u"S001"_qs, u"2024/02/01"_qs, u"Bread"_qs, 3, u""_qs);

@@ -1,5 +1,7 @@
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -480,6 +482,76 @@ private slots:
                 QVERIFY2(stamp.match(time).hasMatch(), qPrintable(rows[i]));
             }
         }
+    }
+
+    // A load and a save without edits leave the date's order as it was: every row keeps its
+    // material number, name, quantity and note. Materials share names (with other numbers) and
+    // carry outer blanks in the master, which the stored rows do not; rows of names the master
+    // does not hold have no number. The named rows are the cases seen in stores; the seeded
+    // ones draw masters and orders at random.
+    void loadThenUnchangedSaveKeepsTheOrder_data()
+    {
+        QTest::addColumn<QString>("dialect");
+        QTest::addColumn<QStringList>("master");   // number|name
+        QTest::addColumn<QStringList>("stored");   // number|name|quantity|note, as a save writes them
+        const QStringList sameName{u"B0103|洋蔥"_qs, u"B0199|洋蔥"_qs, u"C0001|蛋"_qs};
+        const QStringList sameNameOrder{u"B0103|洋蔥|6|"_qs, u"B0199|洋蔥|5|急"_qs};
+        const QStringList blanks{u"A01|高麗菜 "_qs, u"A02| 雞腿"_qs, u"A03 |蛋"_qs};
+        const QStringList blanksOrder{u"A01|高麗菜|2|"_qs, u"A02|雞腿|3|"_qs, u"A03|蛋|4|"_qs, u"|海苔|1|新品"_qs};
+        for (const char *dialect : {"sqlite", "postgresql"}) {
+            QTest::addRow("%s: one name, two numbers", dialect) << QString::fromLatin1(dialect) << sameName << sameNameOrder;
+            QTest::addRow("%s: blanks around master names", dialect) << QString::fromLatin1(dialect) << blanks << blanksOrder;
+        }
+        const QStringList names{u"洋蔥"_qs, u"高麗菜"_qs, u"蛋"_qs, u"O'Neil 茶"_qs};
+        const QStringList pads{QString(), QString(), u" "_qs, u"  "_qs};
+        const QStringList qtys{u"1"_qs, u"2.5"_qs, u"-3"_qs, u"12"_qs};
+        const QStringList notes{QString(), QString(), u"急"_qs, u"O'Neil"_qs};
+        for (quint32 seed = 1; seed <= 30; ++seed) {
+            QRandomGenerator rng(seed);
+            const auto pick = [&](const QStringList &from) { return from.at(rng.bounded(int(from.size()))); };
+            QStringList master, stored;
+            QSet<QString> pairs;
+            const int count = rng.bounded(1, 9);
+            for (int i = 0; i < count; ++i) {
+                const QString number = u"B0"_qs + QString::number(rng.bounded(1, 6));
+                const QString name = pick(names);
+                if (pairs.contains(number + u'|' + name))
+                    continue;
+                pairs.insert(number + u'|' + name);
+                master << pick(pads) + number + u'|' + pick(pads) + name + pick(pads);
+                if (rng.bounded(3) != 0)
+                    stored << number + u'|' + name + u'|' + pick(qtys) + u'|' + pick(notes);
+            }
+            if (rng.bounded(3) == 0)
+                stored << u"|海苔|"_qs + pick(qtys) + u'|' + pick(notes);
+            QTest::addRow("sqlite: seed %u", seed) << u"sqlite"_qs << master << stored;
+        }
+    }
+    void loadThenUnchangedSaveKeepsTheOrder()
+    {
+        QFETCH(QString, dialect);
+        QFETCH(QStringList, master);
+        QFETCH(QStringList, stored);
+        ScriptedUi ui;
+        if (!openStore(dialect))
+            return;
+        for (const QString &m : std::as_const(master))
+            material(m.section(u'|', 0, 0), QString(m.section(u'|', 1, 1)).replace(u'\'', u"''"_qs), u"包"_qs, u"雜貨"_qs);
+        for (const QString &o : std::as_const(stored))
+            db().execute(QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, "
+                                        "Remark, FileDate) VALUES ('ZHQ', '%1 00:00:00', '20240305', '%2', '%3', %4, 0, '%5', "
+                                        "'2024/03/04 18:30:00')")
+                             .arg(kDate(), o.section(u'|', 0, 0), QString(o.section(u'|', 1, 1)).replace(u'\'', u"''"_qs),
+                                  o.section(u'|', 2, 2), QString(o.section(u'|', 3, 3)).replace(u'\'', u"''"_qs)));
+        QStringList before = storedOrder();
+        before.sort();
+        auto w = window();
+        entry(*w)->cmdOrder_Click();
+        entry(*w)->cmdSaveOrder_Click();
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QStringList after = storedOrder();
+        after.sort();
+        QCOMPARE(after, before);
     }
 
     void saveRefused_data()

@@ -221,7 +221,8 @@ void TstMovementReport::rowsAndSkipRule()
     DbConnection &conn = *st().StoreConn;
     conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, StoreID)"
                                 " VALUES (%1, 'A03', '醬油', 2.50, 0, 0, 0, 'ZHQ')").arg(QuotDate(kDate)));
-    conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatNo, StoreID) VALUES (%1, 'A04', 'ZHQ')").arg(QuotDate(kDate)));
+    // Written by another tool: nothing but the number, the date without its time.
+    conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatNo, StoreID) VALUES ('%1', 'A04', 'ZHQ')").arg(kDate));
     QVERIFY(save(QStringLiteral("A05"), QStringLiteral("鹽#1"), 3, 0, QStringLiteral("冷藏;退貨")) > 0);
     save(QStringLiteral("A06"), QStringLiteral("別店"), 9, 0, {}, kDate, QStringLiteral("ZZZ"));
 

@@ -271,7 +271,10 @@ void TstOrderReport::linesInRNoOrderOfEveryStoreMark()
     // Written in the reverse of name order (the day's index runs by name), and not in time order.
     QVERIFY(addLine(QStringLiteral("鹽"), 3.0, QStringLiteral("粗鹽"), QStringLiteral("2004/05/01 14:05")) > 0);
     QVERIFY(addLine(QStringLiteral("醬油"), 0) > 0);
-    QVERIFY(addLine(QStringLiteral("醬油"), 2.5, {}, QStringLiteral("2004/05/01 09:30")) > 0);
+    const int soy = addLine(QStringLiteral("醬油"), 2.5, {}, QStringLiteral("2004/05/01 09:30"));
+    QVERIFY(soy > 0);
+    // Its date as another tool writes it, without the time.
+    st().StoreConn->execute(QStringLiteral("UPDATE MATORDER SET OrderDate = '2004/05/01' WHERE RNo = %1").arg(soy));
     QVERIFY(addLine(QStringLiteral("糖"), -1, {}, QStringLiteral("2004/05/01 23:59"), kDate, QStringLiteral("ZZZ")) > 0);
     QVERIFY(addLine(QStringLiteral("麵粉"), 7, {}, QStringLiteral("2004/05/02 08:00"), QStringLiteral("2004/05/02")) > 0);
 
