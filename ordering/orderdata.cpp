@@ -167,7 +167,8 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
     QString lastTimeText;
     conn.queryEach(OrderRowsSql(orderDate, rowStoreID), [&](const QSqlQuery &q) {
         // The material the row was saved from: its number and name, else the first of its
-        // name (a row posted from a delivery has no number), else a row of its own.
+        // name (a row posted from a delivery has no number), else a row of its own that keeps
+        // the number it was saved with.
         const QString name = text(q.value(0));
         const QString number = text(q.value(4));
         const QStringView storedName = stored(name);
@@ -180,7 +181,7 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
             at = byName.findOrAdd(QStringView(), storedName, rows.size());
         next = at + 1;
         if (at == rows.size())
-            rows.append(QStringList{QString(), name, QString(), QString(), QString(), QString()});
+            rows.append(QStringList{number, name, QString(), QString(), QString(), QString()});
         QStringList &cells = rows[at];
         cells[ColQty] = NumText(NumVal(q.value(1)));
         cells[ColRemark] = text(q.value(2));

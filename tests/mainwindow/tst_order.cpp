@@ -497,7 +497,8 @@ private slots:
         const QStringList sameName{u"B0103|洋蔥"_qs, u"B0199|洋蔥"_qs, u"C0001|蛋"_qs};
         const QStringList sameNameOrder{u"B0103|洋蔥|6|"_qs, u"B0199|洋蔥|5|急"_qs};
         const QStringList blanks{u"A01|高麗菜 "_qs, u"A02| 雞腿"_qs, u"A03 |蛋"_qs};
-        const QStringList blanksOrder{u"A01|高麗菜|2|"_qs, u"A02|雞腿|3|"_qs, u"A03|蛋|4|"_qs, u"|海苔|1|新品"_qs};
+        const QStringList blanksOrder{u"A01|高麗菜|2|"_qs, u"A02|雞腿|3|"_qs, u"A03|蛋|4|"_qs, u"|海苔|1|新品"_qs,
+                                        u"X99|停售品|2|"_qs};
         for (const char *dialect : {"sqlite", "postgresql"}) {
             QTest::addRow("%s: one name, two numbers", dialect) << QString::fromLatin1(dialect) << sameName << sameNameOrder;
             QTest::addRow("%s: blanks around master names", dialect) << QString::fromLatin1(dialect) << blanks << blanksOrder;
