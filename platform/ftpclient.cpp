@@ -505,13 +505,28 @@ FtpResult FtpClient::put(const QString &localFile, const QString &remoteName)
     FtpResult r = d->perform();
     d->currentFile.clear();
     if (r.code == int(CURLE_QUOTE_ERROR)) {
-        // Stored whole, but the server renames onto no existing file: the earlier file goes
-        // first (no error when there was none).
-        const Commands replace({"*DELE " + whole, "RNFR " + part, "RNTO " + whole});
-        d->prepare(folder);
-        curlLib()->easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
-        curlLib()->easy_setopt(d->curl, CURLOPT_POSTQUOTE, replace.list());
-        r = d->perform();
+        // Stored whole but not renamed, as on a server that renames onto no existing file: the
+        // earlier file steps aside and is deleted only once the new one has its name, and is
+        // put back should that rename fail too. A server that renames nothing keeps it as it was.
+        const QByteArray aside = ('~' + remoteName + u".old"_qs).toUtf8();
+        const auto quote = [&](const QList<QByteArray> &lines) {
+            const Commands commands(lines);
+            d->prepare(folder);
+            curlLib()->easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+            curlLib()->easy_setopt(d->curl, CURLOPT_POSTQUOTE, commands.list());
+            return d->perform();
+        };
+        // SIZE answers for a file only: a folder of that name is never moved aside.
+        if (quote({"*DELE " + aside, "TYPE I", "SIZE " + whole, "RNFR " + whole, "RNTO " + aside}).ok) {
+            const FtpResult renamed = quote({"RNFR " + part, "RNTO " + whole});
+            if (renamed.ok)
+                quote({"*DELE " + aside});
+            else
+                quote({"RNFR " + aside, "RNTO " + whole});
+            r = renamed;
+        }
+        if (!r.ok)
+            quote({"*DELE " + part});
     }
     return r;
 }

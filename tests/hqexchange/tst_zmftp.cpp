@@ -242,6 +242,24 @@ private slots:
         QVERIFY(!QFile::exists(st().LogFile));
     }
 
+    // A server that renames nothing leaves headquarters' earlier file as it was, and takes
+    // back the part it was sent; the send says it failed.
+    void refusedRenameKeepsTheEarlierFile()
+    {
+        ScriptedUi ui;
+        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        writeBytes(local, kDelivery1);
+        QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "an earlier and longer order file"));
+        QVERIFY(m_ftp->setRenameRefused(true));
+        const auto restore = qScopeGuard([&] { m_ftp->setRenameRefused(false); });
+        QString rtnMsg;
+        QVERIFY(!ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg, [](const QString &) {}));
+        QVERIFY(!rtnMsg.isEmpty());
+        QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), QByteArray("an earlier and longer order file"));
+        QCOMPARE(QDir(m_ftp->path(u"up"_qs)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"DDMO20240131_S001.txt"_qs});
+    }
+
     // A line that keeps a few bytes moving never trips the low-speed bound: the step's deadline
     // ends it, either way, the status line having shown how far it came; a large size that the
     // server announces does not stretch it. Nothing is left under the file's name, here or at

@@ -159,6 +159,11 @@ bool FtpServer::setRenameReplaces(bool replaces) const
     return control(*this, u".no-replace-rename"_qs, replaces ? QByteArray() : QByteArray("1\n"));
 }
 
+bool FtpServer::setRenameRefused(bool refused) const
+{
+    return control(*this, u".no-rename"_qs, refused ? QByteArray("1\n") : QByteArray());
+}
+
 bool FtpServer::writeFile(const QString &relative, const QByteArray &bytes) const
 {
     const QString p = path(relative);

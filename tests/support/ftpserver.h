@@ -50,6 +50,8 @@ public:
     bool setEndlessListing(const QString &folder, Endless kind) const;
     // False: a rename onto an existing file fails, as on servers that never replace a file so.
     bool setRenameReplaces(bool replaces) const;
+    // While refused, every rename fails.
+    bool setRenameRefused(bool refused) const;
 
 private:
     FtpServer() = default;

@@ -17,7 +17,7 @@ in the file, an endless run of short names; with "line", one name that never end
 "slow", short names at a few bytes a second.
 
 While ROOT holds a file ".no-replace-rename", a rename (RNTO) onto an existing file fails, as on
-servers that never replace a file by a rename.
+servers that never replace a file by a rename; while it holds ".no-rename", every rename fails.
 """
 import errno
 import logging
@@ -34,7 +34,8 @@ CUT = ".cut-after"
 TRICKLE = ".trickle"
 ENDLESS = ".endless-listing"
 NO_REPLACE = ".no-replace-rename"
-CONTROL = (EXTRA, CUT, TRICKLE, ENDLESS, NO_REPLACE)
+NO_RENAME = ".no-rename"
+CONTROL = (EXTRA, CUT, TRICKLE, ENDLESS, NO_REPLACE, NO_RENAME)
 ROOT = None
 
 
@@ -48,6 +49,8 @@ class TestFS(AbstractedFS):
         return names
 
     def rename(self, src, dst):
+        if os.path.isfile(os.path.join(ROOT, NO_RENAME)):
+            raise OSError(errno.EACCES, os.strerror(errno.EACCES))
         if os.path.isfile(os.path.join(ROOT, NO_REPLACE)) and os.path.lexists(dst):
             raise OSError(errno.EEXIST, os.strerror(errno.EEXIST))
         super().rename(src, dst)
