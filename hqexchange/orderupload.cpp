@@ -6,7 +6,7 @@
 #include "numval.h"
 #include "processinfo.h"
 #include "recordset.h"
-#include "savefile.h"
+#include "replacingfile.h"
 #include "sqltext.h"
 #include "station.h"
 #include "uihost.h"
@@ -14,7 +14,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 enum class Kind { Text, Date, Number, Other };
@@ -126,12 +125,9 @@ bool SaveRST2CSV(Recordset &rst, const QString &path)
     try {
         if (rst.eof())
             return result;
-        // QSaveFile writes through a symbolic link to its target: the link goes instead, so that
-        // nothing outside the folder is written.
-        if (QFileInfo(path).isSymLink() && !QFile::remove(path))
-            throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法取代連結 %1").arg(path));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        // Not QSaveFile: it writes through a symbolic link to its target, outside the folder.
+        ReplacingFile file(path);
+        if (!file.open())
             throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
         const int first = rst.fieldCount() > 0 && rst.fields().first().compare(u"RNO", Qt::CaseInsensitive) == 0 ? 1 : 0;
         QList<Kind> kinds;
@@ -148,7 +144,7 @@ bool SaveRST2CSV(Recordset &rst, const QString &path)
             text += values.join(u',') + u"\r\n"_qs;
         }
         const QByteArray bytes = CodePage::toLegacy(text);
-        if (!writeWhole(file, bytes))
+        if (file.write(bytes.constData(), bytes.size()) != bytes.size() || !file.commit())
             throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
         result = true;
     } catch (const std::exception &e) {

@@ -1,5 +1,6 @@
 #include "ftpclient.h"
 #include "codepage.h"
+#include "replacingfile.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -224,60 +225,6 @@ size_t readListing(char *data, size_t size, size_t count, void *reader)
     return static_cast<ListingReader *>(reader)->feed(data, qsizetype(size * count)) ? size * count : 0;
 }
 
-// The permissions a newly created file gets. Read, not set and set back as umask() would: that
-// would leave other threads' files open to all meanwhile.
-mode_t newFileMode()
-{
-    mode_t mask = 022;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    mask = mode_t(value);
-            }
-        }
-    }
-    return 0666 & ~mask;
-}
-
-// A new file beside the one it is to replace, made afresh (never through a link); rename()
-// then puts it in place of whatever the name held, a link included.
-class ReplacingFile
-{
-public:
-    explicit ReplacingFile(const QString &path)
-        : m_path(path)
-        , m_file(QFileInfo(path).absolutePath() + u"/."_qs + QFileInfo(path).fileName() + u".XXXXXX"_qs)
-    {
-    }
-    bool open()
-    {
-        if (!m_file.open())
-            return false;
-        // A fetched file is an ordinary one, not private as a temporary file.
-        return ::fchmod(m_file.handle(), newFileMode()) == 0;
-    }
-    qint64 write(const char *data, qint64 size) { return m_file.write(data, size); }
-    // Puts the file in place once every byte is on the disk.
-    bool commit()
-    {
-        if (!m_file.flush() || ::fsync(m_file.handle()) != 0)
-            return false;
-        m_file.close();
-        if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0)
-            return false;
-        m_file.setAutoRemove(false);
-        return true;
-    }
-    QString errorString() const { return m_file.errorString(); }
-
-private:
-    QString m_path;
-    QTemporaryFile m_file; // removed unless committed
-};
 } // namespace
 
 struct FtpClient::Impl

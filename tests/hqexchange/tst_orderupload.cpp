@@ -237,8 +237,15 @@ private slots:
     }
 
     // An order file in DAT that is a symbolic link is replaced itself; its target stays as it was.
+    void orderFileReplacesALinkNotItsTarget_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("written") << false;
+        QTest::newRow("disk full: the link stays") << true;
+    }
     void orderFileReplacesALinkNotItsTarget()
     {
+        QFETCH(bool, diskFull);
         DbConnection &conn = openStore(u"sqlite"_qs);
         const QString outside = m_dir.filePath(u"outside.txt"_qs);
         QFile f(outside);
@@ -247,6 +254,15 @@ private slots:
         f.close();
         QVERIFY(QFile::link(outside, dat() + u'/' + kFile));
         ScriptedUi ui;
+        if (diskFull) {
+            FileSizeLimit full(8);
+            QVERIFY(full.isActive());
+            run(conn, ui);
+            QCOMPARE(sures(ui).last(), u"Y: 分店訂貨資料檔產生失敗!"_qs);
+            QCOMPARE(readBytes(outside), QByteArray("not the program's"));
+            QCOMPARE(QFileInfo(dat() + u'/' + kFile).symLinkTarget(), outside);
+            return;
+        }
         run(conn, ui);
         QCOMPARE(sures(ui).last(), u"N: 傳送訂貨檔完成:"_qs + kFile);
         QCOMPARE(readBytes(outside), QByteArray("not the program's"));
