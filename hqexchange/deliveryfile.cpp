@@ -211,6 +211,10 @@ bool ReadDeliveryFile(const QString &path, const QString &storeId, DeliveryList 
             QByteArrayView data(chunk.constData(), got);
             if (!any) {
                 any = true;
+                // Its bytes would pass for Big5 with no line of this store: a silent empty list.
+                if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF") || data.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
+                    throw ZhqError(ErrNo::FileAccess,
+                                   QStringLiteral("配送檔是 UTF-16 或 UTF-32 編碼, 無法讀取; 請總公司以 Big5 或 UTF-8 傳送: %1").arg(path));
                 decoder.emplace(data);
                 data = data.sliced(decoder->markSize());
             }

@@ -258,6 +258,39 @@ private slots:
         QVERIFY(ui.boxes[0].text.contains(QStringLiteral("(LoadTextToDB)")));
     }
 
+    // A file in UTF-16 or UTF-32 has no line that the station could read: refused as a whole
+    // with its reason, not taken as a file without this store's lines.
+    void wideEncodingRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = header() + u"\r\nS001,2024/03/05,x,牛奶,1\r\n"_qs;
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF"), le32("\xFF\xFE\0\0", 4);
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            le.append(lo).append(hi);
+            be.append(hi).append(lo);
+            le32.append(lo).append(hi).append('\0').append('\0');
+        }
+        QTest::newRow("UTF-16LE") << le;
+        QTest::newRow("UTF-16BE") << be;
+        QTest::newRow("UTF-32LE") << le32;
+    }
+    void wideEncodingRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        ScriptedUi ui;
+        const QString path = m_dir.filePath(QStringLiteral("wide.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        DeliveryList list;
+        QVERIFY(!ReadDeliveryFile(path, QStringLiteral("S001"), list));
+        QVERIFY(list.lines.isEmpty());
+        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY(ui.boxes[0].text.contains(QStringLiteral("UTF-16")));
+        QVERIFY(ui.boxes[0].text.contains(QStringLiteral("(LoadTextToDB)")));
+    }
+
     void lastLineNeedsNoEnd()
     {
         ScriptedUi ui;
