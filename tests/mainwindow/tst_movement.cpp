@@ -769,7 +769,7 @@ private slots:
         QVERIFY(child<QPushButton>(*w, "cmdAddNew")->isEnabled());
     }
 
-    // The road: the sheet of one day and category, page 0 shown by way of another
+    // A clerk's road: the sheet of one day and category, page 0 shown by way of another
     // page and the boxes changed there. Page 1 stays closed, and the save, its copy and its
     // report still belong to the day and category the sheet was loaded for.
     void savedUnderTheLoadedDay()
