@@ -82,15 +82,6 @@ QString iniPath(const Plan &p)
 
 // ---- checks ----
 
-bool plainText(const QString &s)
-{
-    for (QChar c : s) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    }
-    return s == s.trimmed();
-}
-
 // The nearest folder that exists on the way up to path (path itself when it does).
 QString nearestExisting(const QString &path)
 {
@@ -259,7 +250,7 @@ Plan makePlan(const QCommandLineParser &args)
         if (!args.isSet(name))
             return;
         const QString value = args.value(name);
-        if (value.isEmpty() || !plainText(value))
+        if (value.isEmpty() || !IsPlainIniText(value))
             errors << QStringLiteral("--%1 須為不含控制字元、前後無空白的非空文字").arg(name);
         else if (!CodePage::canEncode(value))
             errors << QStringLiteral("--%1 有字碼頁 %2 無法表示的字元: %3").arg(name, CodePage::legacy(), value);
@@ -278,7 +269,7 @@ Plan makePlan(const QCommandLineParser &args)
     if (args.isSet(QStringLiteral("logo"))) {
         const QString logo = args.value(QStringLiteral("logo"));
         const QString path = p.station.isEmpty() ? logo : QFileInfo(QDir(p.station + QStringLiteral("/DAT")), logo).absoluteFilePath();
-        if (logo.isEmpty() || !plainText(path) || !CodePage::canEncode(path))
+        if (logo.isEmpty() || !IsPlainIniText(path) || !CodePage::canEncode(path))
             errors << QStringLiteral("--logo 須為圖檔路徑");
         else if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
             errors << QStringLiteral("找不到標誌圖檔 %1").arg(path);
@@ -322,7 +313,7 @@ Plan makePlan(const QCommandLineParser &args)
         const QString folder = info.absolutePath();
         bool plainNames = true;
         for (const QString &name : file.split(u'/'))
-            plainNames = plainNames && plainText(name);
+            plainNames = plainNames && IsPlainIniText(name);
         if (file.isEmpty() || info.isDir())
             errors << QStringLiteral("--sqlite 須為檔案");
         else if (!plainNames)

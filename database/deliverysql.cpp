@@ -48,14 +48,20 @@ QString CleanDeliveryName(const QString &name)
     return TrimBlanks(clean);
 }
 
-QString DeliveryRowFault(const DeliveryPosting &row)
+namespace {
+QString rowFault(const QString &qty, const QString &cleanName)
 {
-    if (!QuantityFits(row.qty))
+    if (!QuantityFits(qty))
         return QStringLiteral("數量超出範圍");
-    const QString name = CleanDeliveryName(row.matName);
-    if (name.toUcs4().size() > kDeliveryNameChars)
+    if (cleanName.toUcs4().size() > kDeliveryNameChars)
         return QStringLiteral("物料名稱超過 %1 個字").arg(kDeliveryNameChars);
     return QString();
+}
+} // namespace
+
+QString DeliveryRowFault(const DeliveryPosting &row)
+{
+    return rowFault(row.qty, CleanDeliveryName(row.matName));
 }
 
 QString DeliveryOrderDeleteSql(const QString &opDate)
@@ -74,11 +80,15 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
         const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
         const QString orderNo = date->date().toString(QStringLiteral("yyyyMMdd"));
         const QString dateLiteral = QuotDate(storageDate);
+        // Each name cleaned once, for the check, the order rows, the lookup and the receipts.
+        QStringList cleanNames;
+        cleanNames.reserve(rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (const QString fault = DeliveryRowFault(rows[i]); !fault.isEmpty())
+            cleanNames << CleanDeliveryName(rows[i].matName);
+            if (const QString fault = rowFault(rows[i].qty, cleanNames.constLast()); !fault.isEmpty())
                 throw ZhqError(ErrNo::DataOverflow, QStringLiteral("第 %1 筆 %2: %3")
                                    .arg(i + 1)
-                                   .arg(CleanDeliveryName(rows[i].matName), fault));
+                                   .arg(cleanNames.constLast(), fault));
         }
         const Dialect &dialect = st().dialect();
         const int perInsert = dialect.rowsPerInsert();
@@ -98,13 +108,13 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
             ui().processEvents();
         };
         failedAt = QStringLiteral("ADD_MATORDER");
-        for (const DeliveryPosting &row : rows) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
             MatOrderRecord rec;
             rec.StoreID = rowStoreID;
             rec.OrderDate = storageDate;
             rec.OrderNo = orderNo;
-            rec.MatName = CleanDeliveryName(row.matName);
-            rec.Qty = NumVal(row.qty);
+            rec.MatName = cleanNames[i];
+            rec.Qty = NumVal(rows[i].qty);
             rec.Remark = QString();
             if (!batched) {
                 if (!ADD_MATORDER(rec, conn))
@@ -121,11 +131,11 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
         // that the lookup, the update and the insert all use.
         QStringList names;
         QHash<QString, double> qtyOf;
-        for (const DeliveryPosting &row : rows) {
-            const QString name = CleanDeliveryName(row.matName);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString &name = cleanNames[i];
             if (!qtyOf.contains(name))
                 names << name;
-            qtyOf.insert(name, NumVal(row.qty));
+            qtyOf.insert(name, NumVal(rows[i].qty));
         }
         QSet<QString> moved;
         {

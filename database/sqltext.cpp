@@ -141,6 +141,12 @@ std::pair<qsizetype, qsizetype> insideBlanks(QStringView text)
 }
 } // namespace
 
+QStringView TrimmedBlanks(QStringView text)
+{
+    const auto [b, e] = insideBlanks(text);
+    return text.sliced(b, e - b);
+}
+
 QString TrimBlanks(const QString &text)
 {
     const auto [b, e] = insideBlanks(text);

@@ -8,6 +8,8 @@
 
 // Leading and trailing blanks removed; tabs and line breaks stay, as the store's routines trim.
 QString TrimBlanks(const QString &text);
+// The same, as a view into text: no copy.
+QStringView TrimmedBlanks(QStringView text);
 // 'text' with quotes doubled, NUL characters dropped and outer blanks removed. Never fails.
 QString QuotStr(const QVariant &value);
 // QuotStr(value) appended to out, without the copies of building it apart.

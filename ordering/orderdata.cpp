@@ -46,12 +46,7 @@ QString changeTime(const QVariant &fileDate)
 // A name or number as an order row stores it: QuotStr dropped its outer blanks on the way in.
 QStringView stored(const QString &text)
 {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
-    return QStringView(text).sliced(b, e - b);
+    return TrimmedBlanks(text);
 }
 
 // The first sheet row of each material name (byNumber false) or of each number and name

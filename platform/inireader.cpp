@@ -122,14 +122,6 @@ void parse(const QStringList &lines, QHash<QString, QString> &values)
          });
 }
 
-bool plainText(const QString &s)
-{
-    for (QChar c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    return s == s.trimmed();
-}
-
 // The parsed file, read again only when it changed on disk or the code page it was decoded
 // with is no longer the station's.
 const Parsed *load(const QString &path)
@@ -281,7 +273,7 @@ void IniText::insertLine(qsizetype at, const QString &line)
 
 bool IniText::storable(const QString &section, const QString &key, const QString &value)
 {
-    return plainText(section) && plainText(key) && plainText(value) && !section.isEmpty() && !key.isEmpty()
+    return IsPlainIniText(section) && IsPlainIniText(key) && IsPlainIniText(value) && !section.isEmpty() && !key.isEmpty()
            && !section.contains(u']') && !key.contains(u'=') && !key.startsWith(u';') && !key.startsWith(u'[')
            && value.size() <= kMaxValue;
 }
@@ -296,4 +288,12 @@ QByteArray IniText::toBytes() const
         return encoder.encode(text);
     }
     return m_legacy ? CodePage::toLegacy(text) : text.toUtf8();
+}
+
+bool IsPlainIniText(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return text == text.trimmed();
 }

@@ -16,6 +16,10 @@ class QByteArray;
 // anything else are ignored; names match without regard to letter case.
 QString ReadIni(const QString &path, const QString &section, const QString &key);
 
+// True when text has no control character and no outer white space: a value that a settings
+// line keeps exactly as it is.
+bool IsPlainIniText(const QString &text);
+
 // How many times a settings file has been read from disk so far.
 int IniFileReadsForTest();
 
