@@ -4,11 +4,10 @@
 // The rows are restricted to what the file format can carry: texts without commas, line breaks
 // or NULs (the writer replaces or drops them on purpose), without outer blanks (literals are
 // trimmed), in characters the legacy code page holds; dates of years 1000 to 9999 (four-digit
-// years); finite numbers. A file whose legacy bytes happen to form valid UTF-8 with non-ASCII
-// characters is read as UTF-8 by design (a file read that is valid UTF-8 is UTF-8), so such
-// inputs are skipped.
+// years); finite numbers. Names come back as the delivery list cleans them.
 #include "codepage.h"
 #include "deliveryfile.h"
+#include "deliverysql.h"
 #include "fuzzsupport.h"
 #include "numval.h"
 #include "orderupload.h"
@@ -16,7 +15,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QStringDecoder>
 #include <cmath>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -86,25 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzFail("the order file cannot be read", path);
     const QByteArray bytes = f.readAll();
     f.close();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(bytes);
-    bool ascii = true;
-    for (const char c : bytes)
-        ascii = ascii && uchar(c) < 0x80;
-    if (!ascii && !utf8.hasError())
-        return 0;
 
     DeliveryList list;
     if (!ReadDeliveryFile(path, storeId, list))
         fuzzFail("the order file does not read as a delivery file", fuzzTakeBox());
-    if (list.rows.size() != expected.size() || list.date != lastDate) {
+    if (list.lines.size() != expected.size() || list.date != lastDate) {
         fuzzFail("the rows read back are not the rows written",
-                 QString::fromUtf8(bytes) + u"\n-> "_qs + QString::number(list.rows.size()) + u" rows, date "_qs + list.date);
+                 QString::fromUtf8(bytes) + u"\n-> "_qs + QString::number(list.lines.size()) + u" rows, date "_qs + list.date);
     }
     for (qsizetype i = 0; i < expected.size(); ++i) {
-        if (list.rows[i][0] != expected[i][0] || NumVal(list.rows[i][1]) != NumVal(expected[i][1]))
+        const DeliveryLine &line = list.lines[i];
+        if (line.name != CleanDeliveryName(expected[i][0]) || NumVal(line.qty) != NumVal(expected[i][1]))
             fuzzFail("a row read back is not the row written",
-                     expected[i].join(u'|') + u"\n->\n"_qs + list.rows[i].join(u'|'));
+                     expected[i].join(u'|') + u"\n->\n"_qs + line.name + u'|' + line.qty);
     }
     return 0;
 }
