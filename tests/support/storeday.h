@@ -34,6 +34,7 @@
 #include <QtTest/QTest>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 
 #include "answers.h"
@@ -142,6 +143,9 @@ public:
         Sample s;
         s.cycle = n;
         s.ms = timer.nsecsElapsed() / 1e6;
+        // The heap handed back first when asked: what stays is what the process keeps.
+        if (m_trim)
+            malloc_trim(0);
         s.rssKb = statusKb("VmRSS");
         s.fds = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
         s.connections = serverSessions();
@@ -153,6 +157,9 @@ public:
     const QList<Sample> &samples() const { return m_samples; }
     // Prints what the failed steps said.
     void setVerbose(bool on) { m_verbose = on; }
+    // Hands the free heap back to the system before each sample (malloc_trim), so that memory
+    // kept apart from memory the allocator holds on to.
+    void setTrim(bool on) { m_trim = on; }
 
     // The largest difference of a count from its value at cycle `from` in the cycles after it.
     int drift(int from, const std::function<int(const Sample &)> &count) const
@@ -248,6 +255,7 @@ private:
     std::unique_ptr<Answers> m_answers;
     QList<Sample> m_samples;
     bool m_verbose = false;
+    bool m_trim = false;
 
     QString dat() const { return m_station + QStringLiteral("/DAT"); }
 
