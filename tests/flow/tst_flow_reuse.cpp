@@ -6,9 +6,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <deque>
 #include <functional>
 
+#include "answers.h"
 #include "bmmain.h"
 #include "childnamed.h"
 #include "codepage.h"
@@ -26,62 +26,6 @@
 #include "sqltext.h"
 #include "station.h"
 #include "zmftp.h"
-
-namespace {
-
-// Answers every modal window that comes up, in order, with the next of the actions given,
-// the way a user would: by keys and clicks, which a greyed window does not take. Notes each
-// window's class and whether it took input; a window without an action is closed and noted.
-class Answers
-{
-public:
-    using Action = std::function<void(QWidget *)>;
-
-    Answers()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget *w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible() || m_busy)
-                return;
-            m_busy = true;
-            const auto done = qScopeGuard([this] { m_busy = false; });
-            QString note = QString::fromLatin1(w->metaObject()->className());
-            if (!w->isEnabled()) {
-                note += QStringLiteral(" greyed");
-                // Closed all the same, so that a fault shows as a failure and not as a hang.
-                w->setEnabled(true);
-            }
-            if (m_actions.empty()) {
-                seen << note + QStringLiteral(" unexpected");
-                w->close();
-                return;
-            }
-            seen << note;
-            Action action = std::move(m_actions.front());
-            m_actions.pop_front();
-            action(w);
-        });
-        m_timer.start();
-    }
-
-    void expect(Action action) { m_actions.push_back(std::move(action)); }
-    bool allAnswered() const { return m_actions.empty(); }
-
-    QStringList seen;
-
-private:
-    std::deque<Action> m_actions;
-    QTimer m_timer;
-    bool m_busy = false;
-};
-
-void pressReturn(QWidget *w)
-{
-    QTest::keyClick(keyTarget(w), Qt::Key_Return);
-}
-
-} // namespace
 
 // A step of run() below; the test stops at the first that fails.
 #define RUN(...)                                                                                                       \
