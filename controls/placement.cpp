@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <qdrawutil.h>
 
 namespace {
 const char *const kPending = "zhqPlaceAgainPending";
@@ -99,4 +101,36 @@ QWidget *ModalOwner()
         if (w->isVisible() && w->windowType() == Qt::Window)
             return w;
     return nullptr;
+}
+
+namespace {
+// Paints before the window's own paint handler, which draws nothing over the rim in the
+// boxes that use it; their children sit inside.
+class OwnFrame final : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            auto *w = static_cast<QWidget *>(watched);
+            QPainter p(w);
+            // A dark line, then the raised edge: clear against the same grey behind the box.
+            p.setPen(w->palette().color(QPalette::Shadow));
+            p.drawRect(w->rect().adjusted(0, 0, -1, -1));
+            qDrawWinPanel(&p, w->rect().adjusted(1, 1, -1, -1), w->palette(), false);
+        }
+        return false;
+    }
+};
+}
+
+void DrawOwnFrame(QWidget *window)
+{
+    static const QString name = QStringLiteral("ownFrame");
+    if (window->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *frame = new OwnFrame(window);
+    frame->setObjectName(name);
+    window->installEventFilter(frame);
 }

@@ -17,6 +17,7 @@ frmPickF1::frmPickF1(QWidget *parent)
         setObjectName(QStringLiteral("frmPickF1"));
         setWindowTitle(QStringLiteral("選取項目輔助視窗"));
         setFixedSize(TwipsToPixelsX(4140), TwipsToPixelsY(7185));
+        DrawOwnFrame(this);
 
         m_fgCode = new Sheet(this);
         m_fgCode->setObjectName(QStringLiteral("fgCode"));

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 
 namespace {
 constexpr int kClientWidth = 6195;
@@ -24,6 +25,35 @@ QFrame *panel(QWidget *parent, const char *name)
     frame->setFrameShape(QFrame::Panel);
     frame->setFrameShadow(QFrame::Raised);
     return frame;
+}
+
+// Lines of text no wider than width, broken only after a colon or a comma (between file
+// names) or where the text breaks itself: Qt's own wrap breaks between any two Chinese
+// characters, "完" from "成", and not at all inside a run of file names. A piece wider than
+// width stays whole on a line of its own.
+QString BreakAtPauses(const QString &text, const QFontMetrics &fm, int width)
+{
+    static const QString pauses = QStringLiteral(":：,，");
+    QStringList lines;
+    for (const QString &paragraph : text.split(u'\n')) {
+        QString line;
+        qsizetype start = 0;
+        while (start < paragraph.size()) {
+            qsizetype end = start;
+            while (end < paragraph.size() && !pauses.contains(paragraph[end]))
+                ++end;
+            end = qMin(end + 1, paragraph.size());
+            const QString piece = paragraph.mid(start, end - start);
+            if (!line.isEmpty() && fm.horizontalAdvance(line + piece) > width) {
+                lines << line;
+                line.clear();
+            }
+            line += piece;
+            start = end;
+        }
+        lines << line;
+    }
+    return lines.join(u'\n');
 }
 }
 
@@ -88,7 +118,7 @@ frmSure::frmSure(QWidget *parent)
 
 QString frmSure::messageText() const
 {
-    return m_elaMsg->text();
+    return m_message;
 }
 
 void frmSure::layoutPanels()
@@ -150,7 +180,7 @@ bool frmSure::SHOWMSG(const QString &pvMsg, const QString &pvTitle, const QStrin
         QCoreApplication::processEvents();
         QString shown = pvMsg;
         shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        m_elaMsg->setText(shown);
+        m_message = shown;
         if (pRST) {
             PickRST(*pRST);
         } else {
@@ -178,6 +208,10 @@ bool frmSure::SHOWMSG(const QString &pvMsg, const QString &pvTitle, const QStrin
         }
         m_outerTwips = (m_fgList->rows() == 0 && pbShortSize) ? 4200 : 5910;
         layoutPanels();
+        // Room for a scroll bar, in case the lines need one.
+        const int room = m_msgScroll->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_msgScroll)
+                         - 2 * m_elaMsg->margin() - 2 * m_elaMsg->frameWidth();
+        m_elaMsg->setText(BreakAtPauses(shown, QFontMetrics(m_elaMsg->font()), room));
         PlaceAtCentre(this);
         m_cmdOK->setFocus();
         m_answer = false;

@@ -29,6 +29,7 @@ public:
     // Outer height in twips set by the last call (4200 or 5910).
     int outerHeightTwips() const { return m_outerTwips; }
     Sheet *list() const { return m_fgList; }
+    // The message as given (line ends as LF), before it is broken into lines that fit.
     QString messageText() const;
 
     // Outer height less client height, in twips, where the window system reports no frame.
@@ -46,6 +47,7 @@ private:
     QFrame *m_elaSure;
     QPushButton *m_cmdOK;
     QPushButton *m_cmdCancel;
+    QString m_message;
     bool m_answer = false;
     int m_outerTwips = 5910;
 };

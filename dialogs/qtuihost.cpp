@@ -171,6 +171,7 @@ MsgAnswer QtUiHost::messageBox(const QString &text, MsgIcon icon, MsgButtons but
     QMessageBox box(qicon, title.isEmpty() ? kProgramTitle : title, shown, qbuttons, scope.owner());
     box.setTextFormat(Qt::PlainText);
     box.setFont(boxFont());
+    DrawOwnFrame(&box);
     // As a Traditional Chinese Windows labels them, whether or not Qt's translation is there.
     const std::pair<QMessageBox::StandardButton, const char16_t *> captions[] = {
         {QMessageBox::Yes, u"是"}, {QMessageBox::No, u"否"}, {QMessageBox::Ok, u"確定"}, {QMessageBox::Cancel, u"取消"}};

@@ -4,6 +4,7 @@
 #include "sheet.h"
 #include "twips.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -18,6 +19,8 @@ private slots:
     void emptyMessageWithList();
     void noRecordsShortSize();
     void closingAnswersFalse();
+    void longTextsBreakBetweenWords_data();
+    void longTextsBreakBetweenWords();
 };
 
 namespace {
@@ -191,6 +194,53 @@ void TestSure::closingAnswersFalse()
     }
     ModalDriver driver([](QWidget *w) { w->close(); });
     QVERIFY(!box.SHOWMSG(QStringLiteral("x"), QString(), QStringLiteral("Y")));
+}
+
+void TestSure::longTextsBreakBetweenWords_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::newRow("result and file") << QStringLiteral("傳送訂貨檔完成:DDMO20261214_S001.txt");
+    QTest::newRow("full-width colon") << QStringLiteral("傳送訂貨檔完成：DDMO20261214_S001.txt");
+    QTest::newRow("three files") << QStringLiteral("收到配送檔:DDMO20261212_S001.txt,DDMO20261213_S001.txt,DDMO20261214_S001.txt,");
+    QTest::newRow("lines of its own") << QStringLiteral("上傳失敗\r\n請再試一次");
+}
+
+// A text too long for one line breaks only where a clerk reads a pause, after a colon or a
+// comma between file names, never inside a word; every line it shows fits the box.
+void TestSure::longTextsBreakBetweenWords()
+{
+    QFETCH(QString, message);
+    frmSure box;
+    QString shown;
+    int room = 0;
+    QFont font;
+    ModalDriver driver([&](QWidget *w) {
+        auto *label = w->findChild<QLabel *>(QStringLiteral("elaMsg"));
+        shown = label->text();
+        // The label sits in a scroll area's viewport, which clips a label that grew past it.
+        room = qMin(label->contentsRect().width(), label->parentWidget()->width());
+        font = label->font();
+        QTest::mouseClick(w->findChild<QPushButton *>("cmdOK"), Qt::LeftButton);
+    });
+    box.SHOWMSG(message, QString());
+    QString plain = message;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QCOMPARE(box.messageText(), plain);
+    const QFontMetrics fm(font);
+    for (const QString &line : shown.split(u'\n'))
+        QVERIFY2(fm.horizontalAdvance(line) <= room,
+                 qPrintable(QStringLiteral("%1: %2 > %3").arg(line).arg(fm.horizontalAdvance(line)).arg(room)));
+    // The shown text is the message with breaks added, each after a colon or a comma.
+    int m = 0;
+    for (int i = 0; i < shown.size(); ++i) {
+        if (m < plain.size() && shown[i] == plain[m]) {
+            ++m;
+            continue;
+        }
+        QCOMPARE(shown[i], QChar(u'\n'));
+        QVERIFY2(i > 0 && QStringLiteral(":：,，").contains(shown[i - 1]), qPrintable(shown));
+    }
+    QCOMPARE(m, plain.size());
 }
 
 QTEST_MAIN(TestSure)

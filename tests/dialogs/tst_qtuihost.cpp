@@ -32,6 +32,8 @@ private slots:
     void modalWindowsGiveTheWindowBack_data();
     void modalWindowsGiveTheWindowBack();
     void noInputWhileWaiting();
+    void everyBoxDrawsItsOwnFrame_data();
+    void everyBoxDrawsItsOwnFrame();
     void modalWindowsAnswerOverADisabledWindow_data();
     void modalWindowsAnswerOverADisabledWindow();
 
@@ -224,6 +226,69 @@ void TestQtUiHost::modalWindowsGiveTheWindowBack()
     QCOMPARE(driver.fired, 1);
     QCOMPARE(owner, &main);
     QTRY_COMPARE(QApplication::activeWindow(), &main);
+}
+
+void TestQtUiHost::everyBoxDrawsItsOwnFrame_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::newRow("error box") << "box";
+    QTest::newRow("question box") << "question";
+    QTest::newRow("confirmation") << "sure";
+    QTest::newRow("notice") << "notice";
+    QTest::newRow("keypad") << "keypad";
+    QTest::newRow("calendar") << "calendar";
+    QTest::newRow("picker") << "picker";
+}
+
+// Without a window manager a box has no frame but the one it draws: its edges stand out from
+// the window's background on every side, or it blends into the window behind it.
+void TestQtUiHost::everyBoxDrawsItsOwnFrame()
+{
+    QFETCH(QString, which);
+    resetProcessState();
+    st().Calendar = QStringLiteral("YYYY/MM/DD");
+    QtUiHost host;
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    QImage shot;
+    QColor background;
+    ModalDriver driver([&](QWidget *w) {
+        shot = w->grab().toImage();
+        background = main.palette().color(QPalette::Window);
+        QTest::keyClick(keyTarget(w), Qt::Key_Escape);
+    });
+    if (which == QLatin1String("box")) {
+        host.messageBox(QStringLiteral("配送檔格式錯誤"), MsgIcon::Exclamation, MsgButtons::Ok);
+    } else if (which == QLatin1String("question")) {
+        host.messageBox(QStringLiteral("確定要結束嗎?"), MsgIcon::Question, MsgButtons::YesNo);
+    } else if (which == QLatin1String("sure")) {
+        SureArgs args;
+        args.msg = QStringLiteral("上傳失敗");
+        host.showSure(args);
+    } else if (which == QLatin1String("notice")) {
+        host.showNotice(QStringLiteral("本日無配送資料"));
+    } else if (which == QLatin1String("keypad")) {
+        QString text;
+        host.showInput2(text, QStringLiteral("輸入入庫數量"));
+    } else if (which == QLatin1String("calendar")) {
+        QString picked;
+        host.pickDate(QVariant(QDate(2024, 3, 5)), picked);
+    } else {
+        Recordset types({"MatType"}, {{"肉類"}, {"蔬菜"}});
+        QString item;
+        host.pickItem(types, item);
+    }
+    QCOMPARE(driver.fired, 1);
+    QVERIFY(!shot.isNull());
+    const int w = shot.width();
+    const int h = shot.height();
+    const QList<QPair<QString, QPoint>> edges = {{QStringLiteral("left"), QPoint(0, h / 2)},
+                                                 {QStringLiteral("right"), QPoint(w - 1, h / 2)},
+                                                 {QStringLiteral("top"), QPoint(w / 2, 0)},
+                                                 {QStringLiteral("bottom"), QPoint(w / 2, h - 1)}};
+    for (const auto &[side, at] : edges)
+        QVERIFY2(shot.pixelColor(at) != background, qPrintable(side));
 }
 
 // While the wait pointer shows, input waiting for the windows is dropped, not delivered once

@@ -386,6 +386,49 @@ private slots:
         QVERIFY(fg->rowHeight(0) > fm.height());
         QVERIFY(fg->horizontalHeader()->height() > fm.height());
     }
+
+    // The order sheet shows a change time with its seconds: at both screen sizes of the store's
+    // terminals the whole of it, and every header and text of a day, fits its column, with
+    // nothing to scroll sideways and every column clear of 上移/下移.
+    void orderSheetShowsWholeTexts_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x1024") << QSize(1280, 1024);
+        QTest::newRow("1024x768") << QSize(1024, 768);
+    }
+    void orderSheetShowsWholeTexts()
+    {
+        QFETCH(QSize, size);
+        ScriptedUi ui;
+        fmZHQ701 w;
+        w.setWindowState(Qt::WindowNoState);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(size);
+        QTRY_COMPARE(w.size(), size);
+        Sheet *fg = child<Sheet>(w, "fgOrder");
+        QCOMPARE(QFontInfo(fg->font()).family(), QStringLiteral("AR PL UMing TW"));
+        fg->addItem(QStringLiteral("A0101\t豬里肌肉片\t公斤\t1250.5\t冷藏\t2026/12/14 17:55:00"));
+        fg->addItem(QStringLiteral("W9999\t中筋麵粉\t公升\t8\t\t2026/10/28 23:59:59"));
+        QCOMPARE(fg->horizontalScrollBar()->maximum(), 0);
+        const int lastRight = fg->viewport()->mapTo(&w, QPoint(fg->columnViewportPosition(5) + fg->columnWidth(5), 0)).x();
+        for (QPushButton *button : {child<QPushButton>(w, "cmdUP2"), child<QPushButton>(w, "cmdDown2")}) {
+            const int buttonLeft = button->mapTo(&w, QPoint(0, 0)).x();
+            QVERIFY2(lastRight <= buttonLeft, qPrintable(QStringLiteral("%1 > %2").arg(lastRight).arg(buttonLeft)));
+        }
+        for (int c = 0; c < 6; ++c) {
+            int needed = fg->horizontalHeader()->sectionSizeHint(c);
+            for (int r = 0; r < fg->model()->rowCount(); ++r) {
+                QStyleOptionViewItem opt;
+                opt.initFrom(fg);
+                opt.widget = fg;
+                opt.font = fg->font();
+                needed = qMax(needed, fg->itemDelegate()->sizeHint(opt, fg->model()->index(r, c)).width() + 1);
+            }
+            QVERIFY2(needed <= fg->columnWidth(c),
+                     qPrintable(QStringLiteral("column %1 needs %2 px, has %3").arg(c).arg(needed).arg(fg->columnWidth(c))));
+        }
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

@@ -200,7 +200,7 @@ private slots:
             QCOMPARE(fg->cellAlignment(0, c), Sheet::Align::Centre);
         }
         QCOMPARE(head.join(u'|'), QStringLiteral("物料編號|物料名稱|單位|訂貨量|備註|異動日期"));
-        const int widths[] = {1200, 1800, 1200, 1000, 2500};
+        const int widths[] = {1200, 1800, 950, 1000, 2500};
         for (int c = 0; c < 5; ++c)
             QVERIFY2(qAbs(fg->colWidthTwips(c) - widths[c]) <= 15, qPrintable(QString::number(c)));
         fg->addItem(QStringLiteral("A\tB\tC\t1\tD\tE"));
