@@ -156,6 +156,34 @@ private slots:
         }
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
     }
+
+    // A load refused for its date hands the keyboard to the date box, wherever it was.
+    void dateBoxTakesTheKeyboardAfterARefusedDate_data()
+    {
+        QTest::addColumn<int>("sheet");
+        for (int s = 0; s < 2; ++s)
+            QTest::addRow("%s", kSheets[s].sheet) << s;
+    }
+    void dateBoxTakesTheKeyboardAfterARefusedDate()
+    {
+        QFETCH(int, sheet);
+        ScriptedUi ui;
+        m_store.open(QStringLiteral("sqlite"));
+        fmZHQ701 w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *date = child<QLineEdit>(w, "txtOPDate");
+        date->setText(QStringLiteral("2024/02/30"));
+        child<QLineEdit>(w, "txtMatType")->setFocus();
+        QTRY_VERIFY(child<QLineEdit>(w, "txtMatType")->hasFocus());
+
+        QTest::mouseClick(child<QPushButton>(w, kSheets[sheet].load), Qt::LeftButton);
+
+        QCOMPARE(ui.shownTexts(), QStringList{QStringLiteral("請指定檢查日期")});
+        QTRY_COMPARE(QApplication::focusWidget(), date);
+        QCOMPARE(date->selectedText(), date->text());
+    }
 };
 
 QTEST_MAIN(TestEntrySheets)
