@@ -30,10 +30,11 @@ private:
         int blockedCol;
         const char *up;
         const char *down;
+        const char *save;
     };
     static constexpr SheetCase kSheets[] = {
-        {"fgEdit", "cmdEXEC", 3, u"輸入入庫數量", 7, 8, "cmdUP", "cmdDown"},
-        {"fgOrder", "cmdOrder", 3, u"輸入訂貨數量", 4, 5, "cmdUP2", "cmdDown2"},
+        {"fgEdit", "cmdEXEC", 3, u"輸入入庫數量", 7, 8, "cmdUP", "cmdDown", "cmdSaveFGEdit"},
+        {"fgOrder", "cmdOrder", 3, u"輸入訂貨數量", 4, 5, "cmdUP2", "cmdDown2", "cmdSaveFGOrder"},
     };
 
     QTemporaryDir m_dir;
@@ -183,6 +184,52 @@ private slots:
         QCOMPARE(ui.shownTexts(), QStringList{QStringLiteral("請指定檢查日期")});
         QTRY_COMPARE(QApplication::focusWidget(), date);
         QCOMPARE(date->selectedText(), date->text());
+    }
+
+    // "存文字檔" leaves the clerk where they were: the current cell, the view, and the next
+    // arrow key going on from there.
+    void savingTheTextFileKeepsThePlace_data()
+    {
+        QTest::addColumn<int>("sheet");
+        for (int s = 0; s < 2; ++s)
+            QTest::addRow("%s", kSheets[s].sheet) << s;
+    }
+    void savingTheTextFileKeepsThePlace()
+    {
+        QFETCH(int, sheet);
+        const SheetCase &c = kSheets[sheet];
+        ScriptedUi ui;
+        m_store.open(QStringLiteral("sqlite"));
+        QStringList values;
+        for (int i = 0; i < 60; ++i)
+            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 3, 10, QChar(u'0'));
+        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
+                                + values.join(u','));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("DAT")));
+        fmZHQ701 w;
+        w.show();
+        child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
+        QTest::mouseClick(child<QPushButton>(w, c.load), Qt::LeftButton);
+        Sheet *fg = child<Sheet>(w, c.sheet);
+        QCOMPARE(fg->rows(), 61);
+        fg->setCurrentCell(40, c.quantityCol);
+        fg->setTopRow(30);
+        fg->setFocus();
+        const int top = fg->topRow(), left = fg->leftCol();
+
+        QTest::mouseClick(child<QPushButton>(w, c.save), Qt::LeftButton);
+
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QVERIFY(!QDir(m_dir.filePath(QStringLiteral("DAT"))).entryList({QStringLiteral("*.CSV")}).isEmpty());
+        QCOMPARE(fg->row(), 40);
+        QCOMPARE(fg->col(), c.quantityCol);
+        QVERIFY(fg->currentIndex().isValid());
+        QCOMPARE(fg->topRow(), top);
+        QCOMPARE(fg->leftCol(), left);
+        QCOMPARE(fg->fixedRows(), 1);
+        QTest::keyClick(fg, Qt::Key_Down);
+        QCOMPARE(fg->row(), 41);
+        QCOMPARE(fg->col(), c.quantityCol);
     }
 };
 
