@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -230,6 +231,53 @@ private slots:
         QTest::keyClick(fg, Qt::Key_Down);
         QCOMPARE(fg->row(), 41);
         QCOMPARE(fg->col(), c.quantityCol);
+    }
+
+    // Scrolled to the bottom, by the last cell or the scroll bar, the top row still shows
+    // whole below the header and the last row whole above the bottom.
+    void bottomShowsWholeRows_data()
+    {
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<bool>("byKey");
+        for (int s = 0; s < 2; ++s) {
+            QTest::addRow("%s: Ctrl+End", kSheets[s].sheet) << s << true;
+            QTest::addRow("%s: scroll bar", kSheets[s].sheet) << s << false;
+        }
+    }
+    void bottomShowsWholeRows()
+    {
+        QFETCH(int, sheet);
+        QFETCH(bool, byKey);
+        const SheetCase &c = kSheets[sheet];
+        ScriptedUi ui;
+        m_store.open(QStringLiteral("sqlite"));
+        QStringList values;
+        for (int i = 0; i < 60; ++i)
+            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 3, 10, QChar(u'0'));
+        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
+                                + values.join(u','));
+        fmZHQ701 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
+        QTest::mouseClick(child<QPushButton>(w, c.load), Qt::LeftButton);
+        Sheet *fg = child<Sheet>(w, c.sheet);
+        QCOMPARE(fg->rows(), 61);
+        if (byKey) {
+            fg->setFocus();
+            fg->setCurrentCell(1, c.quantityCol);
+            QTest::keyClick(fg, Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(fg->row(), 60);
+        } else {
+            fg->verticalScrollBar()->setValue(fg->verticalScrollBar()->maximum());
+        }
+        QVERIFY(fg->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(fg->verticalScrollBar()->value(), fg->verticalScrollBar()->maximum());
+        const int first = fg->rowAt(0);
+        QCOMPARE(fg->rowViewportPosition(first), 0);
+        QCOMPARE(first, fg->verticalScrollBar()->value());
+        QVERIFY(fg->rowViewportPosition(59) + fg->rowHeight(59) <= fg->viewport()->height());
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
     }
 };
 
