@@ -408,6 +408,35 @@ void Sheet::setTopRow(int row)
     verticalScrollBar()->setValue(row - headerRows());
 }
 
+void Sheet::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy)
+        alignTopRow();
+}
+
+void Sheet::updateGeometries()
+{
+    QTableView::updateGeometries();
+    alignTopRow();
+}
+
+void Sheet::alignTopRow()
+{
+    if (verticalScrollMode() != ScrollPerItem)
+        return;
+    QHeaderView *rowsHeader = verticalHeader();
+    const int top = verticalScrollBar()->value();
+    if (top < 0 || top >= rowsHeader->count())
+        return;
+    const int before = rowsHeader->offset();
+    rowsHeader->setOffsetToSectionPosition(top);
+    if (rowsHeader->offset() == before)
+        return;
+    viewport()->update();
+    updateEditorGeometries();
+}
+
 int Sheet::leftCol() const
 {
     return columnAt(0);

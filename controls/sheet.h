@@ -155,6 +155,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 protected slots:
     void commitData(QWidget *editor) override;
@@ -162,6 +164,9 @@ protected slots:
 
 private:
     int headerRows() const;
+    // Scrolled to the bottom, Qt lines the last row up with the bottom edge and cuts the top
+    // row in half under the header; this puts the top row's edge at the header instead.
+    void alignTopRow();
     int pixelsX(double twips) const;
     int pixelsY(double twips) const;
     // Design width of a column: as set in twips, unless it was resized since.

@@ -73,7 +73,14 @@ fmOrderList::fmOrderList(const QString &rowStoreID, QWidget *parent)
     connect(m_cmdFixQty, &QPushButton::clicked, this, &fmOrderList::fixQty);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_fgList, &Sheet::dblClick, this, &fmOrderList::fixQty);
-    connect(m_fgList, &Sheet::click, this, [this](int row, int) { showFault(row); });
+    connect(m_fgList, &Sheet::click, this, [this](int row, int) {
+        // The name and the delivered quantity are fixed cells, which never become current by
+        // themselves: a tap anywhere on a line chooses its confirmed quantity.
+        const bool line = row >= m_fgList->fixedRows() && row < m_fgList->rows();
+        if (line && (m_fgList->row() != row || m_fgList->col() != kColConfirmed))
+            m_fgList->setCurrentCell(row, kColConfirmed);
+        showFault(row);
+    });
     connect(m_fgList, &Sheet::afterEdit, this, [this](int row, int) { qtyCorrected(row); });
     // Direct connections: the handlers answer through the flags the sheet passes.
     connect(m_fgList, &Sheet::beforeEdit, this, &fmOrderList::beforeEdit, Qt::DirectConnection);
@@ -154,6 +161,10 @@ bool fmOrderList::ShowForm(const QString &pvSendFile)
             setParent(owner, windowFlags());
         PlaceAtCentre(this);
         setModal(true);
+        // Opened on the first line's quantity, with the keyboard: 修改數量 and typing work at once.
+        m_fgList->setCurrentCell(m_fgList->fixedRows(), kColConfirmed);
+        m_fgList->setTopRow(m_fgList->fixedRows());
+        m_fgList->setFocus(Qt::OtherFocusReason);
         posted = exec() == QDialog::Accepted;
         if (owner && owner->isVisible())
             owner->activateWindow();

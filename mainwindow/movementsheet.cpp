@@ -129,6 +129,9 @@ void MovementSheet::cmdEXEC_Click()
         const QString matType = TrimBlanks(m_w.matType->text());
         if (opDate.isEmpty()) {
             ui().messageBox(QStringLiteral("請指定檢查日期"), MsgIcon::Exclamation, MsgButtons::Ok);
+            // The clerk corrects the date next: the date box takes the keyboard, its text selected.
+            m_w.opDate->setFocus(Qt::OtherFocusReason);
+            m_w.opDate->selectAll();
         } else {
             button->hide();
             ui().setWaitCursor(true);

@@ -84,6 +84,9 @@ void OrderSheet::cmdOrder_Click()
         if (orderDate.isEmpty()) {
             release();
             ui().messageBox(QStringLiteral("請指定檢查日期"), MsgIcon::Exclamation, MsgButtons::Ok);
+            // The clerk corrects the date next: the date box takes the keyboard, its text selected.
+            m_w.opDate->setFocus(Qt::OtherFocusReason);
+            m_w.opDate->selectAll();
         } else {
             ui().setWaitCursor(true);
             // Both queries run before the sheet changes: a failure leaves the sheet with the

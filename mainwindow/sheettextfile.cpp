@@ -50,14 +50,9 @@ QString SaveSheetTextFile(Sheet *sheet, const QString &dateText, const QString &
             msgPanel->setCaption(QString());
         const QString date = datePart(dateText);
         const QString path = SheetTextFilePath(dateText, filePrefix);
-        sheet->setFixedRows(0);
-        try {
-            writeCsv(*sheet, path);
-        } catch (const std::exception &) {
-            sheet->setFixedRows(1);
-            throw;
-        }
-        sheet->setFixedRows(1);
+        // The text holds the fixed header row already; the sheet itself is left untouched,
+        // so the clerk's current cell and view stay where they were.
+        writeCsv(*sheet, path);
         DispElaMsg(msgPanel, QStringLiteral("存入DAT目錄下") + msgPrefix + date + QStringLiteral(".csv - EXCEL資料檔"));
         return path;
     } catch (const std::exception &e) {

@@ -385,6 +385,7 @@ void frmPrint::cmdSavePdf_Click()
         if (m_vsp->PageCount() == 0)
             return;
         const QString path = pdfFileDialog(DefaultPdfPath());
+        takeKeyboard();
         if (path.isEmpty())
             return;
         ui().setWaitCursor(true);
@@ -393,6 +394,18 @@ void frmPrint::cmdSavePdf_Click()
     } catch (const std::exception &e) {
         ErrReportAnswer(QStringLiteral("cmdSavePdf_Click"), e);
     }
+}
+
+void frmPrint::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    takeKeyboard();
+}
+
+void frmPrint::takeKeyboard()
+{
+    activateWindow();
+    m_vspView->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void frmPrint::cmdExit_Click()

@@ -59,6 +59,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
     // The printer list and the two dialogs; a test's window answers them itself.
     virtual bool printerInstalled() const;
@@ -69,6 +70,9 @@ protected:
 
 private:
     void buildWindow();
+    // Without a window manager nobody hands a window the keyboard: the preview takes it so
+    // that Esc and the keys work at once.
+    void takeKeyboard();
     void Form_Load();
     void vsp_EndDoc();
     void updatePageLabel();

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -160,6 +161,39 @@ private slots:
         });
         w.ShowForm(writeFile({"S001,2024/03/07,x,Egg,4"}));
         QCOMPARE(rows, (QStringList{"物料名稱|配送量|確認配送", "Egg|4|4"}));
+    }
+
+    // The window opens on the first line's quantity, with the keyboard, so 修改數量 and typing
+    // work at once; a tap anywhere on a line, its name included, chooses that line.
+    void opensOnTheFirstQuantityAndATapChoosesALine()
+    {
+        ScriptedUi ui;
+        ui.keypadAnswers = {QStringLiteral("5"), QStringLiteral("6")};
+        fmOrderList w;
+        int row = -1, col = -1;
+        bool keyboard = false;
+        QStringList rows;
+        ModalDriver driver([&](QWidget *) {
+            Sheet *fg = child<Sheet>(w, "fgList");
+            row = fg->row();
+            col = fg->col();
+            keyboard = QTest::qWaitFor([&] { return QApplication::focusWidget() == fg; });
+            child<QPushButton>(w, "cmdFixQty")->click();
+            const auto tap = [fg](int r, int c) {
+                QTest::mouseClick(fg->viewport(), Qt::LeftButton, {},
+                                  fg->visualRect(fg->model()->index(r - 1, c)).center());
+            };
+            tap(3, 0);   // the name
+            tap(2, 1);   // the delivered quantity
+            child<QPushButton>(w, "cmdFixQty")->click();
+            rows = sheetRows(fg);
+            w.hide();
+        });
+        w.ShowForm(writeFile({"S001,2024/03/05,x,Milk,12", "S001,2024/03/05,x,Tea,1", "S001,2024/03/05,x,Egg,3"}));
+        QCOMPARE(row, 1);
+        QCOMPARE(col, 2);
+        QVERIFY(keyboard);
+        QCOMPARE(rows, (QStringList{"物料名稱|配送量|確認配送", "Milk|12|5", "Tea|1|6", "Egg|3|3"}));
     }
 
     void typedEntries_data()

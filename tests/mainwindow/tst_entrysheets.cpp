@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,10 +31,11 @@ private:
         int blockedCol;
         const char *up;
         const char *down;
+        const char *save;
     };
     static constexpr SheetCase kSheets[] = {
-        {"fgEdit", "cmdEXEC", 3, u"輸入入庫數量", 7, 8, "cmdUP", "cmdDown"},
-        {"fgOrder", "cmdOrder", 3, u"輸入訂貨數量", 4, 5, "cmdUP2", "cmdDown2"},
+        {"fgEdit", "cmdEXEC", 3, u"輸入入庫數量", 7, 8, "cmdUP", "cmdDown", "cmdSaveFGEdit"},
+        {"fgOrder", "cmdOrder", 3, u"輸入訂貨數量", 4, 5, "cmdUP2", "cmdDown2", "cmdSaveFGOrder"},
     };
 
     QTemporaryDir m_dir;
@@ -154,6 +156,127 @@ private slots:
             QCOMPARE(fg->topRow(), 2);
             QCOMPARE(fg->row(), 1);
         }
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+    }
+
+    // A load refused for its date hands the keyboard to the date box, wherever it was.
+    void dateBoxTakesTheKeyboardAfterARefusedDate_data()
+    {
+        QTest::addColumn<int>("sheet");
+        for (int s = 0; s < 2; ++s)
+            QTest::addRow("%s", kSheets[s].sheet) << s;
+    }
+    void dateBoxTakesTheKeyboardAfterARefusedDate()
+    {
+        QFETCH(int, sheet);
+        ScriptedUi ui;
+        m_store.open(QStringLiteral("sqlite"));
+        fmZHQ701 w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *date = child<QLineEdit>(w, "txtOPDate");
+        date->setText(QStringLiteral("2024/02/30"));
+        child<QLineEdit>(w, "txtMatType")->setFocus();
+        QTRY_VERIFY(child<QLineEdit>(w, "txtMatType")->hasFocus());
+
+        QTest::mouseClick(child<QPushButton>(w, kSheets[sheet].load), Qt::LeftButton);
+
+        QCOMPARE(ui.shownTexts(), QStringList{QStringLiteral("請指定檢查日期")});
+        QTRY_COMPARE(QApplication::focusWidget(), date);
+        QCOMPARE(date->selectedText(), date->text());
+    }
+
+    // "存文字檔" leaves the clerk where they were: the current cell, the view, and the next
+    // arrow key going on from there.
+    void savingTheTextFileKeepsThePlace_data()
+    {
+        QTest::addColumn<int>("sheet");
+        for (int s = 0; s < 2; ++s)
+            QTest::addRow("%s", kSheets[s].sheet) << s;
+    }
+    void savingTheTextFileKeepsThePlace()
+    {
+        QFETCH(int, sheet);
+        const SheetCase &c = kSheets[sheet];
+        ScriptedUi ui;
+        m_store.open(QStringLiteral("sqlite"));
+        QStringList values;
+        for (int i = 0; i < 60; ++i)
+            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 3, 10, QChar(u'0'));
+        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
+                                + values.join(u','));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("DAT")));
+        fmZHQ701 w;
+        w.show();
+        child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
+        QTest::mouseClick(child<QPushButton>(w, c.load), Qt::LeftButton);
+        Sheet *fg = child<Sheet>(w, c.sheet);
+        QCOMPARE(fg->rows(), 61);
+        fg->setCurrentCell(40, c.quantityCol);
+        fg->setTopRow(30);
+        fg->setFocus();
+        const int top = fg->topRow(), left = fg->leftCol();
+
+        QTest::mouseClick(child<QPushButton>(w, c.save), Qt::LeftButton);
+
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QVERIFY(!QDir(m_dir.filePath(QStringLiteral("DAT"))).entryList({QStringLiteral("*.CSV")}).isEmpty());
+        QCOMPARE(fg->row(), 40);
+        QCOMPARE(fg->col(), c.quantityCol);
+        QVERIFY(fg->currentIndex().isValid());
+        QCOMPARE(fg->topRow(), top);
+        QCOMPARE(fg->leftCol(), left);
+        QCOMPARE(fg->fixedRows(), 1);
+        QTest::keyClick(fg, Qt::Key_Down);
+        QCOMPARE(fg->row(), 41);
+        QCOMPARE(fg->col(), c.quantityCol);
+    }
+
+    // Scrolled to the bottom, by the last cell or the scroll bar, the top row still shows
+    // whole below the header and the last row whole above the bottom.
+    void bottomShowsWholeRows_data()
+    {
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<bool>("byKey");
+        for (int s = 0; s < 2; ++s) {
+            QTest::addRow("%s: Ctrl+End", kSheets[s].sheet) << s << true;
+            QTest::addRow("%s: scroll bar", kSheets[s].sheet) << s << false;
+        }
+    }
+    void bottomShowsWholeRows()
+    {
+        QFETCH(int, sheet);
+        QFETCH(bool, byKey);
+        const SheetCase &c = kSheets[sheet];
+        ScriptedUi ui;
+        m_store.open(QStringLiteral("sqlite"));
+        QStringList values;
+        for (int i = 0; i < 60; ++i)
+            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 3, 10, QChar(u'0'));
+        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
+                                + values.join(u','));
+        fmZHQ701 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
+        QTest::mouseClick(child<QPushButton>(w, c.load), Qt::LeftButton);
+        Sheet *fg = child<Sheet>(w, c.sheet);
+        QCOMPARE(fg->rows(), 61);
+        if (byKey) {
+            fg->setFocus();
+            fg->setCurrentCell(1, c.quantityCol);
+            QTest::keyClick(fg, Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(fg->row(), 60);
+        } else {
+            fg->verticalScrollBar()->setValue(fg->verticalScrollBar()->maximum());
+        }
+        QVERIFY(fg->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(fg->verticalScrollBar()->value(), fg->verticalScrollBar()->maximum());
+        const int first = fg->rowAt(0);
+        QCOMPARE(fg->rowViewportPosition(first), 0);
+        QCOMPARE(first, fg->verticalScrollBar()->value());
+        QVERIFY(fg->rowViewportPosition(59) + fg->rowHeight(59) <= fg->viewport()->height());
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
     }
 };

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -113,6 +114,7 @@ private slots:
     void pdfNameCarriesTheReportDate();
     void twoReportsTwoWindows();
     void escapeCloses();
+    void opensWithTheKeyboard();
     void opensOverTheAvailableScreen();
 
 private:
@@ -544,6 +546,48 @@ void TstFrmPrint::escapeCloses()
     const bool fit = view->fitWholePage();
     QTest::mouseClick(toolBar, Qt::LeftButton, {}, QPoint(toolBar->width() - 5, 5));
     QCOMPARE(view->fitWholePage(), !fit);
+}
+
+// The preview takes the keyboard as it opens and again when the PDF dialog closes: Esc closes
+// it with no tap first, even where no window manager hands out the keyboard.
+void TstFrmPrint::opensWithTheKeyboard()
+{
+    QWidget main;
+    main.resize(200, 100);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+
+    QPointer<AnsweredPrint> w = new AnsweredPrint;
+    buildReport(*w, QStringLiteral("T"), QStringLiteral("P"), 1);
+    w->onPdfDialog = [&](const QString &) {
+        // A dialog of its own takes the keyboard and hands it to the window that was active
+        // before the preview, as a dialog closing without a window manager leaves it.
+        QDialog dialog;
+        dialog.show();
+        dialog.activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(&dialog)); }();
+        dialog.close();
+        main.activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(&main)); }();
+        return QString();
+    };
+    const auto pressEscape = [] {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key_Escape);
+    };
+
+    main.activateWindow();
+    w->show();
+    QTRY_COMPARE(QApplication::activeWindow(), w.data());
+    QVERIFY(w->isAncestorOf(QApplication::focusWidget()));
+
+    child<QPushButton>(*w, "cmdSavePdf")->click();
+    QTRY_COMPARE(QApplication::activeWindow(), w.data());
+    QVERIFY(w->isAncestorOf(QApplication::focusWidget()));
+    pressEscape();
+    QTRY_VERIFY(w.isNull());
 }
 
 // Maximised, and sized to the screen before it is shown: without a window manager nothing else
