@@ -1,11 +1,14 @@
-// bench_soak [cycles] [--trim]: plays a store's day (tests/support/storeday.h) `cycles` times (500 by
+// bench_soak [cycles] [--trim] [--pixmap-cache KB]: plays a store's day (tests/support/storeday.h) `cycles` times (500 by
 // default) in one run of the program, the PostgreSQL server restarted every tenth day and an
 // FTP transfer dropped every seventh, and prints per day the time, resident memory, open file
 // descriptors, the store database's sessions on the server and the top-level widgets; at the
 // end their growth from day 10 to the last (targets: memory within 1.05x, the last 50 days'
 // time within 1.1x of days 10-60, the counts flat). --trim hands the free heap back before each
-// sample, which tells memory kept from memory the allocator holds.
+// sample, which tells memory kept from memory the allocator holds. --pixmap-cache KB sets Qt's
+// pixmap cache limit (10,240 KB by default): the style's and the icons' pixmaps fill it over
+// the first 40 days, as each new dialog draws under new palette and icon keys.
 #include <QApplication>
+#include <QPixmapCache>
 #include <cstdio>
 
 #include "storeday.h"
@@ -20,6 +23,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--trim")
             trim = true;
+        else if (QByteArray(argv[i]) == "--pixmap-cache" && i + 1 < argc)
+            QPixmapCache::setCacheLimit(QByteArray(argv[++i]).toInt());
         else if (QByteArray(argv[i]).toInt() > 0)
             cycles = QByteArray(argv[i]).toInt();
     }
