@@ -18,6 +18,37 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace {
+// Opens one of the host's modal windows with a typical content; the caller's driver answers it.
+void openThroughHost(QtUiHost &host, const QString &which)
+{
+    if (which == QLatin1String("keypad")) {
+        QString text;
+        host.showInput2(text, QStringLiteral("輸入入庫數量"));
+    } else if (which == QLatin1String("box")) {
+        host.messageBox(QStringLiteral("請指定檢查日期"), MsgIcon::Exclamation, MsgButtons::Ok);
+    } else if (which == QLatin1String("question")) {
+        host.messageBox(QStringLiteral("確定要結束嗎?"), MsgIcon::Question, MsgButtons::YesNo);
+    } else if (which == QLatin1String("sure")) {
+        SureArgs args;
+        args.msg = QStringLiteral("收到配送檔:MatOrder.txt,");
+        host.showSure(args);
+    } else if (which == QLatin1String("notice")) {
+        host.showNotice(QStringLiteral("本日無配送資料"));
+    } else if (which == QLatin1String("calendar")) {
+        QString picked;
+        host.pickDate(QVariant(QDate(2024, 3, 5)), picked);
+    } else if (which == QLatin1String("picker")) {
+        Recordset types({"MatType"}, {{QStringLiteral("肉類")}, {QStringLiteral("蔬菜")}});
+        QString item;
+        host.pickItem(types, item);
+    } else {
+        QVERIFY(which == QLatin1String("file"));
+        host.openFileName(QStringLiteral("總部配送檔"), QStringLiteral("配送檔 (*.txt)"), QDir::tempPath());
+    }
+}
+} // namespace
+
 class TestQtUiHost : public QObject
 {
     Q_OBJECT
@@ -210,18 +241,7 @@ void TestQtUiHost::modalWindowsGiveTheWindowBack()
         owner = w->parentWidget();
         QTest::keyClick(keyTarget(w), Qt::Key_Escape);
     });
-    if (which == QLatin1String("keypad")) {
-        QString text;
-        host.showInput2(text, QStringLiteral("輸入入庫數量"));
-    } else if (which == QLatin1String("box")) {
-        host.messageBox(QStringLiteral("請指定檢查日期"), MsgIcon::Exclamation, MsgButtons::Ok);
-    } else if (which == QLatin1String("sure")) {
-        SureArgs args;
-        args.msg = QStringLiteral("上傳失敗");
-        host.showSure(args);
-    } else {
-        host.showNotice(QStringLiteral("本日無配送資料"));
-    }
+    openThroughHost(host, which);
 
     QCOMPARE(driver.fired, 1);
     QCOMPARE(owner, &main);
@@ -258,27 +278,7 @@ void TestQtUiHost::everyBoxDrawsItsOwnFrame()
         background = main.palette().color(QPalette::Window);
         QTest::keyClick(keyTarget(w), Qt::Key_Escape);
     });
-    if (which == QLatin1String("box")) {
-        host.messageBox(QStringLiteral("配送檔格式錯誤"), MsgIcon::Exclamation, MsgButtons::Ok);
-    } else if (which == QLatin1String("question")) {
-        host.messageBox(QStringLiteral("確定要結束嗎?"), MsgIcon::Question, MsgButtons::YesNo);
-    } else if (which == QLatin1String("sure")) {
-        SureArgs args;
-        args.msg = QStringLiteral("上傳失敗");
-        host.showSure(args);
-    } else if (which == QLatin1String("notice")) {
-        host.showNotice(QStringLiteral("本日無配送資料"));
-    } else if (which == QLatin1String("keypad")) {
-        QString text;
-        host.showInput2(text, QStringLiteral("輸入入庫數量"));
-    } else if (which == QLatin1String("calendar")) {
-        QString picked;
-        host.pickDate(QVariant(QDate(2024, 3, 5)), picked);
-    } else {
-        Recordset types({"MatType"}, {{"肉類"}, {"蔬菜"}});
-        QString item;
-        host.pickItem(types, item);
-    }
+    openThroughHost(host, which);
     QCOMPARE(driver.fired, 1);
     QVERIFY(!shot.isNull());
     const int w = shot.width();
@@ -360,27 +360,7 @@ void TestQtUiHost::modalWindowsAnswerOverADisabledWindow()
                 w->setEnabled(true);
             QTest::keyClick(keyTarget(w), Qt::Key_Escape);
         });
-        if (which == QLatin1String("keypad")) {
-            QString text;
-            host.showInput2(text, QStringLiteral("輸入入庫數量"));
-        } else if (which == QLatin1String("box")) {
-            host.messageBox(QStringLiteral("請指定檢查日期"), MsgIcon::Exclamation, MsgButtons::Ok);
-        } else if (which == QLatin1String("sure")) {
-            SureArgs args;
-            args.msg = QStringLiteral("收到配送檔:MatOrder.txt,");
-            host.showSure(args);
-        } else if (which == QLatin1String("notice")) {
-            host.showNotice(QStringLiteral("本日無配送資料"));
-        } else if (which == QLatin1String("calendar")) {
-            QString picked;
-            host.pickDate(std::nullopt, picked);
-        } else if (which == QLatin1String("picker")) {
-            Recordset types({"MatType"}, {{QStringLiteral("肉類")}, {QStringLiteral("蔬菜")}});
-            QString item;
-            host.pickItem(types, item);
-        } else {
-            host.openFileName(QStringLiteral("總部配送檔"), QStringLiteral("配送檔 (*.txt)"), QDir::tempPath());
-        }
+        openThroughHost(host, which);
         main.setEnabled(true);
         QCOMPARE(driver.fired, 1);
         QVERIFY2(enabled, qPrintable(QStringLiteral("greyed on use %1").arg(use)));

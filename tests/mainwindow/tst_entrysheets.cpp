@@ -41,6 +41,25 @@ private:
     QTemporaryDir m_dir;
     StoreDb m_store;
 
+    // A store of 60 materials, more than either sheet shows at once.
+    void seedSixtyMaterials()
+    {
+        m_store.open(QStringLiteral("sqlite"));
+        QStringList values;
+        for (int i = 0; i < 60; ++i)
+            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 3, 10, QChar(u'0'));
+        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
+                                + values.join(u','));
+    }
+
+    // The sheet of c loaded for 2024/03/05 by its button.
+    static Sheet *loadSheet(fmZHQ701 &w, const SheetCase &c)
+    {
+        child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
+        QTest::mouseClick(child<QPushButton>(w, c.load), Qt::LeftButton);
+        return child<Sheet>(w, c.sheet);
+    }
+
     static void clickCell(Sheet *fg, int row, int col)
     {
         const QRect r = fg->visualRect(fg->model()->index(row - 1, col));
@@ -102,17 +121,10 @@ private slots:
         QFETCH(QString, rule);
         const SheetCase &c = kSheets[sheet];
         ScriptedUi ui;
-        m_store.open(QStringLiteral("sqlite"));
-        QStringList values;
-        for (int i = 0; i < 60; ++i)
-            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 3, 10, QChar(u'0'));
-        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
-                                + values.join(u','));
+        seedSixtyMaterials();
         fmZHQ701 w;
         w.show();
-        child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
-        QTest::mouseClick(child<QPushButton>(w, c.load), Qt::LeftButton);
-        Sheet *fg = child<Sheet>(w, c.sheet);
+        Sheet *fg = loadSheet(w, c);
         QCOMPARE(fg->rows(), 61);
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         ElasticPanel *message = child<ElasticPanel>(w, "elaMsg");
@@ -200,18 +212,11 @@ private slots:
         QFETCH(int, sheet);
         const SheetCase &c = kSheets[sheet];
         ScriptedUi ui;
-        m_store.open(QStringLiteral("sqlite"));
-        QStringList values;
-        for (int i = 0; i < 60; ++i)
-            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 3, 10, QChar(u'0'));
-        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
-                                + values.join(u','));
+        seedSixtyMaterials();
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("DAT")));
         fmZHQ701 w;
         w.show();
-        child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
-        QTest::mouseClick(child<QPushButton>(w, c.load), Qt::LeftButton);
-        Sheet *fg = child<Sheet>(w, c.sheet);
+        Sheet *fg = loadSheet(w, c);
         QCOMPARE(fg->rows(), 61);
         fg->setCurrentCell(40, c.quantityCol);
         fg->setTopRow(30);
@@ -250,18 +255,11 @@ private slots:
         QFETCH(bool, byKey);
         const SheetCase &c = kSheets[sheet];
         ScriptedUi ui;
-        m_store.open(QStringLiteral("sqlite"));
-        QStringList values;
-        for (int i = 0; i < 60; ++i)
-            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 3, 10, QChar(u'0'));
-        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
-                                + values.join(u','));
+        seedSixtyMaterials();
         fmZHQ701 w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        child<QLineEdit>(w, "txtOPDate")->setText(QStringLiteral("2024/03/05"));
-        QTest::mouseClick(child<QPushButton>(w, c.load), Qt::LeftButton);
-        Sheet *fg = child<Sheet>(w, c.sheet);
+        Sheet *fg = loadSheet(w, c);
         QCOMPARE(fg->rows(), 61);
         if (byKey) {
             fg->setFocus();
