@@ -29,6 +29,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,9 +301,14 @@ void fmZHQ701::relayout()
 
 void fmZHQ701::fitHeaderFonts()
 {
-    // The Latin faces standing in for the design's are wider; shrink rather than cut the date.
-    for (QLabel *label : m_lblHead)
-        label->setFont(FitFontToWidth(label->font(), label->text(), label->contentsRect().width(), *label));
+    // The Latin faces standing in for the design's are wider and taller; shrink rather than cut
+    // the date, or the program's name on a short band.
+    for (QLabel *label : m_lblHead) {
+        QFont font = FitFontToWidth(label->font(), label->text(), label->contentsRect().width(), *label);
+        while (font.pointSizeF() > 6 && QFontMetrics(font, label).height() > label->contentsRect().height())
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        label->setFont(font);
+    }
 }
 
 void fmZHQ701::Form_Load()
