@@ -1,7 +1,9 @@
 // Pictures of the program as a person sees it, written as PNG files to ZHQ_SHOTS_DIR: the five
-// dialogs with typical contents, and a walk through the movement entry on the demo station
-// named by ZHQ_SHOTS_STATION (the loaded sheet, the keypad over it, the saved sheet), with the
-// real dialogs. Run through demo/shots, which lays out the station and runs this under Xvfb.
+// dialogs with typical contents, a walk through the movement entry on the demo station named
+// by ZHQ_SHOTS_STATION (the loaded sheet, the keypad over it, the saved sheet), and every
+// screen of the program (walk-*.png: pages, dialogs, boxes, previews, file dialog, check
+// window), with the real dialogs. Run through demo/shots, which lays out the station and runs
+// this under Xvfb once per screen size.
 #include "bmmain.h"
 #include "fmzhq701.h"
 #include "fonts.h"
@@ -15,6 +17,7 @@
 #include "processstate.h"
 #include "qtuihost.h"
 #include "recordset.h"
+#include "screenwalk.h"
 #include "scriptedui.h"
 #include "sheet.h"
 #include "station.h"
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class Shots : public QObject
@@ -33,6 +37,7 @@ private slots:
     void initTestCase();
     void dialogs();
     void movementWalk();
+    void everyScreen();
     void cleanupTestCase() { resetProcessState(); }
 
 private:
@@ -63,7 +68,7 @@ void Shots::initTestCase()
     m_dir = qEnvironmentVariable("ZHQ_SHOTS_DIR");
     QVERIFY2(!m_dir.isEmpty(), "ZHQ_SHOTS_DIR names the folder for the pictures");
     QDir().mkpath(m_dir);
-    InstallFontSubstitutes();
+    InstallProgramFont();   // as the program's own start does
 }
 
 void Shots::dialogs()
@@ -159,6 +164,26 @@ void Shots::movementWalk()
     QVERIFY(!fg->isEditable());
     grabScreen(m_dir + QStringLiteral("/h8-saved.png"));
     setUiHost(nullptr);
+}
+
+// Every screen of the program, as the screen shows it with the main window behind.
+void Shots::everyScreen()
+{
+    QTemporaryDir dir;
+    int n = 0;
+    ScreenWalk walk([&](const QString &where, QWidget *, const QSet<QString> &) {
+        QTest::qWait(200);   // painted
+        grabScreen(m_dir + QStringLiteral("/walk-%1-%2.png").arg(++n, 2, 10, QChar(u'0')).arg(where));
+    });
+    QString error = walk.setUp(dir.path());
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (const auto &part : std::initializer_list<std::function<QString()>>{
+             [&] { return walk.pages(); }, [&] { return walk.dialogs(1); }, [&] { return walk.boxes(1); },
+             [&] { return walk.previews(); }, [&] { return walk.deliveryCheck(1); }}) {
+        error = part();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+    QVERIFY(n >= 19);
 }
 
 QTEST_MAIN(Shots)
