@@ -74,11 +74,13 @@ void benchFind(int materials)
         {"last name", lastName},
         {"last number", QStringLiteral("M%1").arg(materials - 1)},
         {"no match", QStringLiteral("XYZ")},
+        // Every character common, in an order no name has: the search reads the whole index.
+        {"no match of common characters", QStringLiteral("稱名1")},
     };
     for (const auto &c : cases) {
         const qint64 findNs = medianNs(9, [&] { sink = find.find(c.needle, 1).row; });
         const qint64 floorNs = medianNs(9, [&] { sink = scan(c.needle); });
-        std::printf("find %d materials, %s: find %.3f ms, plain scan %.3f ms, ratio %.2f\n", materials, c.what,
+        std::printf("find %d materials, %s: find %.3f ms, plain scan %.3f ms, ratio %.3f\n", materials, c.what,
                     findNs / 1e6, floorNs / 1e6, double(findNs) / double(floorNs));
     }
     Q_UNUSED(sink);

@@ -4,25 +4,36 @@
 
 #include <QAbstractItemModel>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-bool isAscii(QStringView s)
+// Characters compatibility normalisation and case folding leave as they are, outside ASCII:
+// the CJK ideographs and Hangul syllables material names are mostly made of.
+bool foldsToItself(char16_t u)
 {
-    return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    return (u >= 0x3400 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7A3);
 }
 
 // Appends the folded text; line breaks become blanks, as '\n' ends a row in the index.
 void appendFolded(QString &out, QStringView text)
 {
-    if (isAscii(text)) {
-        // The common case, folded in place: no string is made for it.
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            out.append(u == u'\n' || u == u'\r' ? QChar(u' ') : (u >= u'A' && u <= u'Z') ? QChar(u + 32) : c);
-        }
-        return;
+    // The common case, folded in place: no string is made for it.
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    QChar *d = out.data() + at;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            *d++ = u == u'\n' || u == u'\r' ? QChar(u' ') : (u >= u'A' && u <= u'Z') ? QChar(char16_t(u + 32)) : c;
+        else if (foldsToItself(u))
+            *d++ = c;
+        else
+            break;
     }
+    if (d == out.data() + out.size())
+        return;
+    out.truncate(at);
     QString folded = text.toString().normalized(QString::NormalizationForm_KC).toCaseFolded();
     folded.replace(u'\n', u' ').replace(u'\r', u' ');
     out.append(folded);
@@ -62,17 +73,20 @@ void SheetFind::build()
 {
     m_firstRow = m_sheet->fixedRows();
     m_rowCount = std::max(0, m_sheet->rows() - m_firstRow);
-    m_names.clear();
-    m_numbers = QStringLiteral("\n");
+    // Emptied, not freed: a reload of a like sheet writes into the memory it had.
+    m_names.resize(0);
+    m_numbers.resize(0);
+    m_numbers.append(u'\n');
     m_nameStarts.resize(m_rowCount);
     m_numberStarts.resize(m_numberCol >= 0 ? m_rowCount : 0);
-    // Sized from the first rows: one allocation for sheets of like names.
+    // Sized from rows spread over the sheet, so that a large one grows its strings once.
     const int sample = std::min(m_rowCount, 64);
     qsizetype nameChars = 0, numberChars = 0;
-    for (int i = 0; i < sample; ++i) {
-        nameChars += m_sheet->textMatrix(m_firstRow + i, m_nameCol).size() + 1;
+    for (int k = 0; k < sample; ++k) {
+        const int row = m_firstRow + int(qint64(k) * m_rowCount / sample);
+        nameChars += m_sheet->textMatrix(row, m_nameCol).size() + 1;
         if (m_numberCol >= 0)
-            numberChars += m_sheet->textMatrix(m_firstRow + i, m_numberCol).size() + 1;
+            numberChars += m_sheet->textMatrix(row, m_numberCol).size() + 1;
     }
     if (sample > 0) {
         m_names.reserve(nameChars * m_rowCount / sample * 9 / 8);
@@ -89,11 +103,18 @@ void SheetFind::build()
             m_numbers.append(u'\n');
         }
     }
+    const auto count = [](const QString &hay, std::vector<quint32> &counts) {
+        counts.assign(0x10000, 0);
+        for (QChar c : hay)
+            ++counts[c.unicode()];
+    };
+    count(m_names, m_nameCounts);
+    count(m_numbers, m_numberCounts);
     m_valid = true;
 }
 
-int SheetFind::next(const QString &hay, const QList<qsizetype> &starts, QStringView needle, int from, int to,
-                    bool whole)
+int SheetFind::next(const QString &hay, const QList<qsizetype> &starts, const std::vector<quint32> &counts,
+                    QStringView needle, int from, int to, bool whole)
 {
     if (from >= to)
         return -1;
@@ -102,7 +123,35 @@ int SheetFind::next(const QString &hay, const QList<qsizetype> &starts, QStringV
     // No needle holds '\n', so none runs from one row into the next: the search ends where
     // row `to` starts.
     const qsizetype end = to < starts.size() ? starts[to] : hay.size();
-    const qsizetype at = QStringView(hay).first(end).indexOf(needle, begin);
+    const QStringView view = QStringView(hay).first(end);
+    // The needle's rarest character in the index: none at all is no match, and a rare one is
+    // looked for alone (a vectorised search), the needle compared only where it stands.
+    qsizetype anchor = 0;
+    quint32 least = std::numeric_limits<quint32>::max();
+    for (qsizetype k = 0; k < needle.size(); ++k) {
+        const quint32 n = counts[needle[k].unicode()];
+        if (n < least) {
+            least = n;
+            anchor = k;
+        }
+    }
+    if (least == 0)
+        return -1;
+    qsizetype at = -1;
+    if (least <= quint32(view.size() / 64)) {
+        const QChar rare = needle[anchor];
+        for (qsizetype p = view.indexOf(rare, begin + anchor); p >= 0; p = view.indexOf(rare, p + 1)) {
+            const qsizetype start = p - anchor;
+            if (start + needle.size() > view.size())
+                break;
+            if (view.sliced(start, needle.size()) == needle) {
+                at = start;
+                break;
+            }
+        }
+    } else {
+        at = view.indexOf(needle, begin);
+    }
     if (at < 0)
         return -1;
     const qsizetype rowStart = whole ? at + 1 : at;
@@ -130,14 +179,14 @@ SheetFind::Match SheetFind::find(QStringView text, int fromRow)
     };
     if (m_numberCol >= 0) {
         const QString whole = u'\n' + needle + u'\n';
-        const int i = wrapped([&](int a, int b) { return next(m_numbers, m_numberStarts, whole, a, b, true); });
+        const int i = wrapped([&](int a, int b) { return next(m_numbers, m_numberStarts, m_numberCounts, whole, a, b, true); });
         if (i >= 0)
             return {m_firstRow + i, true};
     }
     const int i = wrapped([&](int a, int b) {
-        const int byName = next(m_names, m_nameStarts, needle, a, b, false);
+        const int byName = next(m_names, m_nameStarts, m_nameCounts, needle, a, b, false);
         // The numbers only need searching before the first name found.
-        const int byNumber = m_numberCol >= 0 ? next(m_numbers, m_numberStarts, needle, a, byName >= 0 ? byName : b, false) : -1;
+        const int byNumber = m_numberCol >= 0 ? next(m_numbers, m_numberStarts, m_numberCounts, needle, a, byName >= 0 ? byName : b, false) : -1;
         if (byNumber >= 0 && (byName < 0 || byNumber < byName))
             return byNumber;
         return byName;

@@ -4,13 +4,15 @@
 #include <QPointer>
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 class Sheet;
 
 // Finds a material among a sheet's rows by its number or by part of its number or name,
 // matched case- and width-blind (full-width "ＡＢ１" finds "ab1"). Reads the sheet's own
 // cells: a folded index of the two columns is built at the first find after the rows or those
-// columns changed, so a load pays for it once however many finds follow.
+// columns changed, so a load pays for it once however many finds follow. A find is one
+// substring search of the folded column, anchored on the text's rarest character.
 class SheetFind : public QObject
 {
     Q_OBJECT
@@ -39,8 +41,8 @@ public:
 private:
     void build();
     // First body index >= from (and < to) whose text in hay holds needle; -1 when none.
-    static int next(const QString &hay, const QList<qsizetype> &starts, QStringView needle, int from, int to,
-                    bool whole);
+    static int next(const QString &hay, const QList<qsizetype> &starts, const std::vector<quint32> &counts,
+                    QStringView needle, int from, int to, bool whole);
 
     QPointer<Sheet> m_sheet;
     int m_numberCol;
@@ -54,4 +56,7 @@ private:
     QString m_numbers;
     QList<qsizetype> m_nameStarts;
     QList<qsizetype> m_numberStarts;
+    // How often each character stands in each string.
+    std::vector<quint32> m_nameCounts;
+    std::vector<quint32> m_numberCounts;
 };
