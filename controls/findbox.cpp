@@ -23,12 +23,11 @@ FindBox::FindBox(const QString &name, QWidget *parent)
     m_caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_text->setObjectName(name);
     m_text->setPlaceholderText(QStringLiteral("物料編號或名稱"));
-    m_text->setClearButtonEnabled(true);
     m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumHeight(kTouchPixels);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(2);
     row->addWidget(m_caption);
     row->addWidget(m_text, 1);
     connect(m_text, &QLineEdit::returnPressed, this, &FindBox::findNext);

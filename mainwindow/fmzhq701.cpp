@@ -208,7 +208,7 @@ void fmZHQ701::buildPages()
     m_cmdPrint = button(p1, QStringLiteral("cmdPrint"), QStringLiteral("&P 列印"), {8190, 180, 1080, 645});
     m_cmdSaveFGEdit = button(p1, QStringLiteral("cmdSaveFGEdit"), QStringLiteral("存文字檔"), {9300, 180, 1140, 645});
     // The find boxes stand between the page's top controls and the sheet, a finger tall.
-    const QFont findFont = designFont(QStringLiteral("新細明體"), 12);
+    const QFont findFont = designFont(QStringLiteral("新細明體"), kFormPoints);
     m_findEdit = new FindBox(QStringLiteral("txtFindEdit"), p1);
     m_layout->add(m_findEdit, {3870, 180, 2880, 720}, findFont);
     m_fgEdit = sheet(p1, QStringLiteral("fgEdit"), {120, 930, 10515, 5460});
@@ -226,7 +226,7 @@ void fmZHQ701::buildPages()
     m_cmdPrintOrder = button(p2, QStringLiteral("cmdPrintOrder"), QStringLiteral("&P 列印"), {8280, 120, 1080, 645});
     m_cmdSaveFGOrder = button(p2, QStringLiteral("cmdSaveFGOrder"), QStringLiteral("存文字檔"), {9390, 120, 1140, 645});
     m_findOrder = new FindBox(QStringLiteral("txtFindOrder"), p2);
-    m_layout->add(m_findOrder, {4530, 120, 2310, 720}, findFont);
+    m_layout->add(m_findOrder, {4490, 120, 2390, 720}, findFont);
     m_fgOrder = sheet(p2, QStringLiteral("fgOrder"), {60, 870, 10515, 5460});
     m_cmdUP2 = button(p2, QStringLiteral("cmdUP2"), QStringLiteral("上移"), {9870, 840, 780, 645});
     m_cmdDown2 = button(p2, QStringLiteral("cmdDown2"), QStringLiteral("下移"), {9870, 5790, 780, 645});

@@ -117,6 +117,8 @@ private slots:
         QVERIFY(find->isVisible());
         QVERIFY(find->height() >= 48);
         QCOMPARE(find->placeholderText(), QStringLiteral("物料編號或名稱"));
+        // Shown whole, inside the frame and the box's own margins.
+        QVERIFY(find->fontMetrics().horizontalAdvance(find->placeholderText()) <= find->width() - 8);
         QCOMPARE(child<QLabel>(w, QStringLiteral("%1Caption").arg(QLatin1String(c.find)))->text(), QStringLiteral("尋找:"));
         // Clear of the sheet it finds on.
         QVERIFY(find->mapTo(&w, QPoint(0, find->height())).y() <= fg->mapTo(&w, QPoint(0, 0)).y());
