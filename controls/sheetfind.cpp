@@ -179,14 +179,17 @@ SheetFind::Match SheetFind::find(QStringView text, int fromRow)
     };
     if (m_numberCol >= 0) {
         const QString whole = u'\n' + needle + u'\n';
-        const int i = wrapped([&](int a, int b) { return next(m_numbers, m_numberStarts, m_numberCounts, whole, a, b, true); });
+        const int i = wrapped(
+            [&](int a, int b) { return next(m_numbers, m_numberStarts, m_numberCounts, whole, a, b, true); });
         if (i >= 0)
             return {m_firstRow + i, true};
     }
     const int i = wrapped([&](int a, int b) {
         const int byName = next(m_names, m_nameStarts, m_nameCounts, needle, a, b, false);
         // The numbers only need searching before the first name found.
-        const int byNumber = m_numberCol >= 0 ? next(m_numbers, m_numberStarts, m_numberCounts, needle, a, byName >= 0 ? byName : b, false) : -1;
+        const int byNumber = m_numberCol < 0 ? -1
+                                              : next(m_numbers, m_numberStarts, m_numberCounts, needle, a,
+                                                     byName >= 0 ? byName : b, false);
         if (byNumber >= 0 && (byName < 0 || byNumber < byName))
             return byNumber;
         return byName;
