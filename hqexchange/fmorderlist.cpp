@@ -5,6 +5,7 @@
 #include "dispelamsg.h"
 #include "elastic.h"
 #include "errlog.h"
+#include "findbox.h"
 #include "msgcatalog.h"
 #include "placement.h"
 #include "sheet.h"
@@ -57,6 +58,8 @@ fmOrderList::fmOrderList(const QString &rowStoreID, QWidget *parent)
     m_label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_txtSendDate = placed(new QLineEdit(m_vsElastic1), "txtSendDate", 1500, 180, 2745, 405);
     m_txtSendDate->setReadOnly(true);
+    // A material's name, typed or scanned, finds its line; beside the date, a finger tall.
+    m_findList = placed(new FindBox(QStringLiteral("txtFindList"), m_vsElastic1), "txtFindListBox", 4320, 60, 2895, 735);
     m_fgList = placed(new Sheet(m_vsElastic1), "fgList", 300, 810, 4725, 6435);
     m_fgList->setFont(mingFont());
     m_fgList->setBackColor(WinColor(0x0080FFFF));
@@ -68,6 +71,7 @@ fmOrderList::fmOrderList(const QString &rowStoreID, QWidget *parent)
         b->setAutoDefault(false);
     m_elaSBar = placed(new ElasticPanel(this), "elaSBar", 0, 7380, 7305, 555);
     m_elaMsg = placed(new ElasticPanel(m_elaSBar), "elaMsg", 60, 90, 7170, 360);
+    m_findList->setTarget(m_fgList, -1, kColName, kColConfirmed, m_elaMsg);
 
     connect(m_cmdOK, &QPushButton::clicked, this, &fmOrderList::post);
     connect(m_cmdFixQty, &QPushButton::clicked, this, &fmOrderList::fixQty);

@@ -8,6 +8,7 @@
 #include <QList>
 
 class ElasticPanel;
+class FindBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -62,6 +63,7 @@ private:
     ElasticPanel *m_vsElastic1;
     QLabel *m_label1;
     QLineEdit *m_txtSendDate;
+    FindBox *m_findList;
     Sheet *m_fgList;
     QPushButton *m_cmdOK;
     QPushButton *m_cmdFixQty;

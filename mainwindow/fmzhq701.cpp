@@ -5,6 +5,7 @@
 #include "elastic.h"
 #include "errlog.h"
 #include "fdmattables.h"
+#include "findbox.h"
 #include "fonts.h"
 #include "fmorderlist.h"
 #include "indextab.h"
@@ -103,10 +104,10 @@ fmZHQ701::fmZHQ701(QWidget *parent)
     connect(m_cmdExit, &QPushButton::clicked, this, &fmZHQ701::cmdExit_Click);
     connectSheetOutputs();
     m_movement = new MovementSheet({m_txtOPDate, m_txtMatType, m_cmdEXEC, m_tabPage, PageMovement, m_fgEdit, m_cmdAddNew,
-                                    m_cmdUP, m_cmdDown, m_elaMsg},
+                                    m_cmdUP, m_cmdDown, m_elaMsg, m_findEdit},
                                    this);
     m_order = new OrderSheet({this, m_txtOPDate, m_cmdOrder, m_txtOrderDate, m_tabPage, PageOrder, m_fgOrder,
-                              m_cmdSaveOrder, m_cmdUP2, m_cmdDown2, m_elaMsg},
+                              m_cmdSaveOrder, m_cmdUP2, m_cmdDown2, m_elaMsg, m_findOrder},
                              this);
 
     setWindowState(Qt::WindowMaximized);
@@ -207,6 +208,10 @@ void fmZHQ701::buildPages()
     m_cmdAddNew = button(p1, QStringLiteral("cmdAddNew"), QStringLiteral("確認寫入"), {6810, 180, 1350, 645});
     m_cmdPrint = button(p1, QStringLiteral("cmdPrint"), QStringLiteral("&P 列印"), {8190, 180, 1080, 645});
     m_cmdSaveFGEdit = button(p1, QStringLiteral("cmdSaveFGEdit"), QStringLiteral("存文字檔"), {9300, 180, 1140, 645});
+    // The find boxes stand between the page's top controls and the sheet, a finger tall.
+    const QFont findFont = designFont(QStringLiteral("新細明體"), kFormPoints);
+    m_findEdit = new FindBox(QStringLiteral("txtFindEdit"), p1);
+    m_layout->add(m_findEdit, {3870, 180, 2880, 720}, findFont);
     m_fgEdit = sheet(p1, QStringLiteral("fgEdit"), {120, 930, 10515, 5460});
     m_cmdUP = button(p1, QStringLiteral("cmdUP"), QStringLiteral("上移"), {9870, 900, 780, 645});
     m_cmdDown = button(p1, QStringLiteral("cmdDown"), QStringLiteral("下移"), {9870, 5760, 780, 645});
@@ -221,6 +226,8 @@ void fmZHQ701::buildPages()
     m_cmdSaveOrder = button(p2, QStringLiteral("cmdSaveOrder"), QStringLiteral("確認寫入"), {6900, 120, 1350, 645});
     m_cmdPrintOrder = button(p2, QStringLiteral("cmdPrintOrder"), QStringLiteral("&P 列印"), {8280, 120, 1080, 645});
     m_cmdSaveFGOrder = button(p2, QStringLiteral("cmdSaveFGOrder"), QStringLiteral("存文字檔"), {9390, 120, 1140, 645});
+    m_findOrder = new FindBox(QStringLiteral("txtFindOrder"), p2);
+    m_layout->add(m_findOrder, {4490, 120, 2390, 720}, findFont);
     m_fgOrder = sheet(p2, QStringLiteral("fgOrder"), {60, 870, 10515, 5460});
     m_cmdUP2 = button(p2, QStringLiteral("cmdUP2"), QStringLiteral("上移"), {9870, 840, 780, 645});
     m_cmdDown2 = button(p2, QStringLiteral("cmdDown2"), QStringLiteral("下移"), {9870, 5790, 780, 645});

@@ -5,6 +5,7 @@
 
 class DesignLayout;
 class ElasticPanel;
+class FindBox;
 class IndexTab;
 class MovementSheet;
 class OrderSheet;
@@ -98,6 +99,7 @@ private:
     QPushButton *m_cmdAddNew = nullptr;
     QPushButton *m_cmdPrint = nullptr;
     QPushButton *m_cmdSaveFGEdit = nullptr;
+    FindBox *m_findEdit = nullptr;
     Sheet *m_fgEdit = nullptr;
     QPushButton *m_cmdUP = nullptr;
     QPushButton *m_cmdDown = nullptr;
@@ -106,6 +108,7 @@ private:
     QPushButton *m_cmdSaveOrder = nullptr;
     QPushButton *m_cmdPrintOrder = nullptr;
     QPushButton *m_cmdSaveFGOrder = nullptr;
+    FindBox *m_findOrder = nullptr;
     Sheet *m_fgOrder = nullptr;
     QPushButton *m_cmdUP2 = nullptr;
     QPushButton *m_cmdDown2 = nullptr;

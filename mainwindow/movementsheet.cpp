@@ -3,6 +3,7 @@
 #include "dbconnection.h"
 #include "dispelamsg.h"
 #include "errlog.h"
+#include "findbox.h"
 #include "indextab.h"
 #include "movementcolumns.h"
 #include "movementdata.h"
@@ -52,6 +53,13 @@ MovementSheet::MovementSheet(const MovementWidgets &widgets, QObject *parent)
     m_w.matType->installEventFilter(this);
     connect(m_w.load, &QPushButton::clicked, this, &MovementSheet::cmdEXEC_Click);
     connect(m_w.save, &QPushButton::clicked, this, &MovementSheet::cmdAddNew_Click);
+    if (m_w.find) {
+        m_w.find->setTarget(m_w.sheet, ColMatNo, ColMatName, ColIn, m_w.message);
+        connect(m_w.find, &FindBox::found, this, [this](int, bool exactNumber) {
+            if (exactNumber && m_w.sheet->isEditable())
+                m_editor->enterQuantity();
+        });
+    }
 }
 
 QColor MovementSheet::loadedColor()

@@ -4,6 +4,7 @@
 #include <QString>
 
 class ElasticPanel;
+class FindBox;
 class IndexTab;
 class QLineEdit;
 class QPushButton;
@@ -23,12 +24,15 @@ struct MovementWidgets
     QPushButton *up = nullptr;
     QPushButton *down = nullptr;
     ElasticPanel *message = nullptr; // the status line's notices
+    FindBox *find = nullptr;         // finds a material on the sheet
 };
 
 // The movement entry of the main window: the date and category choosers, the load into the
 // sheet, its editing (a SheetEditor) and the save. The sheet belongs to the date and category
 // it was loaded for: the save and the window's copies of it use those, whatever the page-0
-// boxes say later. Connects itself to the widgets it is given.
+// boxes say later. A scanned material number in the find box opens the keypad for the
+// material's first quantity: scan, digits and OK are the whole entry. Connects itself to the
+// widgets it is given.
 class MovementSheet : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "dbconnection.h"
 #include "dispelamsg.h"
 #include "errlog.h"
+#include "findbox.h"
 #include "indextab.h"
 #include "movementsheet.h"
 #include "ordercolumns.h"
@@ -46,6 +47,8 @@ OrderSheet::OrderSheet(const OrderWidgets &widgets, QObject *parent)
     setObjectName(QStringLiteral("orderSheet"));
     connect(m_w.load, &QPushButton::clicked, this, &OrderSheet::cmdOrder_Click);
     connect(m_w.save, &QPushButton::clicked, this, &OrderSheet::cmdSaveOrder_Click);
+    if (m_w.find)
+        m_w.find->setTarget(m_w.sheet, ColMatNo, ColMatName, ColQty, m_w.message);
 }
 
 void OrderSheet::InitSheet()

@@ -4,6 +4,7 @@
 #include <QString>
 
 class ElasticPanel;
+class FindBox;
 class IndexTab;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +25,7 @@ struct OrderWidgets
     QPushButton *up = nullptr;
     QPushButton *down = nullptr;
     ElasticPanel *message = nullptr; // the status line's notices
+    FindBox *find = nullptr;         // finds a material on the sheet
 };
 
 // The order entry of the main window: the load of every material with the date's stored

@@ -55,6 +55,23 @@ void SheetEditor::sheetClick()
 {
     try {
         Sheet *fg = m_w.sheet;
+        if (!isQuantityCol(fg->col()))
+            return;
+        // A click on a fixed column or on the header leaves the cursor where it was.
+        if (fg->mouseCol() < fg->fixedCols() || fg->mouseRow() < fg->fixedRows())
+            return;
+        if (m_settings.keypadNeedsPointerOnColumn && fg->mouseCol() != fg->col())
+            return;
+        enterQuantity();
+    } catch (const std::exception &e) {
+        ErrReport(m_settings.clickLocation, e);
+    }
+}
+
+void SheetEditor::enterQuantity()
+{
+    try {
+        Sheet *fg = m_w.sheet;
         const int col = fg->col();
         const int row = fg->row();
         const auto quantity = std::find_if(m_settings.quantities.cbegin(), m_settings.quantities.cend(),
@@ -62,11 +79,6 @@ void SheetEditor::sheetClick()
         if (quantity == m_settings.quantities.cend())
             return;
         if (row < fg->fixedRows() || row > fg->rows() - 1)
-            return;
-        // A click on a fixed column or on the header leaves the cursor where it was.
-        if (fg->mouseCol() < fg->fixedCols() || fg->mouseRow() < fg->fixedRows())
-            return;
-        if (m_settings.keypadNeedsPointerOnColumn && fg->mouseCol() != col)
             return;
         QString entered;
         if (!ui().showInput2(entered, quantity->prompt))

@@ -59,6 +59,9 @@ public:
     bool isQuantityCol(int col) const;
 
     void sheetClick();
+    // The keypad for the current cell, when it is a quantity cell of a body row; its answer is
+    // written as a tap on the cell writes it.
+    void enterQuantity();
     void beforeEdit(int row, int col, bool *cancel);
     void validateEdit(int row, int col, bool *cancel);
     void keyPress(int *keyAscii);

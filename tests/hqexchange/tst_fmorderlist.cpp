@@ -196,6 +196,45 @@ private slots:
         QCOMPARE(rows, (QStringList{"物料名稱|配送量|確認配送", "Milk|12|5", "Tea|1|6", "Egg|3|3"}));
     }
 
+    // The find box above the list finds a line by part of its name, Enter going on to the
+    // next; no match beeps, says so and leaves the line chosen.
+    void findBoxFindsALine()
+    {
+        ScriptedUi ui;
+        fmOrderList w;
+        QList<int> rows;
+        int height = 0, beeps = 0;
+        QString message;
+        ModalDriver driver([&](QWidget *) {
+            Sheet *fg = child<Sheet>(w, "fgList");
+            auto *find = child<QLineEdit>(w, "txtFindList");
+            height = find->height();
+            const auto enter = [find](const QString &text) {
+                find->setFocus();
+                find->selectAll();
+                find->insert(text);
+                QTest::keyClick(find, Qt::Key_Return);
+            };
+            enter(QStringLiteral("tea"));
+            rows << fg->row() * 10 + fg->col();
+            QTest::keyClick(find, Qt::Key_Return);
+            rows << fg->row() * 10 + fg->col();
+            QTest::keyClick(find, Qt::Key_Return);
+            rows << fg->row() * 10 + fg->col();
+            enter(QStringLiteral("豬肉"));
+            rows << fg->row() * 10 + fg->col();
+            beeps = ui.beeps;
+            message = child<ElasticPanel>(w, "elaMsg")->caption();
+            w.hide();
+        });
+        w.ShowForm(writeFile({"S001,2024/03/05,x,Milk,12", "S001,2024/03/05,x,Green Tea,1", "S001,2024/03/05,x,Egg,3",
+                              "S001,2024/03/05,x,TEA bags,2"}));
+        QVERIFY(height >= 48);
+        QCOMPARE(rows, (QList<int>{22, 42, 22, 22}));
+        QCOMPARE(beeps, 1);
+        QCOMPARE(message, QStringLiteral("找不到: 豬肉"));
+    }
+
     void typedEntries_data()
     {
         QTest::addColumn<QString>("typed");
