@@ -276,6 +276,8 @@ private slots:
         QCOMPARE(fg->row(), current);
         QVERIFY(ui.keypadHeads.isEmpty());
 
+        // The flick may still run on; the tap comes once it has stopped.
+        QScroller::scroller(fg->viewport())->stop();
         QTRY_COMPARE(QScroller::scroller(fg->viewport())->state(), QScroller::Inactive);
         const int top = fg->topRow();
         const QRect note = fg->visualRect(fg->model()->index(top + 1, c.noteCol));
