@@ -1,11 +1,28 @@
 #include "indextab.h"
 
+#include "twips.h"
+
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
+namespace {
+// Tabs are chosen by finger.
+class FingerTabBar final : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        return QTabBar::tabSizeHint(index).expandedTo(QSize(kFingerPixels, kFingerPixels));
+    }
+};
+}
+
 IndexTab::IndexTab(QWidget *parent)
-    : QWidget(parent), m_bar(new QTabBar(this)), m_stack(new QStackedWidget(this))
+    : QWidget(parent), m_bar(new FingerTabBar(this)), m_stack(new QStackedWidget(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QScroller>
 
 #include "printdoc.h"
 
@@ -15,6 +16,13 @@ PrintDocView::PrintDocView(QWidget *parent)
 {
     viewport()->setAutoFillBackground(false);
     setFrameShape(QFrame::NoFrame);
+    // The page is dragged by the finger (a flick runs on); nothing on it is clicked.
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller *scroller = QScroller::scroller(viewport());
+    QScrollerProperties props = scroller->scrollerProperties();
+    for (auto policy : {QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::VerticalOvershootPolicy})
+        props.setScrollMetric(policy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    scroller->setScrollerProperties(props);
 }
 
 void PrintDocView::setDocument(PrintDoc *doc)

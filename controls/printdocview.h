@@ -5,7 +5,7 @@
 class PrintDoc;
 
 // Shows the page of a print document that the document names as shown, at its zoom or,
-// as the second display setting, the whole page fitted into the window.
+// as the second display setting, the whole page fitted into the window. A drag scrolls it.
 class PrintDocView : public QAbstractScrollArea
 {
     Q_OBJECT

@@ -10,9 +10,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QScroller>
 #include <cmath>
+#include <utility>
 
 namespace {
 Qt::Alignment toQt(Sheet::Align align)
@@ -98,6 +101,20 @@ int asciiOf(const QKeyEvent *e)
 }
 }
 
+// Only the scroll bar's width changes; the rest is drawn by the application's style.
+class FingerBarStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int extent = 40;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_ScrollBarExtent)
+            return extent;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 Sheet::Sheet(QWidget *parent)
     : QTableView(parent), m_model(new SheetModel(this))
 {
@@ -172,6 +189,124 @@ void Sheet::setScale(double scaleX, double scaleY)
     for (auto it = m_rowTwips.constBegin(); it != m_rowTwips.constEnd(); ++it)
         if (it.key() < rows())
             applyRowHeight(it.key(), it.value());
+    if (m_barStyle) {
+        m_barStyle->extent = qMax(40, pixelsX(fingerBarTwips));
+        updateGeometries();
+    }
+}
+
+void Sheet::setTouchScrolling(bool on)
+{
+    if (on == m_touchScrolling)
+        return;
+    m_touchScrolling = on;
+    if (!on) {
+        QScroller::ungrabGesture(viewport());
+        return;
+    }
+    QScroller::grabGesture(viewport(), QScroller::LeftMouseButtonGesture);
+    QScroller *scroller = QScroller::scroller(viewport());
+    QScrollerProperties props = scroller->scrollerProperties();
+    // Presses go through at once, so a tap and a double tap act as they always did; the sheet
+    // drops the press's own dragging once the drag turns out to be a flick.
+    props.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0);
+    for (auto policy : {QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::VerticalOvershootPolicy})
+        props.setScrollMetric(policy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
+    scroller->setScrollerProperties(props);
+    connect(scroller, &QScroller::stateChanged, this, [this](QScroller::State state) {
+        if (state != QScroller::Dragging || !m_pressInView)
+            return;
+        // The press chose the cell under the finger; a flick chooses nothing.
+        m_flicked = true;
+        if (currentIndex() != m_cellBeforePress) {
+            if (m_cellBeforePress.isValid())
+                selectionModel()->setCurrentIndex(m_cellBeforePress, QItemSelectionModel::ClearAndSelect);
+            else
+                selectionModel()->clear();
+        }
+    });
+    if (!m_barStyle) {
+        m_barStyle = new FingerBarStyle;
+        m_barStyle->setParent(this);
+        m_barStyle->extent = qMax(40, pixelsX(fingerBarTwips));
+        verticalScrollBar()->setStyle(m_barStyle);
+        updateGeometries();
+    }
+}
+
+void Sheet::keepScrollBarClearOf(QWidget *above, QWidget *below)
+{
+    m_clearAbove = above;
+    m_clearBelow = below;
+    if (!m_barTopGap) {
+        m_barTopGap = new QWidget;
+        m_barTopGap->setObjectName(QStringLiteral("scrollBarTopGap"));
+        addScrollBarWidget(m_barTopGap, Qt::AlignTop);
+        m_barBottomGap = new QWidget;
+        m_barBottomGap->setObjectName(QStringLiteral("scrollBarBottomGap"));
+        addScrollBarWidget(m_barBottomGap, Qt::AlignBottom);
+        installEventFilter(this);
+    }
+    for (QWidget *w : {above, below})
+        if (w)
+            w->installEventFilter(this);
+    fitScrollBar();
+}
+
+void Sheet::fitScrollBar()
+{
+    if (!m_barTopGap)
+        return;
+    QWidget *bar = verticalScrollBar()->parentWidget();
+    if (!bar || bar == this)
+        return;
+    // Compared where both are drawn: the buttons are the sheet's siblings, not its children.
+    QWidget *top = window();
+    const QRect strip(bar->mapTo(top, QPoint(0, 0)), bar->size());
+    const auto overlap = [&](QWidget *w, bool fromTop) {
+        if (!w || w->isHidden())
+            return 0;
+        const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+        if (r.right() < strip.left() || r.left() > strip.right())
+            return 0;
+        return qBound(0, fromTop ? r.bottom() + 1 - strip.top() : strip.bottom() + 1 - r.top(), strip.height() / 2);
+    };
+    const int above = overlap(m_clearAbove, true);
+    const int below = overlap(m_clearBelow, false);
+    m_barTopGap->setFixedHeight(above);
+    m_barTopGap->setVisible(above > 0);
+    m_barBottomGap->setFixedHeight(below);
+    m_barBottomGap->setVisible(below > 0);
+}
+
+bool Sheet::viewportEvent(QEvent *e)
+{
+    // A flick moves the view in pixels; the view scrolls by rows, so the pixels are taken to
+    // the row whose top is nearest. Sideways the view stays put.
+    if (e->type() == QEvent::ScrollPrepare && verticalScrollMode() == ScrollPerItem) {
+        auto *se = static_cast<QScrollPrepareEvent *>(e);
+        QHeaderView *rowsHeader = verticalHeader();
+        const int maxTop = verticalScrollBar()->maximum();
+        if (maxTop <= 0 || rowsHeader->count() == 0)
+            return false;
+        se->setViewportSize(QSizeF(viewport()->size()));
+        se->setContentPosRange(QRectF(0, 0, 0, rowsHeader->sectionPosition(maxTop)));
+        se->setContentPos(QPointF(0, rowsHeader->sectionPosition(verticalScrollBar()->value())));
+        se->accept();
+        return true;
+    }
+    if (e->type() == QEvent::Scroll && verticalScrollMode() == ScrollPerItem) {
+        const int y = int(std::lround(static_cast<QScrollEvent *>(e)->contentPos().y()));
+        QHeaderView *rowsHeader = verticalHeader();
+        int row = rowsHeader->logicalIndexAt(y - rowsHeader->offset());
+        if (row < 0)
+            row = verticalScrollBar()->maximum();
+        else if (y - rowsHeader->sectionPosition(row) > rowsHeader->sectionSize(row) / 2)
+            ++row;
+        verticalScrollBar()->setValue(row);
+        return true;
+    }
+    return QTableView::viewportEvent(e);
 }
 
 QModelIndex Sheet::indexOf(int row, int col) const
@@ -419,6 +554,7 @@ void Sheet::updateGeometries()
 {
     QTableView::updateGeometries();
     alignTopRow();
+    fitScrollBar();
 }
 
 void Sheet::alignTopRow()
@@ -658,6 +794,8 @@ void Sheet::mousePressEvent(QMouseEvent *e)
         return;
     }
     m_pressInView = true;
+    m_flicked = false;
+    m_cellBeforePress = currentIndex();
     const QModelIndex i = indexAt(pos);
     // Fixed cells never become the current cell.
     if (i.isValid() && (i.row() + headerRows() < fixedRows() || i.column() < fixedCols())) {
@@ -671,6 +809,11 @@ void Sheet::mousePressEvent(QMouseEvent *e)
 void Sheet::mouseMoveEvent(QMouseEvent *e)
 {
     trackMouse(e->position().toPoint());
+    // A finger moving over the sheet moves the view, never the cursor.
+    if (m_touchScrolling && (e->buttons() & Qt::LeftButton)) {
+        e->accept();
+        return;
+    }
     QTableView::mouseMoveEvent(e);
 }
 
@@ -678,9 +821,12 @@ void Sheet::mouseReleaseEvent(QMouseEvent *e)
 {
     trackMouse(e->position().toPoint());
     QTableView::mouseReleaseEvent(e);
+    const bool flicked = std::exchange(m_flicked, false);
     if (m_pressInView && e->button() == Qt::LeftButton) {
         m_pressInView = false;
-        emit click(m_mouseRow, m_mouseCol);
+        // The end of a flick is no click on a cell.
+        if (!flicked)
+            emit click(m_mouseRow, m_mouseCol);
     }
 }
 
@@ -700,6 +846,12 @@ void Sheet::mouseDoubleClickEvent(QMouseEvent *e)
 
 bool Sheet::eventFilter(QObject *watched, QEvent *e)
 {
+    if ((watched == this || watched == m_clearAbove || watched == m_clearBelow)
+        && (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show
+            || e->type() == QEvent::Hide)) {
+        fitScrollBar();
+        return false;
+    }
     if (watched == m_editor.data() && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QVariant>
 
+class FingerBarStyle;
 class SheetModel;
 
 // The program's grid: a table of text cells with fixed (header) rows and columns, sizes in
@@ -127,6 +128,14 @@ public:
     double scaleY() const { return m_scaleY; }
     void setScale(double scaleX, double scaleY);
     static constexpr int defaultRowTwips = 300;
+    // For the finger: a drag on the body scrolls it (a flick runs on), a tap still chooses a
+    // cell, and the vertical scroll bar is kept a finger wide (fingerBarTwips, zoomed).
+    bool isTouchScrolling() const { return m_touchScrolling; }
+    void setTouchScrolling(bool on);
+    static constexpr int fingerBarTwips = 600;
+    // Controls laid over the sheet's right edge (the window's scroll buttons): the vertical
+    // scroll bar keeps clear of them, below above's bottom and above below's top.
+    void keepScrollBarClearOf(QWidget *above, QWidget *below);
     // Off while filling many rows: no repaints until it is turned on again.
     void setRedraw(bool redraw);
 
@@ -157,6 +166,7 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    bool viewportEvent(QEvent *e) override;
 
 protected slots:
     void commitData(QWidget *editor) override;
@@ -178,6 +188,7 @@ private:
     void movePreviousCell();
     // Runs the keyPress event for a character code; true when the sheet dealt with the key.
     bool handleKeyAscii(int &ascii);
+    void fitScrollBar();
 
     SheetModel *m_model;
     double m_scaleX = 1.0;
@@ -194,4 +205,12 @@ private:
     bool m_keepEditor = false;
     bool m_pressInView = false;
     bool m_pressInHeader = false;
+    bool m_touchScrolling = false;
+    bool m_flicked = false;     // the press turned into a flick: its release is no click
+    QPersistentModelIndex m_cellBeforePress;
+    FingerBarStyle *m_barStyle = nullptr;
+    QPointer<QWidget> m_clearAbove;
+    QPointer<QWidget> m_clearBelow;
+    QWidget *m_barTopGap = nullptr;
+    QWidget *m_barBottomGap = nullptr;
 };

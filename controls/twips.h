@@ -15,3 +15,6 @@ double PixelsPerTwipY();
 
 // A Windows colour value &H00BBGGRR& as a QColor.
 QColor WinColor(quint32 bgr);
+
+// The least width and height, in pixels, of a control a finger uses.
+inline constexpr int kFingerPixels = 48;

@@ -47,7 +47,7 @@ QToolButton *monthButton(QWidget *parent, bool left, const char *name)
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoRaise(true);
-    b->setGeometry(TwipsRect(left ? 60 : 3420, 0, 600, 570));
+    b->setGeometry(TwipsRect(left ? 60 : 3420, 15, 720, 720));
     const int size = qMin(b->width(), b->height()) - 4;
     b->setIcon(arrowIcon(left, size));
     b->setIconSize(QSize(size, size));
@@ -61,7 +61,8 @@ frmFgDate::frmFgDate(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmFgDate"));
     setWindowTitle(QStringLiteral("選取日期"));
-    setFixedSize(TwipsToPixelsX(7050), TwipsToPixelsY(5145));
+    // Every control is a finger high: a strip of 750 twips over a month of six 720-twip weeks.
+    setFixedSize(TwipsToPixelsX(7050), TwipsToPixelsY(5730));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, WinColor(0xFF0000));
@@ -74,7 +75,7 @@ frmFgDate::frmFgDate(QWidget *parent)
 
     m_label1 = new QLabel(this);
     m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setGeometry(TwipsRect(690, 30, 2730, 465));
+    m_label1->setGeometry(TwipsRect(780, 120, 2640, 465));
     m_label1->setAlignment(Qt::AlignCenter);
     QFont titleFont(QStringLiteral("Tahoma"));
     titleFont.setPointSize(18);
@@ -85,7 +86,7 @@ frmFgDate::frmFgDate(QWidget *parent)
 
     m_lblDate = new QLabel(this);
     m_lblDate->setObjectName(QStringLiteral("lblDate"));
-    m_lblDate->setGeometry(TwipsRect(4050, 210, 2100, 345));
+    m_lblDate->setGeometry(TwipsRect(4140, 270, 2010, 345));
     m_lblDate->setAlignment(Qt::AlignCenter);
     QFont dateFont(QStringLiteral("Tahoma"));
     dateFont.setPointSize(12);
@@ -95,7 +96,7 @@ frmFgDate::frmFgDate(QWidget *parent)
 
     m_cmdExit = new QPushButton(QStringLiteral("離開"), this);
     m_cmdExit->setObjectName(QStringLiteral("cmdExit"));
-    m_cmdExit->setGeometry(TwipsRect(6150, 60, 885, 525));
+    m_cmdExit->setGeometry(TwipsRect(6150, 15, 885, 720));
     m_cmdExit->setAutoDefault(false);
     m_cmdExit->setFocusPolicy(Qt::NoFocus);
     QFont exitFont(QStringLiteral("新細明體"));
@@ -105,7 +106,7 @@ frmFgDate::frmFgDate(QWidget *parent)
 
     m_fgCal = new Sheet(this);
     m_fgCal->setObjectName(QStringLiteral("fgCal"));
-    m_fgCal->setGeometry(TwipsRect(30, 570, 6975, 4455));
+    m_fgCal->setGeometry(TwipsRect(30, 750, 6975, 4860));
     QFont calFont(QStringLiteral("Times New Roman"));
     calFont.setPointSizeF(15.75);
     m_fgCal->setFont(calFont);

@@ -29,7 +29,9 @@ frmPickF1::frmPickF1(QWidget *parent)
         m_fgCode->setRows(0);
         m_fgCode->setCols(1);
         m_fgCode->horizontalHeader()->setStretchLastSection(true);
-        m_fgCode->verticalHeader()->setDefaultSectionSize(QFontMetrics(listFont).height() + TwipsToPixelsY(150));
+        // Rows are tapped.
+        m_fgCode->verticalHeader()->setDefaultSectionSize(
+            qMax(kFingerPixels, QFontMetrics(listFont).height() + TwipsToPixelsY(150)));
         m_fgCode->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_fgCode->installEventFilter(this);
         connect(m_fgCode, &Sheet::click, this, &frmPickF1::tapped);

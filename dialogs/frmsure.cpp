@@ -199,12 +199,12 @@ bool frmSure::SHOWMSG(const QString &pvMsg, const QString &pvTitle, const QStrin
         const int panelWidth = kClientWidth;
         if (pvReturn.compare(QLatin1String("N"), Qt::CaseInsensitive) == 0) {
             m_cmdCancel->hide();
-            m_cmdOK->setGeometry(TwipsRect((panelWidth - kButtonWidth) / 2, 90, kButtonWidth, 615));
+            m_cmdOK->setGeometry(TwipsRect((panelWidth - kButtonWidth) / 2, 45, kButtonWidth, 720));
         } else {
             m_cmdCancel->show();
             const int gap = (panelWidth - kButtonWidth - kButtonWidth) / 3;
-            m_cmdOK->setGeometry(TwipsRect(gap, 90, kButtonWidth, 615));
-            m_cmdCancel->setGeometry(TwipsRect(2 * gap + kButtonWidth, 90, kButtonWidth, 615));
+            m_cmdOK->setGeometry(TwipsRect(gap, 45, kButtonWidth, 720));
+            m_cmdCancel->setGeometry(TwipsRect(2 * gap + kButtonWidth, 45, kButtonWidth, 720));
         }
         m_outerTwips = (m_fgList->rows() == 0 && pbShortSize) ? 4200 : 5910;
         layoutPanels();

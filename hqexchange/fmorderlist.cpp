@@ -2,6 +2,7 @@
 
 #include "deliveryfile.h"
 #include "deliverysql.h"
+#include "designlayout.h"
 #include "dispelamsg.h"
 #include "elastic.h"
 #include "errlog.h"
@@ -16,18 +17,22 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 
 namespace {
 constexpr int kClientWidth = 7305;
 constexpr int kClientHeight = 7935;
 constexpr int kColName = 0;
 constexpr int kColConfirmed = 2;
+const char *const kDesignTwips = "zhqDesignTwips";
 
 QFont mingFont()
 {
@@ -41,17 +46,26 @@ W *placed(W *widget, const char *name, int left, int top, int width, int height)
 {
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(TwipsRect(left, top, width, height));
+    // Taken into the window's design layout at its next lay-out.
+    widget->setProperty(kDesignTwips, QRect(left, top, width, height));
     return widget;
 }
 } // namespace
 
 fmOrderList::fmOrderList(const QString &rowStoreID, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_rowStoreID(rowStoreID)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_rowStoreID(rowStoreID),
+      m_layout(std::make_unique<DesignLayout>(QSize(kClientWidth, kClientHeight), mingFont().pointSizeF()))
 {
     setObjectName(QStringLiteral("fmOrderList"));
     setWindowTitle(QStringLiteral("配送量檢查"));
     setFont(mingFont());
-    setFixedSize(TwipsToPixelsX(kClientWidth), TwipsToPixelsY(kClientHeight));
+    // Zoomed as the main window is, but kept on the screen above the task bar.
+    const QSizeF zoom = ScreenZoom();
+    int room = QWIDGETSIZE_MAX;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        room = screen->availableGeometry().height() - TwipsToPixelsY(375);
+    resize(qRound(TwipsToPixelsX(kClientWidth) * zoom.width()),
+           qMin(qRound(TwipsToPixelsY(kClientHeight) * zoom.height()), room));
 
     m_vsElastic1 = placed(new ElasticPanel(this), "vsElastic1", 0, 0, 7305, 7380);
     m_label1 = placed(new QLabel(QStringLiteral("配送日期"), m_vsElastic1), "Label1", 210, 240, 1065, 285);
@@ -72,6 +86,9 @@ fmOrderList::fmOrderList(const QString &rowStoreID, QWidget *parent)
     m_elaSBar = placed(new ElasticPanel(this), "elaSBar", 0, 7380, 7305, 555);
     m_elaMsg = placed(new ElasticPanel(m_elaSBar), "elaMsg", 60, 90, 7170, 360);
     m_findList->setTarget(m_fgList, -1, kColName, kColConfirmed, m_elaMsg);
+
+    m_fgList->setTouchScrolling(true);
+    relayout();
 
     connect(m_cmdOK, &QPushButton::clicked, this, &fmOrderList::post);
     connect(m_cmdFixQty, &QPushButton::clicked, this, &fmOrderList::fixQty);
@@ -94,6 +111,44 @@ fmOrderList::fmOrderList(const QString &rowStoreID, QWidget *parent)
 }
 
 fmOrderList::~fmOrderList() = default;
+
+void fmOrderList::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    relayout();
+}
+
+void fmOrderList::relayout()
+{
+    // Controls placed since the last lay-out join the design layout.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        const QVariant twips = w->property(kDesignTwips);
+        if (twips.isValid()) {
+            m_layout->add(w, twips.toRect());
+            w->setProperty(kDesignTwips, QVariant());
+        }
+    }
+    m_layout->apply(size());
+    setFont(m_layout->zoomed(mingFont(), this));
+    m_fgList->setScale(m_layout->zoomX(), m_layout->zoomY());
+    if (m_fgList->rows() > m_fgList->fixedRows())
+        m_fgList->autoSize(0, 2);
+    fitNameColumn();
+}
+
+void fmOrderList::fitNameColumn()
+{
+    if (m_fgList->cols() <= kColConfirmed)
+        return;
+    // Room for a scroll bar is kept whether or not one shows, so nothing moves when it comes.
+    const int room = m_fgList->contentsRect().width() - m_fgList->verticalScrollBar()->sizeHint().width();
+    int quantities = 0;
+    for (int c = kColName + 1; c < m_fgList->cols(); ++c)
+        quantities += m_fgList->columnWidth(c);
+    const int name = room - quantities;
+    if (m_fgList->columnWidth(kColName) > name)
+        m_fgList->setColumnWidth(kColName, qMax(name, m_fgList->fontMetrics().averageCharWidth() * 4));
+}
 
 void fmOrderList::InitForm()
 {
@@ -157,6 +212,7 @@ bool fmOrderList::ShowForm(const QString &pvSendFile)
             return false;
         }
         m_fgList->autoSize(0, 2);
+        fitNameColumn();
         // The window belongs to the one the user works in, as the UI host's modal windows do.
         QPointer<QWidget> owner = ModalOwner();
         if (owner == this)

@@ -6,7 +6,9 @@
 
 #include <QColor>
 #include <QList>
+#include <memory>
 
+class DesignLayout;
 class ElasticPanel;
 class FindBox;
 class QLabel;
@@ -20,6 +22,8 @@ class Sheet;
 // The list shows each name and confirmed quantity as they will be posted, and marks in
 // kFaultColour every name or quantity that was not clean in the file; clicking a marked row
 // tells why. A row that cannot be posted (DeliveryRowFault) stops 確定, named with its reason.
+// The window zooms with the screen as the main window does (ScreenZoom), and lays its controls
+// out again at any size it is given; the quantity columns stay in view, the name gives way.
 class fmOrderList : public QDialog
 {
     Q_OBJECT
@@ -40,6 +44,9 @@ public:
     // was read to its end.
     bool LoadTextToDB(const QString &path);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     struct RowNote
     {
@@ -48,6 +55,9 @@ private:
         qsizetype fileLine = 0;
     };
 
+    void relayout();
+    // Narrows the name column (its text elides) so the quantity columns fit the list's width.
+    void fitNameColumn();
     void fixQty();
     void qtyCorrected(int row);
     void showFault(int row);
@@ -60,6 +70,7 @@ private:
     QString m_rowStoreID;
     QString m_sendDate;   // the delivery date as the file gives it
     QList<RowNote> m_notes;   // per data row
+    std::unique_ptr<DesignLayout> m_layout;
     ElasticPanel *m_vsElastic1;
     QLabel *m_label1;
     QLineEdit *m_txtSendDate;

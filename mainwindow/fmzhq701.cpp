@@ -204,7 +204,7 @@ void fmZHQ701::buildPages()
     QWidget *p1 = m_tabPage->page(PageMovement);
     m_chkSkipIdleMat = new QCheckBox(QStringLiteral("不列印銷售/庫存都是0的項目"), p1);
     m_chkSkipIdleMat->setObjectName(QStringLiteral("chkSkipIdleMat"));
-    m_layout->add(m_chkSkipIdleMat, {240, 510, 3585, 315});
+    m_layout->add(m_chkSkipIdleMat, {240, 405, 3585, 525});
     m_cmdAddNew = button(p1, QStringLiteral("cmdAddNew"), QStringLiteral("確認寫入"), {6810, 180, 1350, 645});
     m_cmdPrint = button(p1, QStringLiteral("cmdPrint"), QStringLiteral("&P 列印"), {8190, 180, 1080, 645});
     m_cmdSaveFGEdit = button(p1, QStringLiteral("cmdSaveFGEdit"), QStringLiteral("存文字檔"), {9300, 180, 1140, 645});
@@ -237,7 +237,7 @@ void fmZHQ701::buildPages()
     auto *l2 = caption(p3, QStringLiteral("Labels2"), QStringLiteral("總部配送檔"), {930, 420, 1695, 375});
     l2->setFrameStyle(QFrame::NoFrame);
     m_txtSendFileDir = textBox(p3, QStringLiteral("txtSendFileDir"), 0x00FFFF80, {2610, 420, 5070, 375});
-    m_cmdSelectFile = button(p3, QStringLiteral("cmdSelectFile"), QStringLiteral("..."), {7680, 390, 525, 405});
+    m_cmdSelectFile = button(p3, QStringLiteral("cmdSelectFile"), QStringLiteral("..."), {7680, 330, 600, 525});
     m_cmdImportSendFile = button(p3, QStringLiteral("cmdImportSendFile"), QStringLiteral("轉入配送檔"), {5610, 1890, 2595, 825});
 
     // The scroll buttons stay above the sheet they scroll.
@@ -273,7 +273,7 @@ void fmZHQ701::buildStatusBand()
     m_cmdExit->setObjectName(QStringLiteral("cmdExit"));
     // As the page buttons: after "否" the keys still go where the user was typing.
     m_cmdExit->setFocusPolicy(Qt::TabFocus);
-    m_layout->add(m_cmdExit, {9675, 60, 1110, 450});
+    m_layout->add(m_cmdExit, {9675, 15, 1110, 525});
 }
 
 void fmZHQ701::ensureLoaded()

@@ -35,6 +35,17 @@ SheetEditor::SheetEditor(const SheetEditorWidgets &widgets, SheetEditorSettings 
         connect(m_w.up, &QPushButton::clicked, this, &SheetEditor::scrollUp);
     if (m_w.down)
         connect(m_w.down, &QPushButton::clicked, this, &SheetEditor::scrollDown);
+    // Long sheets by touch: a held scroll button repeats a row at a time, a drag flicks the
+    // sheet, and its scroll bar is a finger wide and clear of the buttons.
+    for (QPushButton *b : {m_w.up, m_w.down}) {
+        if (!b)
+            continue;
+        b->setAutoRepeat(true);
+        b->setAutoRepeatDelay(kRepeatDelayMs);
+        b->setAutoRepeatInterval(kRepeatIntervalMs);
+    }
+    fg->setTouchScrolling(true);
+    fg->keepScrollBarClearOf(m_w.up, m_w.down);
 }
 
 void SheetEditor::applyColumnLimits()

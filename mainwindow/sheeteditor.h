@@ -52,6 +52,9 @@ class SheetEditor : public QObject
     Q_OBJECT
 public:
     SheetEditor(const SheetEditorWidgets &widgets, SheetEditorSettings settings, QObject *parent);
+    // A held up or down button moves a row after the delay, then one each interval.
+    static constexpr int kRepeatDelayMs = 400;
+    static constexpr int kRepeatIntervalMs = 80;
 
     // Sets the note column's length; run after the sheet's columns are set.
     void applyColumnLimits();

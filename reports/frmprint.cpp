@@ -21,15 +21,19 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "designlayout.h"
 #include "errlog.h"
 #include "initglobal.h"
 #include "printdoc.h"
 #include "printdocview.h"
 #include "station.h"
+#include "twips.h"
 #include "uihost.h"
 
 namespace {
-constexpr int kToolBarHeight = 600;   // twips
+// Design size of the tool bar in twips; its buttons are a finger high once zoomed.
+constexpr int kToolBarWidth = 11070;
+constexpr int kToolBarHeight = 720;
 constexpr int kLogoLeft = 800, kLogoTop = 500;
 
 enum class Arrow { First, Previous, Next, Last };
@@ -122,7 +126,7 @@ void frmPrint::buildWindow()
     setPalette(navy);
     setAutoFillBackground(true);
 
-    const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
+    m_toolLayout = std::make_unique<DesignLayout>(QSize(kToolBarWidth, kToolBarHeight), 11.25);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -136,43 +140,43 @@ void frmPrint::buildWindow()
     m_vsFrame->setPalette(face);
     m_vsFrame->setAutoFillBackground(true);
     m_vsFrame->setFrameShape(QFrame::StyledPanel);
-    m_vsFrame->setFixedHeight(px(kToolBarHeight));
+    m_vsFrame->setFixedHeight(TwipsToPixelsY(kToolBarHeight));
     m_vsFrame->installEventFilter(this);
+    installEventFilter(this);
     layout->addWidget(m_vsFrame);
 
     QFont textFont(QStringLiteral("Times New Roman"));
     textFont.setPointSizeF(11.25);
-    auto button = [&](const QString &name, const QString &caption, int left, int top, int width, int height) {
+    auto button = [&](const QString &name, const QString &caption, int left, int top, int width, int height,
+                      const QFont *font = nullptr) {
         auto *b = new QPushButton(caption, m_vsFrame);
         b->setObjectName(name);
-        b->setGeometry(px(left), px(top), px(width), px(height));
-        b->setFont(textFont);
+        m_toolLayout->add(b, {left, top, width, height}, font ? *font : textFont);
         b->setFocusPolicy(Qt::TabFocus);
         return b;
     };
     auto pageButton = [&](const QString &name, Arrow arrow, const QString &tip, int left) {
-        QPushButton *b = button(name, QString(), left, 90, 570, 420);
+        QPushButton *b = button(name, QString(), left, 90, 570, 540);
         b->setIcon(arrowIcon(arrow));
         b->setToolTip(tip);
         return b;
     };
-    m_cmdSetupPrinter = button(QStringLiteral("cmdSetupPrinter"), QStringLiteral("指定印表機"), 90, 90, 1335, 465);
+    m_cmdSetupPrinter = button(QStringLiteral("cmdSetupPrinter"), QStringLiteral("指定印表機"), 90, 90, 1335, 540);
     m_cmdFirst = pageButton(QStringLiteral("cmdFirst"), Arrow::First, QStringLiteral("第一頁"), 1950);
     m_cmdPrevious = pageButton(QStringLiteral("cmdPrevious"), Arrow::Previous, QStringLiteral("上一頁"), 2520);
     m_cmdNext = pageButton(QStringLiteral("cmdNext"), Arrow::Next, QStringLiteral("下一頁"), 3180);
     m_cmdLast = pageButton(QStringLiteral("cmdLast"), Arrow::Last, QStringLiteral("最後一頁"), 3750);
     m_lblPage = new QLabel(m_vsFrame);
     m_lblPage->setObjectName(QStringLiteral("lblPage"));
-    m_lblPage->setGeometry(px(4440), px(90), px(1860), px(420));
     m_lblPage->setAlignment(Qt::AlignCenter);
-    m_lblPage->setFont(textFont);
-    m_cmdPrintPage = button(QStringLiteral("cmdPrintPage"), QStringLiteral("列印本頁"), 6420, 90, 1155, 465);
-    m_cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("&P 列印"), 7575, 90, 960, 465);
-    m_cmdSavePdf = button(QStringLiteral("cmdSavePdf"), QStringLiteral("存PDF檔"), 8535, 90, 1155, 465);
-    m_cmdExit = button(QStringLiteral("cmdExit"), QStringLiteral("離開"), 9870, 90, 1110, 450);
+    m_toolLayout->add(m_lblPage, {4440, 90, 1860, 540}, textFont);
+    m_cmdPrintPage = button(QStringLiteral("cmdPrintPage"), QStringLiteral("列印本頁"), 6420, 90, 1155, 540);
+    m_cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("&P 列印"), 7575, 90, 960, 540);
+    m_cmdSavePdf = button(QStringLiteral("cmdSavePdf"), QStringLiteral("存PDF檔"), 8535, 90, 1155, 540);
     QFont exitFont(QStringLiteral("細明體"));
     exitFont.setPointSize(12);
-    m_cmdExit->setFont(exitFont);
+    m_cmdExit = button(QStringLiteral("cmdExit"), QStringLiteral("離開"), 9870, 90, 1110, 540, &exitFont);
+    layoutToolBar();
 
     m_elaMin = new QWidget(this);
     m_elaMin->setObjectName(QStringLiteral("elaMin"));
@@ -413,8 +417,20 @@ void frmPrint::cmdExit_Click()
     close();
 }
 
+void frmPrint::layoutToolBar()
+{
+    // The window fills the screen, so its size against the main window's design size is the
+    // screen's zoom.
+    const double zoomY = height() / (kScreenDesignTwips.height() * PixelsPerTwipY());
+    const int barHeight = qRound(TwipsToPixelsY(kToolBarHeight) * qMax(1.0, zoomY));
+    m_vsFrame->setFixedHeight(barHeight);
+    m_toolLayout->apply(QSize(width(), barHeight));
+}
+
 bool frmPrint::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == this && event->type() == QEvent::Resize)
+        layoutToolBar();
     // A click on the free part of the tool bar switches between the zoom and the whole page.
     if (watched == m_vsFrame && event->type() == QEvent::MouseButtonPress)
         m_vspView->setFitWholePage(!m_vspView->fitWholePage());

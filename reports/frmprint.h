@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+class DesignLayout;
 class QFrame;
 class QLabel;
 class QPrinter;
@@ -77,6 +78,8 @@ private:
     void vsp_EndDoc();
     void updatePageLabel();
     bool canPrint();
+    // The tool bar zooms with the window as the main window does with the screen.
+    void layoutToolBar();
 
     QString m_title;
     QString m_progID;
@@ -99,4 +102,5 @@ private:
     QPushButton *m_cmdExit = nullptr;
 
     std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<DesignLayout> m_toolLayout;
 };

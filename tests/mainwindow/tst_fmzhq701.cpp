@@ -261,7 +261,7 @@ private slots:
             const QRect exit = child<QPushButton>(w, "cmdExit")->geometry();
             QVERIFY(qAbs(exit.x() - 9675 * sx) <= 1);
             QVERIFY(qAbs(exit.width() - 1110 * sx) <= 1);
-            QVERIFY(qAbs(exit.height() - 450 * sy) <= 1);
+            QVERIFY(qAbs(exit.height() - 525 * sy) <= 1);
             const QRect date = child<QLineEdit>(w, "txtOPDate")->geometry();
             QVERIFY(qAbs(date.x() - 3270 * sx) <= 1);
             QVERIFY(qAbs(date.y() - 1290 * sy) <= 1);

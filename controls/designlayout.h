@@ -7,6 +7,12 @@
 class QFont;
 class QWidget;
 
+// The main window's client at the design size; the main window fills the screen, and windows
+// that scale with the screen zoom by the factors it gets there.
+inline constexpr QSize kScreenDesignTwips(10905, 8040);
+// The available screen against kScreenDesignTwips: (1, 1) at the design size or without a screen.
+QSizeF ScreenZoom();
+
 // Places widgets at positions given in twips for a design client size and keeps them there,
 // scaled, whatever size the window takes: x and width follow the client width, y and height
 // the client height; fonts follow the smaller of the two factors.

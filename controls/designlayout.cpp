@@ -2,12 +2,24 @@
 #include "twips.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <cmath>
 
 DesignLayout::DesignLayout(QSize designTwips, qreal basePoints)
     : m_design(designTwips), m_basePoints(basePoints)
 {
+}
+
+QSizeF ScreenZoom()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {1.0, 1.0};
+    const QSize area = screen->availableGeometry().size();
+    return {area.width() / (kScreenDesignTwips.width() * PixelsPerTwipX()),
+            area.height() / (kScreenDesignTwips.height() * PixelsPerTwipY())};
 }
 
 void DesignLayout::add(QWidget *widget, const QRect &rect)
