@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -22,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "errlog.h"
+#include "filedialog.h"
 #include "initglobal.h"
 #include "printdoc.h"
 #include "printdocview.h"
@@ -101,11 +101,8 @@ bool frmPrint::printerDialog(QPrinter &printer)
 
 QString frmPrint::pdfFileDialog(const QString &suggested)
 {
-    QFileDialog dialog(this, QStringLiteral("存PDF檔"), suggested, QStringLiteral("PDF 檔 (*.pdf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(suggested);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    return RunFileDialog(this, {QStringLiteral("存PDF檔"), QStringLiteral("PDF 檔 (*.pdf)"), suggested,
+                                QFileDialog::AcceptSave, QStringLiteral("pdf")});
 }
 
 void frmPrint::buildWindow()
