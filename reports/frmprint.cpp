@@ -114,9 +114,17 @@ void frmPrint::buildWindow()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
-    QPalette navy = palette();
-    navy.setColor(QPalette::Window, QColor(0x00, 0x00, 0x80));   // &H00800000&
-    setPalette(navy);
+    // Navy as the class's palette, one for every preview: a palette set on each new window is new
+    // to the style, which caches what it draws under the palette's key, so Qt's pixmap cache
+    // would fill with each preview's buttons and keep their keys for good.
+    const QColor navy(0x00, 0x00, 0x80);   // &H00800000&
+    if (QApplication::palette("frmPrint").color(QPalette::Window) != navy) {
+        QPalette pal = QApplication::palette();
+        pal.setColor(QPalette::Window, navy);
+        // As a natural palette, which windows and their children take without a copy of their own.
+        pal.setResolveMask(0);
+        QApplication::setPalette(pal, "frmPrint");
+    }
     setAutoFillBackground(true);
 
     const auto px = [this](int twips) { return qRound(twips * logicalDpiX() / 1440.0); };
@@ -126,11 +134,9 @@ void frmPrint::buildWindow()
 
     m_vsFrame = new QFrame(this);
     m_vsFrame->setObjectName(QStringLiteral("vsFrame"));
-    // The tool bar keeps the ordinary face; only the window around the pages is navy.
-    QPalette face = m_vsFrame->palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
-        face.setColor(role, QApplication::palette().color(role));
-    m_vsFrame->setPalette(face);
+    // The tool bar keeps the ordinary face (the buttons' colour, which is the window colour of
+    // the program's palette); only the window around the pages is navy.
+    m_vsFrame->setBackgroundRole(QPalette::Button);
     m_vsFrame->setAutoFillBackground(true);
     m_vsFrame->setFrameShape(QFrame::StyledPanel);
     m_vsFrame->setFixedHeight(px(kToolBarHeight));

@@ -114,6 +114,7 @@ private slots:
     void savePdf();
     void savePdfOnAFullDisk();
     void pdfDialogOutlivesItsWindow();
+    void previewsShareOnePalette();
     void pdfNameCarriesTheReportDate();
     void twoReportsTwoWindows();
     void escapeCloses();
@@ -479,6 +480,27 @@ void TstFrmPrint::pdfDialogOutlivesItsWindow()
     QVERIFY2(asked[0], "the dialog went with the first preview");
     QCOMPARE(asked[1], asked[0]);
     QCOMPARE(offered, suggested);
+}
+
+// The style caches what it draws under the palette's key: every preview draws with the same
+// palette, navy around the pages and the ordinary face on the tool bar, so that a new preview
+// finds the buttons of the last one in Qt's pixmap cache instead of adding its own for good.
+void TstFrmPrint::previewsShareOnePalette()
+{
+    QList<qint64> keys;
+    for (int n = 0; n < 2; ++n) {
+        AnsweredPrint w;
+        buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.palette().color(QPalette::Window), QColor(0x00, 0x00, 0x80));
+        const auto *bar = child<QWidget>(w, "vsFrame");
+        QCOMPARE(bar->palette().color(bar->backgroundRole()), QApplication::palette().color(QPalette::Window));
+        for (const char *name : {"cmdPrint", "cmdSavePdf", "cmdFirst", "cmdExit"})
+            keys << child<QPushButton>(w, name)->palette().cacheKey();
+        keys << child<QWidget>(w, "vsp")->palette().cacheKey();
+    }
+    QCOMPARE(keys.mid(5), keys.mid(0, 5));
 }
 
 // The disk fills up while the PDF is written: the box tells the user and the PDF saved before
