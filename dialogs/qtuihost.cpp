@@ -4,6 +4,7 @@
 #include "frmmsg.h"
 #include "frmnumkey.h"
 #include "frmpickf1.h"
+#include "filedialog.h"
 #include "frmsure.h"
 #include "placement.h"
 #include "station.h"
@@ -11,8 +12,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -308,14 +307,7 @@ void QtUiHost::showNotice(const QString &msg, int seconds)
 QString QtUiHost::openFileName(const QString &title, const QString &filter, const QString &start)
 {
     ModalScope scope(*this, nullptr);
-    // Qt's own dialog: a platform one cannot be placed or given focus without a window manager.
-    QFileDialog dialog(scope.owner(), title, start, filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (const QFileInfo fi(start); fi.isFile())
-        dialog.selectFile(fi.fileName());
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    return RunFileDialog(scope.owner(), {title, filter, start, QFileDialog::AcceptOpen, QString()});
 }
 
 void QtUiHost::endProgram(int code)

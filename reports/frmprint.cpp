@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -23,6 +22,7 @@
 
 #include "designlayout.h"
 #include "errlog.h"
+#include "filedialog.h"
 #include "initglobal.h"
 #include "printdoc.h"
 #include "printdocview.h"
@@ -105,11 +105,8 @@ bool frmPrint::printerDialog(QPrinter &printer)
 
 QString frmPrint::pdfFileDialog(const QString &suggested)
 {
-    QFileDialog dialog(this, QStringLiteral("存PDF檔"), suggested, QStringLiteral("PDF 檔 (*.pdf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(suggested);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    return RunFileDialog(this, {QStringLiteral("存PDF檔"), QStringLiteral("PDF 檔 (*.pdf)"), suggested,
+                                QFileDialog::AcceptSave, QStringLiteral("pdf")});
 }
 
 void frmPrint::buildWindow()
@@ -121,9 +118,17 @@ void frmPrint::buildWindow()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
-    QPalette navy = palette();
-    navy.setColor(QPalette::Window, QColor(0x00, 0x00, 0x80));   // &H00800000&
-    setPalette(navy);
+    // Navy as the class's palette, one for every preview: a palette set on each new window is new
+    // to the style, which caches what it draws under the palette's key, so Qt's pixmap cache
+    // would fill with each preview's buttons and keep their keys for good.
+    const QColor navy(0x00, 0x00, 0x80);   // &H00800000&
+    if (QApplication::palette("frmPrint").color(QPalette::Window) != navy) {
+        QPalette pal = QApplication::palette();
+        pal.setColor(QPalette::Window, navy);
+        // As a natural palette, which windows and their children take without a copy of their own.
+        pal.setResolveMask(0);
+        QApplication::setPalette(pal, "frmPrint");
+    }
     setAutoFillBackground(true);
 
     m_toolLayout = std::make_unique<DesignLayout>(QSize(kToolBarWidth, kToolBarHeight), 11.25);
@@ -133,11 +138,9 @@ void frmPrint::buildWindow()
 
     m_vsFrame = new QFrame(this);
     m_vsFrame->setObjectName(QStringLiteral("vsFrame"));
-    // The tool bar keeps the ordinary face; only the window around the pages is navy.
-    QPalette face = m_vsFrame->palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
-        face.setColor(role, QApplication::palette().color(role));
-    m_vsFrame->setPalette(face);
+    // The tool bar keeps the ordinary face (the buttons' colour, which is the window colour of
+    // the program's palette); only the window around the pages is navy.
+    m_vsFrame->setBackgroundRole(QPalette::Button);
     m_vsFrame->setAutoFillBackground(true);
     m_vsFrame->setFrameShape(QFrame::StyledPanel);
     m_vsFrame->setFixedHeight(TwipsToPixelsY(kToolBarHeight));

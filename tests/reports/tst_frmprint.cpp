@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +17,7 @@
 #include "childnamed.h"
 #include "filesizelimit.h"
 #include "fonts.h"
+#include "modaldriver.h"
 #include "frmprint.h"
 #include "printdoc.h"
 #include "printdocview.h"
@@ -111,6 +113,8 @@ private slots:
     void noPrinterPointsToPdf();
     void savePdf();
     void savePdfOnAFullDisk();
+    void pdfDialogOutlivesItsWindow();
+    void previewsShareOnePalette();
     void pdfNameCarriesTheReportDate();
     void twoReportsTwoWindows();
     void escapeCloses();
@@ -449,6 +453,54 @@ void TstFrmPrint::savePdf()
     QVERIFY(m_ui->boxes[0].text.contains(answer));
     QCOMPARE(w.document()->PageCount(), 3);
     QVERIFY(!m_ui->waitCursor);
+}
+
+// Every PDF save asks in one dialog, which outlives the preview that asked first: a new dialog
+// each time would draw its icons anew into Qt's pixmap cache, which then grows day by day.
+void TstFrmPrint::pdfDialogOutlivesItsWindow()
+{
+    QList<QPointer<QWidget>> asked;
+    QStringList offered, suggested;
+    for (const QString &title : {QStringLiteral("出入庫記錄表"), QStringLiteral("訂貨明細表")}) {
+        AnsweredPrint w;
+        buildReport(w, title, QStringLiteral("ZHQ701"), 1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        suggested << w.DefaultPdfPath();
+        ModalDriver driver([&](QWidget *m) {
+            asked << m;
+            if (auto *dialog = qobject_cast<QFileDialog *>(m))
+                offered << dialog->selectedFiles().value(0);
+            QTest::keyClick(keyTarget(m), Qt::Key_Escape);
+        });
+        QTest::mouseClick(child<QPushButton>(w, "cmdSavePdf"), Qt::LeftButton);
+        QCOMPARE(driver.fired, 1);
+    }
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked[0], "the dialog went with the first preview");
+    QCOMPARE(asked[1], asked[0]);
+    QCOMPARE(offered, suggested);
+}
+
+// The style caches what it draws under the palette's key: every preview draws with the same
+// palette, navy around the pages and the ordinary face on the tool bar, so that a new preview
+// finds the buttons of the last one in Qt's pixmap cache instead of adding its own for good.
+void TstFrmPrint::previewsShareOnePalette()
+{
+    QList<qint64> keys;
+    for (int n = 0; n < 2; ++n) {
+        AnsweredPrint w;
+        buildReport(w, QStringLiteral("出入庫記錄表"), QStringLiteral("ZHQ701"), 1);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.palette().color(QPalette::Window), QColor(0x00, 0x00, 0x80));
+        const auto *bar = child<QWidget>(w, "vsFrame");
+        QCOMPARE(bar->palette().color(bar->backgroundRole()), QApplication::palette().color(QPalette::Window));
+        for (const char *name : {"cmdPrint", "cmdSavePdf", "cmdFirst", "cmdExit"})
+            keys << child<QPushButton>(w, name)->palette().cacheKey();
+        keys << child<QWidget>(w, "vsp")->palette().cacheKey();
+    }
+    QCOMPARE(keys.mid(5), keys.mid(0, 5));
 }
 
 // The disk fills up while the PDF is written: the box tells the user and the PDF saved before
