@@ -20,17 +20,21 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "basadodb.h"
 #include "codepage.h"
 #include "dbconnection.h"
 #include "dbtransaction.h"
 #include "inireader.h"
+#include "matlistfile.h"
+#include "matlistload.h"
 #include "paramtable.h"
 #include "recordset.h"
 #include "savefile.h"
 #include "settingsstore.h"
 #include "station.h"
+#include "zhqerror.h"
 
 namespace {
 
@@ -72,6 +76,8 @@ struct Plan
     gid_t gid = 0;
     QString configHome;
     IniText ini;              // IDPARAM.INI as it is to be
+    std::optional<MatListFile> materials;
+    bool materialsReplace = false;
     bool iniChanged = false;  // to be written: a value differs, or there is no file yet
 };
 
@@ -381,6 +387,17 @@ Plan makePlan(const QCommandLineParser &args)
         }
     }
 
+    if (args.isSet(QStringLiteral("materials"))) {
+        try {
+            p.materials = ReadMatListFile(args.value(QStringLiteral("materials")));
+            p.materialsReplace = args.isSet(QStringLiteral("materials-replace"));
+        } catch (const ZhqError &e) {
+            errors << e.description();
+        }
+    } else if (args.isSet(QStringLiteral("materials-replace"))) {
+        errors << QStringLiteral("--materials-replace 須與 --materials 一起使用");
+    }
+
     if (!p.station.isEmpty() && errors.isEmpty())
         checkStation(p, errors);
     if (!errors.isEmpty())
@@ -646,6 +663,23 @@ int run(const QCommandLineParser &args)
     } else if (!p.storeId.isEmpty() && db.storedStoreId.isEmpty()) {
         say(QStringLiteral("注意: xxPARAM 已有資料, 未寫入 StoreID"));
     }
+    if (p.materials) {
+        DbConnection &store = conn ? *conn : storeConnection();
+        MatListLoadCount n;
+        try {
+            n = LoadMatList(store, *p.materials, p.materialsReplace);
+        } catch (const ZhqError &e) {
+            throw Refusal{QStringLiteral("無法載入物料主檔, 物料主檔未變更:\n") + e.description()};
+        }
+        const QString counts = QStringLiteral("物料主檔: 新增 %1 筆, 更新 %2 筆").arg(n.added).arg(n.updated)
+            + (p.materialsReplace ? QStringLiteral(", 刪除 %1 筆").arg(n.removed) : QString())
+            + QStringLiteral(", 未變 %1 筆").arg(n.unchanged);
+        if (n.added + n.updated + n.removed > 0)
+            apply.changed(counts);
+        else
+            say(counts);
+        db.holdingRows.removeIf([](const QString &t) { return t.compare(QLatin1String("MATLIST"), Qt::CaseInsensitive) == 0; });
+    }
     if (!db.holdingRows.isEmpty())
         say(QStringLiteral("已有資料的資料表未變更: ") + db.holdingRows.join(QStringLiteral(", ")));
 
@@ -694,6 +728,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("password-file"), QStringLiteral("PostgreSQL 密碼所在的檔案 (第一行), - 表示標準輸入。也可寫在連線中 Password=..., 但會出現在行程列表。"), QStringLiteral("檔案")},
         {QStringLiteral("program"), QStringLiteral("複製到 PROG 的程式檔。預設: 本命令旁的 ZHQ701 (已在 PROG 中時不複製)。"), QStringLiteral("檔案")},
         {QStringLiteral("apid"), QStringLiteral("連線設定的系統代號, 預設 ZM。"), QStringLiteral("代號")},
+        {QStringLiteral("materials"), QStringLiteral("載入總公司的物料主檔 (MATLIST): Big5 或含 BOM 的 UTF-8 的逗號分隔檔, 第一行為欄位名稱 MatNo,MatName[,MatUnit,MatType,MatPrice,SafeQty,StandardQty,Remark]。新料號新增, 已有的料號依檔案更新; 檔案有誤時不做任何變更。"), QStringLiteral("檔案")},
+        {QStringLiteral("materials-replace"), QStringLiteral("與 --materials 一起使用: 刪除檔案中沒有的物料。")},
         {QStringLiteral("owner"), QStringLiteral("以 root 執行時: DAT、LOG 與新檔案歸此使用者, 連線設定寫入此使用者的 ~/.config/ZM35。"), QStringLiteral("使用者")},
     });
     if (!args.parse(app.arguments())) {
