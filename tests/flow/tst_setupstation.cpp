@@ -15,6 +15,7 @@
 #include "fmzhq701.h"
 #include "indextab.h"
 #include "initglobal.h"
+#include "passwordhash.h"
 #include "pgserver.h"
 #include "processinfo.h"
 #include "processstate.h"
@@ -40,13 +41,15 @@ private:
         QString out, err;
     };
 
-    Run setup(const QString &station, const QStringList &args)
+    Run setup(const QString &station, const QStringList &args, const QByteArray &input = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), station + QStringLiteral("/config"));
         p.setProcessEnvironment(env);
         p.start(m_tool, args);
+        p.write(input);
+        p.closeWriteChannel();
         Run r;
         if (!p.waitForFinished(120000))
             return r;
@@ -356,6 +359,10 @@ private slots:
             << QStringList{QStringLiteral("--logo"), QStringLiteral("missing.png"), QStringLiteral("--store-name"), QStringLiteral("新名"), sqlite, db};
         QTest::newRow("store name too long to read back")
             << QStringList{QStringLiteral("--store-name"), QString(256, u'店'), sqlite, db};
+        QTest::newRow("rights not offered") << QStringList{QStringLiteral("--group"), QStringLiteral("G"), QStringLiteral("--rights"), QStringLiteral("RX"), sqlite, db};
+        QTest::newRow("user password file missing")
+            << QStringList{QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--group"), QStringLiteral("G"), QStringLiteral("--user-password-file"), QStringLiteral("/nonexistent/pw"), sqlite, db};
+        QTest::newRow("new user without a password") << QStringList{QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--group"), QStringLiteral("G"), sqlite, db};
         QTest::newRow("replace without a material file") << QStringList{QStringLiteral("--materials-replace"), sqlite, db};
         QTest::newRow("material file missing") << QStringList{QStringLiteral("--materials"), QStringLiteral("/nonexistent/m.csv"), sqlite, db};
         QTest::newRow("store database of an older program") << QStringList{QStringLiteral("--store-name"), QStringLiteral("新名"), sqlite, QStringLiteral("@OLDER")};
@@ -521,6 +528,95 @@ private slots:
         QCOMPARE(materials(existingDb), stored);
     }
 
+    // The menu's users and their group's rights: added, a password changed, a user removed; the
+    // password only ever read from a file or standard input, stored as a salted hash.
+    void menuUsersAreKept_data()
+    {
+        QTest::addColumn<QString>("unused");
+        QTest::newRow("sqlite") << QString();
+        QTest::newRow("postgresql") << QString();
+    }
+    void menuUsersAreKept()
+    {
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString station = m_dir.filePath(QStringLiteral("menu_") + tag);
+        QStringList args{QStringLiteral("--station"), station};
+        QString connText;
+        if (!stationArgs(station, args, connText))
+            return;
+        const QString menuText = tag == QLatin1String("sqlite") ? QStringLiteral("Provider=SQLite;Data Source=") + station + QStringLiteral("/DAT/IDMENU.db") : connText;
+        const QByteArray first = "Clerk-pw;1", second = "新密碼 2";
+        const auto users = [&] {
+            DbConnection conn;
+            conn.open(menuText);
+            QMap<QString, QStringList> out;
+            const Recordset user = conn.query(QStringLiteral("SELECT UserID, UserName, GrpID, PwdHash FROM ID_User"));
+            for (const QVariantList &r : user.rows())
+                out[r[0].toString()] = QStringList{r[1].toString(), r[2].toString(), r[3].toString()};
+            const Recordset right = conn.query(QStringLiteral("SELECT GrpID, APID, ProgID, RFlag, AFlag, QFlag, UFlag, DFlag, PFlag FROM ID_Right"));
+            for (const QVariantList &r : right.rows()) {
+                QStringList cells;
+                for (const QVariant &v : r)
+                    cells << v.toString();
+                out[QStringLiteral("right ") + r[0].toString()] = cells;
+            }
+            return out;
+        };
+        const QStringList clerk{QStringLiteral("--user"), QStringLiteral("clerk"), QStringLiteral("--user-name"), QStringLiteral("店員小王"),
+                                QStringLiteral("--group"), QStringLiteral("STAFF"), QStringLiteral("--rights"), QStringLiteral("RAP")};
+        Run r = setup(station, args + clerk + QStringList{QStringLiteral("--user-password-file"), writeFile(tag + QStringLiteral("_1.pw"), first + "\n")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("新增使用者 clerk")), qPrintable(r.out));
+        QMap<QString, QStringList> menu = users();
+        QCOMPARE(menu.value(QStringLiteral("clerk")).mid(0, 2), (QStringList{QStringLiteral("店員小王"), QStringLiteral("STAFF")}));
+        QVERIFY(PasswordHash::verify(QString::fromUtf8(first), menu.value(QStringLiteral("clerk")).value(2)));
+        QCOMPARE(menu.value(QStringLiteral("right STAFF")).join(u','), QStringLiteral("STAFF,ZM,ZHQ701,Y,Y,N,N,N,Y"));
+
+        // A second user, the password on standard input.
+        r = setup(station, args + QStringList{QStringLiteral("--user"), QStringLiteral("boss"), QStringLiteral("--group"), QStringLiteral("ADMIN"),
+                                              QStringLiteral("--rights"), QStringLiteral("raqudp"), QStringLiteral("--user-password-file"), QStringLiteral("-")},
+                  "Boss-pw\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        menu = users();
+        QVERIFY(PasswordHash::verify(QStringLiteral("Boss-pw"), menu.value(QStringLiteral("boss")).value(2)));
+        QCOMPARE(menu.value(QStringLiteral("right ADMIN")).join(u','), QStringLiteral("ADMIN,ZM,ZHQ701,Y,Y,Y,Y,Y,Y"));
+
+        // A new password: the old one no longer verifies; the same run again changes nothing.
+        const QStringList change = args + clerk + QStringList{QStringLiteral("--user-password-file"), writeFile(tag + QStringLiteral("_2.pw"), second)};
+        r = setup(station, change);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("變更使用者 clerk 的密碼")), qPrintable(r.out));
+        menu = users();
+        QVERIFY(!PasswordHash::verify(QString::fromUtf8(first), menu.value(QStringLiteral("clerk")).value(2)));
+        QVERIFY(PasswordHash::verify(QString::fromUtf8(second), menu.value(QStringLiteral("clerk")).value(2)));
+        r = setup(station, change);
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("沒有變更")), qPrintable(r.out + r.err));
+        QCOMPARE(users(), menu);
+
+        // A new user without a group is refused before any change.
+        r = setup(station, args + QStringList{QStringLiteral("--user"), QStringLiteral("temp"), QStringLiteral("--user-password-file"),
+                                              writeFile(tag + QStringLiteral("_3.pw"), "x")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--group")), qPrintable(r.err));
+        QCOMPARE(users(), menu);
+
+        r = setup(station, args + QStringList{QStringLiteral("--remove-user"), QStringLiteral("boss")});
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("刪除使用者 boss")), qPrintable(r.out + r.err));
+        QVERIFY(!users().contains(QStringLiteral("boss")));
+        r = setup(station, args + QStringList{QStringLiteral("--remove-user"), QStringLiteral("boss")});
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("沒有變更")), qPrintable(r.out + r.err));
+
+        // The passwords are nowhere in the station's files, its logs or the command's output.
+        QDirIterator it(station, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            for (const QByteArray &pw : {first, second, QByteArray("Boss-pw")})
+                QVERIFY2(!bytes.contains(pw), qPrintable(f.fileName()));
+        }
+    }
+
     // Why an older store database is refused: the administrator must know what to upgrade.
     void olderStoreDatabaseIsNamed()
     {
@@ -588,7 +684,8 @@ private slots:
         QCOMPARE(r.code, 0);
         for (const char *option : {"--station", "--store-name", "--company-name", "--date-pattern", "--logo", "--ordering",
                                    "--hq-exchange", "--store-id", "--sqlite", "--postgresql", "--password-file", "--program",
-                                   "--apid", "--owner", "--materials", "--materials-replace"})
+                                   "--apid", "--owner", "--materials", "--materials-replace", "--user", "--user-name", "--group", "--rights",
+                                   "--user-password-file", "--remove-user"})
             QVERIFY2(r.out.contains(QString::fromLatin1(option)), option);
     }
 };
