@@ -813,6 +813,7 @@ int main(int argc, char *argv[])
         "在新的 SQLite 檔或 PostgreSQL 資料庫建立門市資料表, 並寫入目前使用者的連線設定\n"
         "(~/.config/ZM35 或 $XDG_CONFIG_HOME/ZM35; 密碼以程式讀取的方式加密)。\n"
         "已有資料的資料表不會變更; 再執行一次只補上不同之處。選項有誤時不做任何變更。\n"
+        "也可載入總公司的物料主檔 (--materials), 並設定選單資料庫的使用者與權限 (--user)。\n"
         "\n"
         "例: zhq701-setup-station --store-name 台北民生店 --company-name 好味餐飲 --store-id TP001 \\\n"
         "        --sqlite ZM35STORE.db\n"
