@@ -232,6 +232,9 @@ MatListFile ReadMatListFile(const QString &path)
         lineOfNo.insert(e.MatNo, lineNo);
         file.entries.append(std::move(e));
     }
+    // A file cut short after its header must not pass for an empty master (--materials-replace).
+    if (errors.isEmpty() && file.entries.isEmpty())
+        throw ZhqError(ErrNo::FileAccess, QStringLiteral("物料檔 %1 沒有任何物料, 未做任何變更").arg(path));
     if (!errors.isEmpty()) {
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("物料檔 %1 有錯誤的資料行, 未做任何變更:\n").arg(path) + errors.join(u'\n')
                                               + (badCount > kMaxErrors ? QStringLiteral("\n(共 %1 行有誤, 只列出前 %2 行)").arg(badCount).arg(kMaxErrors) : QString()));

@@ -44,6 +44,7 @@ struct MatListFile
 // Every column a material file may name, MatNo first.
 const QStringList &MatListFileColumns();
 
-// Reads and checks the whole file. Throws ZhqError on the first lines found bad (up to 20,
-// each told with its line number, in one Traditional Chinese text) or when it cannot be read.
+// Reads and checks the whole file. Throws ZhqError when it cannot be read, holds no material,
+// or on the lines found bad (up to 20 told, each with its line number, in one Traditional
+// Chinese text).
 MatListFile ReadMatListFile(const QString &path);

@@ -4,6 +4,7 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <iterator>
 
 namespace {
 
@@ -30,9 +31,9 @@ namespace PasswordHash {
 
 QString make(const QString &password, int iterations)
 {
-    QByteArray salt(kSaltBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(salt.data()),
-                                         reinterpret_cast<quint32 *>(salt.data() + salt.size()));
+    quint32 words[kSaltBytes / 4];
+    QRandomGenerator::system()->generate(std::begin(words), std::end(words));
+    const QByteArray salt(reinterpret_cast<const char *>(words), kSaltBytes);
     const QByteArray hash = derive(password, salt, iterations, kHashBytes);
     return kScheme + u'$' + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$'
         + QString::fromLatin1(hash.toBase64());

@@ -503,6 +503,7 @@ private slots:
         QTest::newRow("number twice") << head + good + "B0101,高麗菜,顆,蔬菜,45\nA0101,豬肉,公斤,肉類,1\n" << QStringLiteral("第 4 行: 料號 A0101 與第 2 行重複");
         QTest::newRow("quote not closed") << head + good + "A0102,\"雞腿,公斤,肉類,1\n" << QStringLiteral("第 3 行: 引號不成對");
         QTest::newRow("unknown column") << QByteArray("MatNo,MatName,Colour\n") + good << QStringLiteral("第 1 行: 不明的欄位 'Colour'");
+        QTest::newRow("header alone") << QByteArray(head) << QStringLiteral("沒有任何物料");
         QTest::newRow("no name column") << QByteArray("MatNo,MatUnit\nA0101,公斤\n") << QStringLiteral("第 1 行: 缺少欄位 MatName");
         QTest::newRow("bytes neither Big5 nor UTF-8") << head + good + "A0102,\xFF\xFF,x,y,1\n" << QStringLiteral("第 3 行: 有無法解讀的字元");
         QTest::newRow("bad lines after good ones, all told")
