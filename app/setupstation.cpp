@@ -20,17 +20,22 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "basadodb.h"
 #include "codepage.h"
 #include "dbconnection.h"
 #include "dbtransaction.h"
 #include "inireader.h"
+#include "matlistfile.h"
+#include "matlistload.h"
+#include "menuusers.h"
 #include "paramtable.h"
 #include "recordset.h"
 #include "savefile.h"
 #include "settingsstore.h"
 #include "station.h"
+#include "zhqerror.h"
 
 namespace {
 
@@ -72,6 +77,11 @@ struct Plan
     gid_t gid = 0;
     QString configHome;
     IniText ini;              // IDPARAM.INI as it is to be
+    std::optional<MatListFile> materials;
+    bool materialsReplace = false;
+    bool menuWork = false;    // a user to add, change or remove, or rights to set
+    MenuRequest menu;
+    QString menuFile;         // the SQLite menu database beside an SQLite store
     bool iniChanged = false;  // to be written: a value differs, or there is no file yet
 };
 
@@ -220,6 +230,74 @@ void checkStation(Plan &p, QStringList &errors)
             : p.configHome + QStringLiteral("/ZM35/") + QString::fromLatin1(app) + QStringLiteral(".ini");
         if (!fileWritable(store))
             errors << QStringLiteral("無法寫入連線設定 %1").arg(store);
+    }
+}
+
+// The first line of a password file, "-" standard input; errors when it cannot be had.
+QString passwordLine(const QString &file, const QString &option, QStringList &errors)
+{
+    QFile f;
+    const bool ok = file == QLatin1String("-") ? f.open(stdin, QIODevice::ReadOnly) : (f.setFileName(file), f.open(QIODevice::ReadOnly));
+    if (!ok) {
+        errors << QStringLiteral("無法讀取 %1 的密碼檔 %2").arg(option, file);
+        return {};
+    }
+    QString pw = QString::fromUtf8(f.readLine());
+    while (pw.endsWith(u'\n') || pw.endsWith(u'\r'))
+        pw.chop(1);
+    return pw;
+}
+
+// The menu database's user and rights options.
+void menuOptions(const QCommandLineParser &args, Plan &p, QStringList &errors)
+{
+    const auto isSet = [&](const char *o) { return args.isSet(QString::fromLatin1(o)); };
+    const auto value = [&](const char *o) { return args.value(QString::fromLatin1(o)); };
+    p.menuWork = isSet("user") || isSet("remove-user") || isSet("rights");
+    const auto name = [&](const char *option, int width) -> std::optional<QString> {
+        if (!isSet(option))
+            return std::nullopt;
+        const QString v = value(option);
+        if (v.isEmpty() || !IsPlainIniText(v) || v.size() > width)
+            errors << QStringLiteral("--%1 須為 1 到 %2 字、不含控制字元、前後無空白的文字").arg(QString::fromLatin1(option)).arg(width);
+        return v;
+    };
+    p.menu.userId = name("user", 20).value_or(QString());
+    p.menu.removeUserId = name("remove-user", 20).value_or(QString());
+    p.menu.userName = name("user-name", 50);
+    p.menu.group = name("group", 20);
+    p.menu.apid = p.apid;
+    p.menu.progId = kProgram.toUpper();
+    if (isSet("rights")) {
+        static const QRegularExpression letters(QStringLiteral("^[RAQUDP]*$"));
+        const QString r = value("rights").toUpper();
+        if (!letters.match(r).hasMatch())
+            errors << QStringLiteral("--rights 須為 R、A、Q、U、D、P 的組合 (執行、新增、查詢、修改、刪除、列印)");
+        p.menu.rights = r;
+    }
+    if (isSet("user-password-file")) {
+        if (!isSet("user"))
+            errors << QStringLiteral("--user-password-file 須與 --user 一起使用");
+        if (value("user-password-file") == QLatin1String("-") && value("password-file") == QLatin1String("-"))
+            errors << QStringLiteral("--password-file 與 --user-password-file 不可都讀標準輸入");
+        const QString pw = passwordLine(value("user-password-file"), QStringLiteral("--user-password-file"), errors);
+        if (pw.isEmpty())
+            errors << QStringLiteral("使用者密碼不可為空");
+        p.menu.password = pw;
+    }
+    if ((isSet("user-name") || isSet("group")) && !isSet("user") && !isSet("rights"))
+        errors << QStringLiteral("--user-name 與 --group 須與 --user 一起使用");
+    if (!p.menu.userId.isEmpty() && p.menu.userId == p.menu.removeUserId)
+        errors << QStringLiteral("--user 與 --remove-user 不可為同一使用者");
+    if (p.sqlite && p.menuWork) {
+        p.menuFile = p.station + QStringLiteral("/DAT/IDMENU.db");
+        if (QFileInfo::exists(p.menuFile) && !isSqliteFile(p.menuFile))
+            errors << QStringLiteral("%1 已存在且不是 SQLite 資料庫").arg(p.menuFile);
+        // A new menu file holds no user: the new one needs all.
+        if (!QFileInfo::exists(p.menuFile) && !p.menu.userId.isEmpty() && (!p.menu.group || !p.menu.password))
+            errors << QStringLiteral("新使用者 %1 須以 --group 指定群組並以 --user-password-file 提供密碼").arg(p.menu.userId);
+        if (!QFileInfo::exists(p.menuFile) && p.menu.rights && !p.menu.group)
+            errors << QStringLiteral("權限須有群組: 請以 --group 指定");
     }
 }
 
@@ -380,6 +458,19 @@ Plan makePlan(const QCommandLineParser &args)
             p.configHome = QString::fromLocal8Bit(pw->pw_dir) + QStringLiteral("/.config");
         }
     }
+
+    if (args.isSet(QStringLiteral("materials"))) {
+        try {
+            p.materials = ReadMatListFile(args.value(QStringLiteral("materials")));
+            p.materialsReplace = args.isSet(QStringLiteral("materials-replace"));
+        } catch (const ZhqError &e) {
+            errors << e.description();
+        }
+    } else if (args.isSet(QStringLiteral("materials-replace"))) {
+        errors << QStringLiteral("--materials-replace 須與 --materials 一起使用");
+    }
+
+    menuOptions(args, p, errors);
 
     if (!p.station.isEmpty() && errors.isEmpty())
         checkStation(p, errors);
@@ -594,6 +685,20 @@ int run(const QCommandLineParser &args)
             throw Refusal{QStringLiteral("無法開啟門市資料庫 %1:\n%2").arg(MaskConnStr(p.connText), QString::fromUtf8(e.what()))};
         }
     }
+    // The menu database is read before any change too.
+    std::unique_ptr<DbConnection> menu;
+    const QString menuConnText = p.sqlite ? QStringLiteral("Provider=SQLite;Data Source=") + p.menuFile : AppendPassword(p.connText, p.password);
+    if (p.menuWork && (!p.sqlite || QFileInfo::exists(p.menuFile))) {
+        menu = std::make_unique<DbConnection>();
+        try {
+            menu->open(menuConnText, 9);
+            CheckMenuRequest(*menu, p.menu);
+        } catch (const ZhqError &e) {
+            throw Refusal{e.description() + QStringLiteral(": 未做任何變更")};
+        } catch (const std::exception &e) {
+            throw Refusal{QStringLiteral("無法開啟選單資料庫:\n%1").arg(QString::fromUtf8(e.what()))};
+        }
+    }
     if (!p.storeId.isEmpty() && !db.storedStoreId.isEmpty() && db.storedStoreId.compare(p.storeId, Qt::CaseInsensitive) != 0)
         throw Refusal{QStringLiteral("這個門市資料庫屬於門市 %1, 不是 %2: 未做任何變更").arg(db.storedStoreId, p.storeId)};
     if (!db.outdated.isEmpty())
@@ -646,6 +751,40 @@ int run(const QCommandLineParser &args)
     } else if (!p.storeId.isEmpty() && db.storedStoreId.isEmpty()) {
         say(QStringLiteral("注意: xxPARAM 已有資料, 未寫入 StoreID"));
     }
+    if (p.materials) {
+        DbConnection &store = conn ? *conn : storeConnection();
+        MatListLoadCount n;
+        try {
+            n = LoadMatList(store, *p.materials, p.materialsReplace);
+        } catch (const ZhqError &e) {
+            throw Refusal{QStringLiteral("無法載入物料主檔, 物料主檔未變更:\n") + e.description()};
+        }
+        const QString counts = QStringLiteral("物料主檔: 新增 %1 筆, 更新 %2 筆").arg(n.added).arg(n.updated)
+            + (p.materialsReplace ? QStringLiteral(", 刪除 %1 筆").arg(n.removed) : QString())
+            + QStringLiteral(", 未變 %1 筆").arg(n.unchanged);
+        if (n.added + n.updated + n.removed > 0)
+            apply.changed(counts);
+        else
+            say(counts);
+        db.holdingRows.removeIf([](const QString &t) { return t.compare(QLatin1String("MATLIST"), Qt::CaseInsensitive) == 0; });
+    }
+    if (p.menuWork && (menu || !p.menu.userId.isEmpty() || p.menu.rights)) {
+        if (!menu) {
+            QFile f(p.menuFile);
+            if (!f.open(QIODevice::WriteOnly))
+                throw Refusal{QStringLiteral("無法建立 %1").arg(p.menuFile)};
+            f.close();
+            apply.own(p.menuFile);
+            apply.changed(QStringLiteral("建立 ") + p.menuFile);
+            menu = std::make_unique<DbConnection>();
+            menu->open(menuConnText, 9);
+        }
+        QFile f(p.sqlite ? QStringLiteral(":/sql/menu.sqlite.sql") : QStringLiteral(":/sql/menu.postgresql.sql"));
+        f.open(QIODevice::ReadOnly);
+        const QStringList changes = ApplyMenuRequest(*menu, statements(QString::fromUtf8(f.readAll())), p.menu);
+        for (const QString &c : changes)
+            apply.changed(c);
+    }
     if (!db.holdingRows.isEmpty())
         say(QStringLiteral("已有資料的資料表未變更: ") + db.holdingRows.join(QStringLiteral(", ")));
 
@@ -674,6 +813,7 @@ int main(int argc, char *argv[])
         "在新的 SQLite 檔或 PostgreSQL 資料庫建立門市資料表, 並寫入目前使用者的連線設定\n"
         "(~/.config/ZM35 或 $XDG_CONFIG_HOME/ZM35; 密碼以程式讀取的方式加密)。\n"
         "已有資料的資料表不會變更; 再執行一次只補上不同之處。選項有誤時不做任何變更。\n"
+        "也可載入總公司的物料主檔 (--materials), 並設定選單資料庫的使用者與權限 (--user)。\n"
         "\n"
         "例: zhq701-setup-station --store-name 台北民生店 --company-name 好味餐飲 --store-id TP001 \\\n"
         "        --sqlite ZM35STORE.db\n"
@@ -694,6 +834,14 @@ int main(int argc, char *argv[])
         {QStringLiteral("password-file"), QStringLiteral("PostgreSQL 密碼所在的檔案 (第一行), - 表示標準輸入。也可寫在連線中 Password=..., 但會出現在行程列表。"), QStringLiteral("檔案")},
         {QStringLiteral("program"), QStringLiteral("複製到 PROG 的程式檔。預設: 本命令旁的 ZHQ701 (已在 PROG 中時不複製)。"), QStringLiteral("檔案")},
         {QStringLiteral("apid"), QStringLiteral("連線設定的系統代號, 預設 ZM。"), QStringLiteral("代號")},
+        {QStringLiteral("materials"), QStringLiteral("載入總公司的物料主檔 (MATLIST): Big5 或含 BOM 的 UTF-8 的逗號分隔檔, 第一行為欄位名稱 MatNo,MatName[,MatUnit,MatType,MatPrice,SafeQty,StandardQty,Remark]。新料號新增, 已有的料號依檔案更新; 檔案有誤時不做任何變更。"), QStringLiteral("檔案")},
+        {QStringLiteral("materials-replace"), QStringLiteral("與 --materials 一起使用: 刪除檔案中沒有的物料。")},
+        {QStringLiteral("user"), QStringLiteral("選單資料庫 (SQLite 門市: DAT/IDMENU.db; PostgreSQL 門市: 同一資料庫) 的使用者: 新增, 或變更其名稱、群組、密碼。"), QStringLiteral("代號")},
+        {QStringLiteral("user-name"), QStringLiteral("使用者名稱。"), QStringLiteral("文字")},
+        {QStringLiteral("group"), QStringLiteral("使用者的群組 (新使用者必填); 也是 --rights 所設定的群組。"), QStringLiteral("群組")},
+        {QStringLiteral("rights"), QStringLiteral("群組在本程式的權限: R 執行、A 新增、Q 查詢、U 修改、D 刪除、P 列印 的組合 (未列者為 N)。"), QStringLiteral("字母")},
+        {QStringLiteral("user-password-file"), QStringLiteral("使用者密碼所在的檔案 (第一行), - 表示標準輸入; 存成加鹽的 PBKDF2-SHA256 雜湊。"), QStringLiteral("檔案")},
+        {QStringLiteral("remove-user"), QStringLiteral("從選單資料庫刪除此使用者。"), QStringLiteral("代號")},
         {QStringLiteral("owner"), QStringLiteral("以 root 執行時: DAT、LOG 與新檔案歸此使用者, 連線設定寫入此使用者的 ~/.config/ZM35。"), QStringLiteral("使用者")},
     });
     if (!args.parse(app.arguments())) {

@@ -15,6 +15,7 @@
 #include "fmzhq701.h"
 #include "indextab.h"
 #include "initglobal.h"
+#include "passwordhash.h"
 #include "pgserver.h"
 #include "processinfo.h"
 #include "processstate.h"
@@ -40,13 +41,15 @@ private:
         QString out, err;
     };
 
-    Run setup(const QString &station, const QStringList &args)
+    Run setup(const QString &station, const QStringList &args, const QByteArray &input = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), station + QStringLiteral("/config"));
         p.setProcessEnvironment(env);
         p.start(m_tool, args);
+        p.write(input);
+        p.closeWriteChannel();
         Run r;
         if (!p.waitForFinished(120000))
             return r;
@@ -120,7 +123,7 @@ private:
     // The set-up of row tag: the arguments and the store connection the test reads through.
     bool stationArgs(const QString &station, QStringList &args, QString &conn)
     {
-        if (QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("sqlite")) {
+        if (QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("sqlite"))) {
             args << QStringLiteral("--sqlite") << QStringLiteral("ZM35STORE.db");
             conn = QStringLiteral("Provider=SQLite;Data Source=") + station + QStringLiteral("/DAT/ZM35STORE.db");
             return true;
@@ -133,6 +136,41 @@ private:
         args << QStringLiteral("--postgresql") << pgText(pg, db) << QStringLiteral("--password-file")
              << writeFile(db + QStringLiteral(".pw"), pg->password().toUtf8() + "\n");
         return true;
+    }
+
+    // Headquarters' material file of count materials M00001...: names with the Big5 byte pairs
+    // that also pass for UTF-8 (蠔, 羹), a remark holding a comma and a quote; renamed gives
+    // other names by line number (the header is line 1).
+    QString materialFile(const QString &name, int count, bool utf8, const QMap<int, QString> &renamed = {})
+    {
+        QString text = QStringLiteral("MatNo,MatName,MatUnit,MatType,MatPrice,SafeQty,StandardQty,Remark\r\n");
+        static const QStringList types = {QStringLiteral("肉類"), QStringLiteral("蔬菜"), QStringLiteral("乾貨"), QStringLiteral("PM")};
+        for (int i = 1; i <= count; ++i) {
+            const QString name = renamed.value(i + 1, QStringLiteral("蠔油羹%1號").arg(i));
+            text += QStringLiteral("M%1,\"%2\",公斤,%3,%4.5,5,10,%5\r\n")
+                        .arg(i, 5, 10, QChar(u'0'))
+                        .arg(name, types[i % types.size()])
+                        .arg(i % 500)
+                        .arg(i % 7 == 0 ? QStringLiteral("\"產地: 雲林, 彰化 \"\"特級\"\"\"") : QString());
+        }
+        return writeFile(name, utf8 ? "\xEF\xBB\xBF" + text.toUtf8() : CodePage::toLegacy(text));
+    }
+
+    // Every material row as stored, by RNo, with its times: a row that was written differs.
+    static QStringList materials(const QString &connText)
+    {
+        DbConnection conn;
+        conn.open(connText);
+        QStringList out;
+        const Recordset rs = conn.query(QStringLiteral("SELECT RNo, MatNo, MatName, MatUnit, MatType, MatPrice, SafeQty, StandardQty, "
+                                                       "Remark, FileDate, UpdDate FROM MATLIST ORDER BY RNo"));
+        for (const QVariantList &r : rs.rows()) {
+            QStringList cells;
+            for (const QVariant &v : r)
+                cells << v.toString();
+            out << cells.join(u'|');
+        }
+        return out;
     }
 
     static int mode(const QByteArray &path)
@@ -321,6 +359,12 @@ private slots:
             << QStringList{QStringLiteral("--logo"), QStringLiteral("missing.png"), QStringLiteral("--store-name"), QStringLiteral("新名"), sqlite, db};
         QTest::newRow("store name too long to read back")
             << QStringList{QStringLiteral("--store-name"), QString(256, u'店'), sqlite, db};
+        QTest::newRow("rights not offered") << QStringList{QStringLiteral("--group"), QStringLiteral("G"), QStringLiteral("--rights"), QStringLiteral("RX"), sqlite, db};
+        QTest::newRow("user password file missing")
+            << QStringList{QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--group"), QStringLiteral("G"), QStringLiteral("--user-password-file"), QStringLiteral("/nonexistent/pw"), sqlite, db};
+        QTest::newRow("new user without a password") << QStringList{QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--group"), QStringLiteral("G"), sqlite, db};
+        QTest::newRow("replace without a material file") << QStringList{QStringLiteral("--materials-replace"), sqlite, db};
+        QTest::newRow("material file missing") << QStringList{QStringLiteral("--materials"), QStringLiteral("/nonexistent/m.csv"), sqlite, db};
         QTest::newRow("store database of an older program") << QStringList{QStringLiteral("--store-name"), QStringLiteral("新名"), sqlite, QStringLiteral("@OLDER")};
     }
     void badOptionsChangeNothing()
@@ -356,6 +400,222 @@ private slots:
         }
         QCOMPARE(rows(existingDb), stored);
         QCOMPARE(rows(QStringLiteral("Provider=SQLite;Data Source=") + m_otherStore), other);
+    }
+
+    // Headquarters' material master arrives whole, in Big5 or in UTF-8 with its mark; a second
+    // file changes only the materials that differ, and --materials-replace drops the others.
+    void materialFileLoadsAndUpdates_data()
+    {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("sqlite big5") << false;
+        QTest::newRow("sqlite utf8") << true;
+        QTest::newRow("postgresql big5") << false;
+        QTest::newRow("postgresql utf8") << true;
+    }
+    void materialFileLoadsAndUpdates()
+    {
+        QFETCH(bool, utf8);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+        const QString station = m_dir.filePath(QStringLiteral("mat_") + tag);
+        QStringList args{QStringLiteral("--station"), station};
+        QString connText;
+        if (!stationArgs(station, args, connText))
+            return;
+        const int count = 20000;
+        const QString first = materialFile(tag + QStringLiteral("_1.csv"), count, utf8);
+        const Run load = setup(station, args + QStringList{QStringLiteral("--materials"), first});
+        QVERIFY2(load.code == 0, qPrintable(load.err));
+        QVERIFY2(load.out.contains(QStringLiteral("新增 20000 筆, 更新 0 筆")), qPrintable(load.out));
+        const QStringList loaded = materials(connText);
+        QCOMPARE(loaded.size(), count);
+        {
+            DbConnection conn;
+            conn.open(connText);
+            Recordset rs = conn.query(QStringLiteral("SELECT MatName, MatUnit, MatType, MatPrice, SafeQty, StandardQty, Remark "
+                                                     "FROM MATLIST WHERE MatNo = 'M00007'"));
+            QCOMPARE(rs.recordCount(), 1);
+            QCOMPARE(rs.value(0).toString(), QStringLiteral("蠔油羹7號"));
+            QCOMPARE(rs.value(1).toString(), QStringLiteral("公斤"));
+            QCOMPARE(rs.value(2).toString(), QStringLiteral("PM"));
+            QCOMPARE(rs.value(3).toDouble(), 7.5);
+            QCOMPARE(rs.value(4).toDouble(), 5.0);
+            QCOMPARE(rs.value(5).toDouble(), 10.0);
+            QCOMPARE(rs.value(6).toString(), QStringLiteral("產地: 雲林, 彰化 \"特級\""));
+        }
+
+        // Two names change: exactly those two rows are written.
+        const QMap<int, QString> renamed{{3, QStringLiteral("羹湯料")}, {12346, QStringLiteral("蠔乾, 特選")}};
+        const QString second = materialFile(tag + QStringLiteral("_2.csv"), count, utf8, renamed);
+        const Run update = setup(station, args + QStringList{QStringLiteral("--materials"), second});
+        QVERIFY2(update.code == 0, qPrintable(update.err));
+        QVERIFY2(update.out.contains(QStringLiteral("新增 0 筆, 更新 2 筆")), qPrintable(update.out));
+        const QStringList updated = materials(connText);
+        QCOMPARE(updated.size(), count);
+        QStringList changed;
+        for (int i = 0; i < count; ++i) {
+            if (updated[i] != loaded[i])
+                changed << updated[i].section(u'|', 1, 2);
+        }
+        QCOMPARE(changed, (QStringList{QStringLiteral("M00002|羹湯料"), QStringLiteral("M12345|蠔乾, 特選")}));
+
+        // The same file again changes nothing at all.
+        const Run same = setup(station, args + QStringList{QStringLiteral("--materials"), second});
+        QVERIFY2(same.code == 0, qPrintable(same.err));
+        QVERIFY2(same.out.contains(QStringLiteral("沒有變更")), qPrintable(same.out));
+        QCOMPARE(materials(connText), updated);
+
+        // One bad line among twenty thousand: refused by its number, nothing written.
+        QMap<int, QString> badNames = renamed;
+        badNames[5] = QStringLiteral("新名");
+        badNames[15000] = QString(51, u'蠔');
+        const Run refused = setup(station, args + QStringList{QStringLiteral("--materials"), materialFile(tag + QStringLiteral("_3.csv"), count, utf8, badNames)});
+        QCOMPARE(refused.code, 2);
+        QVERIFY2(refused.err.contains(QStringLiteral("第 15000 行")) && refused.err.contains(QStringLiteral("超過 50 字")), qPrintable(refused.err));
+        QCOMPARE(materials(connText), updated);
+
+        // A shorter list with --materials-replace: the others go.
+        const Run replace = setup(station, args + QStringList{QStringLiteral("--materials"), materialFile(tag + QStringLiteral("_4.csv"), 10, utf8),
+                                                              QStringLiteral("--materials-replace")});
+        QVERIFY2(replace.code == 0, qPrintable(replace.err));
+        QVERIFY2(replace.out.contains(QStringLiteral("新增 0 筆, 更新 1 筆, 刪除 19990 筆")), qPrintable(replace.out));
+        const QStringList kept = materials(connText);
+        QCOMPARE(kept.size(), 10);
+        QCOMPARE(kept.first().section(u'|', 1, 2), QStringLiteral("M00001|蠔油羹1號"));
+    }
+
+    // A bad material file is refused with the line at fault, in Chinese, and nothing changes:
+    // not the database, not the station, not the settings.
+    void badMaterialFileChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("told");
+        const QByteArray head = "MatNo,MatName,MatUnit,MatType,MatPrice\n";
+        const QByteArray good = "A0101,豬里肌肉片,公斤,肉類,220\n";
+        QTest::newRow("too few fields") << head + good + "A0102,雞腿,公斤\n" << QStringLiteral("第 3 行: 有 3 個欄位, 標題行有 5 個");
+        QTest::newRow("too many fields") << head + good + "A0102,雞腿,公斤,肉類,1,2\n" << QStringLiteral("第 3 行: 有 6 個欄位");
+        QTest::newRow("empty number") << head + good + " ,雞腿,公斤,肉類,1\n" << QStringLiteral("第 3 行: 料號 (MatNo) 是空的");
+        QTest::newRow("empty name") << head + good + "A0102,\"\",公斤,肉類,1\n" << QStringLiteral("第 3 行: 品名 (MatName) 是空的");
+        QTest::newRow("number too long") << head + good + "A01020304050607080901,雞腿,公斤,肉類,1\n" << QStringLiteral("第 3 行: 料號 (MatNo) 超過 20 字");
+        QTest::newRow("unit too long") << head + good + "A0102,雞腿,公斤公斤公斤公斤公斤公,肉類,1\n" << QStringLiteral("第 3 行: 單位 (MatUnit) 超過 10 字");
+        QTest::newRow("price with a unit") << head + good + "A0102,雞腿,公斤,肉類,120元\n" << QStringLiteral("第 3 行: 單價 (MatPrice) 不是數字: 120元");
+        QTest::newRow("price with grouping") << head + good + "A0102,雞腿,公斤,肉類,\"1,200\"\n" << QStringLiteral("第 3 行: 單價 (MatPrice) 不是數字");
+        QTest::newRow("negative price") << head + good + "A0102,雞腿,公斤,肉類,-1\n" << QStringLiteral("第 3 行: 單價 (MatPrice) 不是數字");
+        QTest::newRow("number twice") << head + good + "B0101,高麗菜,顆,蔬菜,45\nA0101,豬肉,公斤,肉類,1\n" << QStringLiteral("第 4 行: 料號 A0101 與第 2 行重複");
+        QTest::newRow("quote not closed") << head + good + "A0102,\"雞腿,公斤,肉類,1\n" << QStringLiteral("第 3 行: 引號不成對");
+        QTest::newRow("unknown column") << QByteArray("MatNo,MatName,Colour\n") + good << QStringLiteral("第 1 行: 不明的欄位 'Colour'");
+        QTest::newRow("header alone") << QByteArray(head) << QStringLiteral("沒有任何物料");
+        QTest::newRow("no name column") << QByteArray("MatNo,MatUnit\nA0101,公斤\n") << QStringLiteral("第 1 行: 缺少欄位 MatName");
+        QTest::newRow("bytes neither Big5 nor UTF-8") << head + good + "A0102,\xFF\xFF,x,y,1\n" << QStringLiteral("第 3 行: 有無法解讀的字元");
+        QTest::newRow("bad lines after good ones, all told")
+            << head + good + "A0102,雞腿,公斤,肉類,x\nA0103,雞翅,公斤,肉類,1\nA0104,,公斤,肉類,1\n" << QStringLiteral("第 3 行: 單價 (MatPrice) 不是數字: x\n第 5 行: 品名");
+    }
+    void badMaterialFileChangesNothing()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, told);
+        // The UTF-8 text of the table as Big5: the station's code page.
+        const QString path = writeFile(QStringLiteral("bad.csv"), CodePage::toLegacy(QString::fromUtf8(file)).replace("??", "\xFF\xFF"));
+        const QString existingDb = QStringLiteral("Provider=SQLite;Data Source=") + m_existing + QStringLiteral("/DAT/ZM35STORE.db");
+        const QStringList stored = materials(existingDb);
+        const QStringList before = files(m_dir.path());
+        for (const QString &station : {m_existing, m_dir.filePath(QStringLiteral("never"))}) {
+            const Run r = setup(station, {QStringLiteral("--station"), station, QStringLiteral("--store-name"), QStringLiteral("新名"),
+                                          QStringLiteral("--sqlite"), QStringLiteral("ZM35STORE.db"), QStringLiteral("--materials"), path});
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(told), qPrintable(r.err));
+            QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+            QCOMPARE(files(m_dir.path()), before);
+        }
+        QCOMPARE(materials(existingDb), stored);
+    }
+
+    // The menu's users and their group's rights: added, a password changed, a user removed; the
+    // password only ever read from a file or standard input, stored as a salted hash.
+    void menuUsersAreKept_data()
+    {
+        QTest::addColumn<QString>("unused");
+        QTest::newRow("sqlite") << QString();
+        QTest::newRow("postgresql") << QString();
+    }
+    void menuUsersAreKept()
+    {
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString station = m_dir.filePath(QStringLiteral("menu_") + tag);
+        QStringList args{QStringLiteral("--station"), station};
+        QString connText;
+        if (!stationArgs(station, args, connText))
+            return;
+        const QString menuText = tag == QLatin1String("sqlite") ? QStringLiteral("Provider=SQLite;Data Source=") + station + QStringLiteral("/DAT/IDMENU.db") : connText;
+        const QByteArray first = "Clerk-pw;1", second = "新密碼 2";
+        const auto users = [&] {
+            DbConnection conn;
+            conn.open(menuText);
+            QMap<QString, QStringList> out;
+            const Recordset user = conn.query(QStringLiteral("SELECT UserID, UserName, GrpID, PwdHash FROM ID_User"));
+            for (const QVariantList &r : user.rows())
+                out[r[0].toString()] = QStringList{r[1].toString(), r[2].toString(), r[3].toString()};
+            const Recordset right = conn.query(QStringLiteral("SELECT GrpID, APID, ProgID, RFlag, AFlag, QFlag, UFlag, DFlag, PFlag FROM ID_Right"));
+            for (const QVariantList &r : right.rows()) {
+                QStringList cells;
+                for (const QVariant &v : r)
+                    cells << v.toString();
+                out[QStringLiteral("right ") + r[0].toString()] = cells;
+            }
+            return out;
+        };
+        const QStringList clerk{QStringLiteral("--user"), QStringLiteral("clerk"), QStringLiteral("--user-name"), QStringLiteral("店員小王"),
+                                QStringLiteral("--group"), QStringLiteral("STAFF"), QStringLiteral("--rights"), QStringLiteral("RAP")};
+        Run r = setup(station, args + clerk + QStringList{QStringLiteral("--user-password-file"), writeFile(tag + QStringLiteral("_1.pw"), first + "\n")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("新增使用者 clerk")), qPrintable(r.out));
+        QMap<QString, QStringList> menu = users();
+        QCOMPARE(menu.value(QStringLiteral("clerk")).mid(0, 2), (QStringList{QStringLiteral("店員小王"), QStringLiteral("STAFF")}));
+        QVERIFY(PasswordHash::verify(QString::fromUtf8(first), menu.value(QStringLiteral("clerk")).value(2)));
+        QCOMPARE(menu.value(QStringLiteral("right STAFF")).join(u','), QStringLiteral("STAFF,ZM,ZHQ701,Y,Y,N,N,N,Y"));
+
+        // A second user, the password on standard input.
+        r = setup(station, args + QStringList{QStringLiteral("--user"), QStringLiteral("boss"), QStringLiteral("--group"), QStringLiteral("ADMIN"),
+                                              QStringLiteral("--rights"), QStringLiteral("raqudp"), QStringLiteral("--user-password-file"), QStringLiteral("-")},
+                  "Boss-pw\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        menu = users();
+        QVERIFY(PasswordHash::verify(QStringLiteral("Boss-pw"), menu.value(QStringLiteral("boss")).value(2)));
+        QCOMPARE(menu.value(QStringLiteral("right ADMIN")).join(u','), QStringLiteral("ADMIN,ZM,ZHQ701,Y,Y,Y,Y,Y,Y"));
+
+        // A new password: the old one no longer verifies; the same run again changes nothing.
+        const QStringList change = args + clerk + QStringList{QStringLiteral("--user-password-file"), writeFile(tag + QStringLiteral("_2.pw"), second)};
+        r = setup(station, change);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("變更使用者 clerk 的密碼")), qPrintable(r.out));
+        menu = users();
+        QVERIFY(!PasswordHash::verify(QString::fromUtf8(first), menu.value(QStringLiteral("clerk")).value(2)));
+        QVERIFY(PasswordHash::verify(QString::fromUtf8(second), menu.value(QStringLiteral("clerk")).value(2)));
+        r = setup(station, change);
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("沒有變更")), qPrintable(r.out + r.err));
+        QCOMPARE(users(), menu);
+
+        // A new user without a group is refused before any change.
+        r = setup(station, args + QStringList{QStringLiteral("--user"), QStringLiteral("temp"), QStringLiteral("--user-password-file"),
+                                              writeFile(tag + QStringLiteral("_3.pw"), "x")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--group")), qPrintable(r.err));
+        QCOMPARE(users(), menu);
+
+        r = setup(station, args + QStringList{QStringLiteral("--remove-user"), QStringLiteral("boss")});
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("刪除使用者 boss")), qPrintable(r.out + r.err));
+        QVERIFY(!users().contains(QStringLiteral("boss")));
+        r = setup(station, args + QStringList{QStringLiteral("--remove-user"), QStringLiteral("boss")});
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("沒有變更")), qPrintable(r.out + r.err));
+
+        // The passwords are nowhere in the station's files, its logs or the command's output.
+        QDirIterator it(station, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            for (const QByteArray &pw : {first, second, QByteArray("Boss-pw")})
+                QVERIFY2(!bytes.contains(pw), qPrintable(f.fileName()));
+        }
     }
 
     // Why an older store database is refused: the administrator must know what to upgrade.
@@ -425,7 +685,8 @@ private slots:
         QCOMPARE(r.code, 0);
         for (const char *option : {"--station", "--store-name", "--company-name", "--date-pattern", "--logo", "--ordering",
                                    "--hq-exchange", "--store-id", "--sqlite", "--postgresql", "--password-file", "--program",
-                                   "--apid", "--owner"})
+                                   "--apid", "--owner", "--materials", "--materials-replace", "--user", "--user-name", "--group", "--rights",
+                                   "--user-password-file", "--remove-user"})
             QVERIFY2(r.out.contains(QString::fromLatin1(option)), option);
     }
 };

@@ -1,0 +1,117 @@
+#include "matlistsql.h"
+
+#include "dialect.h"
+#include "matlistfile.h"
+#include "numval.h"
+#include "sqltext.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int kNumbersPerDelete = 500;
+constexpr int kRowsPerUpdate = 100;
+
+void appendValue(QString &out, const MatListEntry &e, const QString &column)
+{
+    if (column == QLatin1String("MatNo"))
+        AppendQuotStr(out, e.MatNo);
+    else if (column == QLatin1String("MatName"))
+        AppendQuotStr(out, e.MatName);
+    else if (column == QLatin1String("MatUnit"))
+        AppendQuotStr(out, e.MatUnit);
+    else if (column == QLatin1String("MatType"))
+        AppendQuotStr(out, e.MatType);
+    else if (column == QLatin1String("MatPrice"))
+        AppendNumText(out, e.MatPrice);
+    else if (column == QLatin1String("SafeQty"))
+        AppendNumText(out, e.SafeQty);
+    else if (column == QLatin1String("StandardQty"))
+        AppendNumText(out, e.StandardQty);
+    else
+        AppendQuotStr(out, e.Remark);
+}
+
+} // namespace
+
+QString MatListCurrentSql(const QStringList &columns)
+{
+    return QStringLiteral("SELECT MatNo, ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM MATLIST");
+}
+
+MatListInsertBatch::MatListInsertBatch(const Dialect &dialect, const QStringList &columns)
+    : m_columns(columns), m_now(dialect.nowFunction()), m_limit(dialect.rowsPerInsert())
+{
+}
+
+bool MatListInsertBatch::add(const MatListEntry &entry)
+{
+    if (m_rows == 0)
+        m_sql = QStringLiteral("INSERT INTO MATLIST (") + m_columns.join(QStringLiteral(", ")) + QStringLiteral(", FileDate, UpdDate) VALUES (");
+    else
+        m_sql += QStringLiteral(", (");
+    for (const QString &c : m_columns) {
+        appendValue(m_sql, entry, c);
+        m_sql += u", ";
+    }
+    m_sql += m_now + QStringLiteral(", ") + m_now + u')';
+    return ++m_rows >= m_limit;
+}
+
+QString MatListInsertBatch::take()
+{
+    m_rows = 0;
+    return std::exchange(m_sql, QString());
+}
+
+MatListUpdateBatch::MatListUpdateBatch(const Dialect &dialect, const QStringList &columns)
+    : m_columns(columns), m_now(dialect.nowFunction())
+{
+    m_columns.removeAll(QStringLiteral("MatNo"));
+    m_cases.resize(m_columns.size());
+}
+
+bool MatListUpdateBatch::add(const MatListEntry &entry)
+{
+    QString number;
+    AppendQuotStr(number, entry.MatNo);
+    if (m_rows > 0)
+        m_numbers += u", ";
+    m_numbers += number;
+    for (qsizetype c = 0; c < m_columns.size(); ++c) {
+        m_cases[c] += QStringLiteral(" WHEN ") + number + QStringLiteral(" THEN ");
+        appendValue(m_cases[c], entry, m_columns[c]);
+    }
+    return ++m_rows >= kRowsPerUpdate;
+}
+
+QString MatListUpdateBatch::take()
+{
+    if (m_rows == 0)
+        return QString();
+    QString sql = QStringLiteral("UPDATE MATLIST SET ");
+    for (qsizetype c = 0; c < m_columns.size(); ++c) {
+        sql += m_columns[c] + QStringLiteral(" = CASE MatNo") + m_cases[c] + QStringLiteral(" END, ");
+        m_cases[c].clear();
+    }
+    sql += QStringLiteral("UpdDate = ") + m_now + QStringLiteral(" WHERE MatNo IN (") + m_numbers + u')';
+    m_numbers.clear();
+    m_rows = 0;
+    return sql;
+}
+
+QStringList MatListDeleteSql(const QStringList &matNos)
+{
+    QStringList out;
+    for (qsizetype from = 0; from < matNos.size(); from += kNumbersPerDelete) {
+        QString sql = QStringLiteral("DELETE FROM MATLIST WHERE MatNo IN (");
+        const qsizetype to = std::min(matNos.size(), from + kNumbersPerDelete);
+        for (qsizetype i = from; i < to; ++i) {
+            if (i > from)
+                sql += u", ";
+            AppendQuotStr(sql, matNos[i]);
+        }
+        out << sql + u')';
+    }
+    return out;
+}
