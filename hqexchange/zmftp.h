@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The headquarters FTP exchange. Server, account and folders are the per-user settings of
@@ -20,11 +21,12 @@ inline const QString kFtpSettingsSection = QStringLiteral("FTP");
 bool ZMFTPSend(const QString &pvLocalFile, const QString &pvRemoteFile, QString &pvRtnMsg,
                const FtpStatusLine &status = {});
 // Fetches every file of GetDir whose name matches pvPattern into pvLocalDir, replacing local
-// copies, and appends each name and "," to pvFileList. Names that are not plain file names
+// copies, and appends each name and "," to pvFileList (and the name to fetched, when given: a
+// name may hold a comma). Names that are not plain file names
 // (empty, holding "/", "\" or control characters, "." or "..") are skipped and logged. A listing
 // too long for any real folder fails with its own message. A local symbolic link in the way is
 // replaced by the fetched file; its target is never written.
 bool ZMFTPGet(const QString &pvLocalDir, const QString &pvPattern, QString &pvFileList, QString &pvRtnMsg,
-              const FtpStatusLine &status = {});
+              const FtpStatusLine &status = {}, QStringList *fetched = nullptr);
 // The text after the last "/" or "\" of path; path itself when it has neither.
 QString GetFileName(const QString &path);
