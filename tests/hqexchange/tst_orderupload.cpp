@@ -193,14 +193,15 @@ private slots:
     void deliveryFilesListedUnderTheirCount()
     {
         DbConnection &conn = openStore(u"sqlite"_qs);
-        QStringList names{u"MatOrder1.txt"_qs, u"MatOrder20261212_S001.txt"_qs, u"MatOrder20261213_S001.txt"_qs,
-                          u"MatOrder,20261214.txt"_qs};
-        for (const QString &name : names.mid(1))
+        const QStringList added{u"MatOrder20261212_S001.txt"_qs, u"MatOrder20261213_S001.txt"_qs,
+                                u"MatOrder,20261214.txt"_qs};
+        for (const QString &name : added)
             QVERIFY(m_ftp->writeFile(u"down/"_qs + name, "StoreID\r\n"));
         const auto clear = qScopeGuard([&] {
-            for (const QString &name : names.mid(1))
+            for (const QString &name : added)
                 QFile::remove(m_ftp->path(u"down/"_qs + name));
         });
+        QStringList names = added + QStringList{u"MatOrder1.txt"_qs};
         ScriptedUi ui;
         QCOMPARE(run(conn, ui), QStringList());
         QCOMPARE(ui.fileLists.size(), 1);
