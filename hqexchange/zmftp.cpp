@@ -88,15 +88,16 @@ struct Session
     }
 
     // "等待伺服器回應: 接收檔案 X 40% … 12 秒 (最多 30 秒)": the seconds since anything moved
-    // and the most the step can still take on that count, by the bounds that apply to it.
+    // and the most the step can still take on that count: its deadline, or the connect bound
+    // while it logs in.
     QString waitingText(const QString &file, qint64 done, qint64 total, qint64 still) const
     {
         const qint64 sinceStart = stepClock.elapsed();
         qint64 left = FtpClient::deadlineMs(bounds, done) - sinceStart;
+        // The low-speed bound is left out: libcurl measures it over a window of its own, so that
+        // a stalled transfer ends later than it says.
         if (connecting)
             left = qMin(left, qint64(bounds.connectMs) - sinceStart);
-        else if (done > 0 && (total <= 0 || done < total) && bounds.lowSpeedBytes > 0)
-            left = qMin(left, qint64(bounds.lowSpeedSeconds) * 1000 - still);
         // Past its bound the step is ending: the most is what has been waited.
         const qint64 mostSeconds = left > 0 ? (still + left + 999) / 1000 : still / 1000;
         const QString far = !file.isEmpty() || done > 0 ? howFar(done, total) : QString();

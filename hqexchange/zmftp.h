@@ -7,8 +7,10 @@
 // application "ZMSendZHQ", section "FTP" (FtpHostIP, FtpUserName, FtpPassword, SendDir, GetDir),
 // read afresh by every call. Each call opens its own connection and closes it again. A failure
 // returns false, writes its message to the run log and puts it into pvRtnMsg, which is left
-// alone otherwise. status, when given, is told which file moves and how far it is (a few times
-// a second at most); windows repaint meanwhile. Every step ends by its deadline (FtpClient),
+// alone otherwise. status, when given, is told which file moves and how far it is, and once
+// nothing has moved for a second, what the step waits for, the seconds waited and the most it
+// may take ("等待伺服器回應: 連線登入 192.168.1.5 … 12 秒 (最多 15 秒)"), a few times a second
+// at most; windows repaint meanwhile. Every step ends by its deadline (FtpClient),
 // which grows with its file's size; a timed-out transfer names its file in the message.
 
 using FtpStatusLine = std::function<void(const QString &text)>;

@@ -328,6 +328,7 @@ private slots:
         QTest::addColumn<int>("most");       // the bound it shows; 0: within the step's deadline
         QTest::newRow("greeting of a silent server") << "silent" << "連線登入 %1" << 3;
         QTest::newRow("sent file taken in slowly") << "slow" << "傳送檔案 DDMO20240131_S001.txt 100%" << 0;
+        QTest::newRow("download stalled halfway") << "stall" << "接收檔案 MatOrder1.txt 50%" << 0;
     }
 
     void waitingLineNamesTheStepAndCountsSeconds()
@@ -336,7 +337,7 @@ private slots:
         QFETCH(QString, step);
         QFETCH(int, most);
         ScriptedUi ui;
-        FtpTimeouts bounds{3000, 5000, 20000, 1, 5};
+        FtpTimeouts bounds{3000, 5000, 20000, 1, 3};
         FtpClient::setDefaultTimeoutsForTest(bounds);
         const QByteArray order(4000, 'o');
         const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
@@ -348,13 +349,25 @@ private slots:
         // Headquarters reads a thousand bytes a second: the file leaves here at once, and the
         // reply comes when the server has it all.
         QVERIFY(m_ftp->trickleTransfers(server == u"slow" ? 1000 : 0));
-        const auto full = qScopeGuard([&] { m_ftp->trickleTransfers(0); });
+        QVERIFY(m_ftp->stallDownloadsAfter(server == u"stall" ? order.size() / 2 : -1));
+        const auto full = qScopeGuard([&] {
+            m_ftp->trickleTransfers(0);
+            m_ftp->stallDownloadsAfter(-1);
+        });
         QStringList status;
+        const auto show = [&](const QString &s) { status << s; };
         QString rtnMsg;
-        const bool sent = ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg, [&](const QString &s) { status << s; });
-        QCOMPARE(sent, server == u"slow");
-        if (sent)
-            QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), order);
+        if (server == u"stall") {
+            QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, order));
+            QVERIFY(m_ftp->writeFile(u"down/MatOrder2.txt"_qs, order));
+            QString list;
+            QVERIFY(!ZMFTPGet(m_dat, u"MatOrder1.txt"_qs, list, rtnMsg, show));
+        } else {
+            const bool sent = ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg, show);
+            QCOMPARE(sent, server == u"slow");
+            if (sent)
+                QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), order);
+        }
 
         const QRegularExpression waiting(u"^等待伺服器回應: (.+) … (\\d+) 秒 \\(最多 (\\d+) 秒\\)$"_qs);
         const int deadline = int((FtpClient::deadlineMs(bounds, order.size()) + 999) / 1000);
