@@ -1,6 +1,7 @@
 #include "qtuihost.h"
 
 #include "frmfgdate.h"
+#include "frmfilelist.h"
 #include "frmmsg.h"
 #include "frmnumkey.h"
 #include "frmpickf1.h"
@@ -272,6 +273,13 @@ bool QtUiHost::showSure(const SureArgs &args)
     frmSure &box = sure();
     ModalScope scope(*this, &box);
     return box.SHOWMSG(args.msg, args.title, args.ret, args.rst, args.okTitle, args.cancelTitle, args.shortSize);
+}
+
+void QtUiHost::showFileList(const QString &title, const QString &heading, const QStringList &names)
+{
+    frmFileList box;
+    ModalScope scope(*this, &box);
+    box.SHOWLIST(title, heading, names);
 }
 
 bool QtUiHost::showInput2(QString &inputText, const QString &head, const std::optional<QString> &defaultText)

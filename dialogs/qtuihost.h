@@ -43,6 +43,8 @@ public:
     bool pickItem(Recordset &rst, QString &item) override;
     bool pickDate(const std::optional<QVariant> &date, QString &datePicked) override;
     void showNotice(const QString &msg, int seconds = 3) override;
+    // A fresh frmFileList each time.
+    void showFileList(const QString &title, const QString &heading, const QStringList &names) override;
     QString openFileName(const QString &title, const QString &filter, const QString &start) override;
     // Leaves the process at once with code, after flushing the standard streams.
     [[noreturn]] void endProgram(int code = 0) override;

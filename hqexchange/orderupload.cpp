@@ -88,12 +88,14 @@ QString field(const QVariant &value, Kind kind)
     return oneField(value.isNull() ? QString() : value.toString());
 }
 
+const QString kMessageTitle = QStringLiteral("訊息視窗");
+
 void showSure(const QString &msg, const QString &ret)
 {
     st().MsgBuf = msg;
     SureArgs args;
     args.msg = st().MsgBuf;
-    args.title = QStringLiteral("訊息視窗");
+    args.title = kMessageTitle;
     args.ret = ret;
     ui().showSure(args);
 }
@@ -164,8 +166,12 @@ void SendOrderToHq(DbConnection &conn, const QString &dateText, const QString &s
     try {
         QString fileList;
         QString rtnMsg;
-        if (ZMFTPGet(datFolder, QStringLiteral("MatOrder*.txt"), fileList, rtnMsg, progress))
-            showSure(QStringLiteral("收到配送檔:") + fileList, QStringLiteral("N"));
+        QStringList fetched;
+        if (ZMFTPGet(datFolder, QStringLiteral("MatOrder*.txt"), fileList, rtnMsg, progress, &fetched)) {
+            // A list, not one line: a few dated names already overrun any box's width.
+            st().MsgBuf = QStringLiteral("收到配送檔: %1 個").arg(fetched.size());
+            ui().showFileList(kMessageTitle, st().MsgBuf, fetched);
+        }
 
         const QString storageDate = DBDateSave(dateText);
         Recordset rst = conn.query(OrderFileQuery(storageDate, storeId));

@@ -31,7 +31,8 @@ bool FolderExists(const QString &path);
 
 // The "總公司連線傳送" exchange between disabling and enabling the main window: fetches the
 // delivery files "MatOrder*.txt" into datFolder, writes the order file of the date (display
-// form) for storeId there and sends it. Messages go to the confirmation box; notice gets the
+// form) for storeId there and sends it. The fetched files go to the file list box (heading
+// "收到配送檔: N 個", one name a line), other messages to the confirmation box; notice gets the
 // one status-line notice ("沒有當日訂貨資料"), progress the name of the file that moves.
 // Never throws: failures are reported under "fmZM0217_cmdSendZHQ_Click".
 void SendOrderToHq(DbConnection &conn, const QString &dateText, const QString &storeId, const QString &datFolder,

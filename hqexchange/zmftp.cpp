@@ -24,24 +24,47 @@ QString howFar(qint64 done, qint64 total)
     return QString();
 }
 
+// The status line turns to what the exchange waits for once nothing has moved this long.
+constexpr qint64 kWaitShownAfterMs = 1000;
+
 // A client on the settings' server whose progress keeps the windows painted and shows on the
-// status line which file moves and how far it is: a few times a second at most, so that the
-// line does not repaint for every block, and always as a file starts and ends.
+// status line which file moves and how far it is, or, while nothing moves, what the step waits
+// for, for how long and how long at most. A few times a second at most, so that the line does
+// not repaint for every block, and always as a file starts and ends.
 struct Session
 {
+    QString host = setting(QStringLiteral("FtpHostIP"));
+    FtpTimeouts bounds = FtpClient::defaultTimeouts();
     FtpClient ftp;
+    QString verb;
+    QString phase;
+    bool connecting = false;
+    QElapsedTimer stepClock;  // since the step began
+    QElapsedTimer stillClock; // since bytes last moved, or the step began
+    qint64 lastDone = 0;
     QString shownText;
     QString shownFile;
     QElapsedTimer sinceShown;
 
-    Session(const QString &verb, const FtpStatusLine &status)
-        : ftp(setting(QStringLiteral("FtpHostIP")), setting(QStringLiteral("FtpUserName")),
-              setting(QStringLiteral("FtpPassword")))
+    // verb: what a file's transfer is called ("接收檔案").
+    Session(const QString &fileVerb, const FtpStatusLine &status)
+        : ftp(host, setting(QStringLiteral("FtpUserName")), setting(QStringLiteral("FtpPassword"))), verb(fileVerb)
     {
-        ftp.setProgress([this, verb, status](const QString &file, qint64 done, qint64 total) {
+        ftp.setTimeouts(bounds);
+        ftp.setProgress([this, status](const QString &file, qint64 done, qint64 total) {
             if (status) {
-                const QString text = file.isEmpty() ? (done > 0 ? QStringLiteral("讀取下載目錄") + howFar(done, 0) : QString())
-                                                    : verb + file + howFar(done, total);
+                if (done != lastDone) {
+                    lastDone = done;
+                    stillClock.start();
+                }
+                const qint64 still = stillClock.isValid() ? stillClock.elapsed() : 0;
+                QString text;
+                if (still >= kWaitShownAfterMs && !phase.isEmpty())
+                    text = waitingText(file, done, total, still);
+                else if (file.isEmpty())
+                    text = done > 0 ? QStringLiteral("讀取下載目錄") + howFar(done, 0) : QString();
+                else
+                    text = verb + QStringLiteral(": ") + file + howFar(done, total);
                 const bool edge = file != shownFile || (total > 0 && done >= total);
                 if (!text.isEmpty() && text != shownText && (edge || !sinceShown.isValid() || sinceShown.elapsed() >= 250)) {
                     shownText = text;
@@ -54,11 +77,42 @@ struct Session
         });
     }
 
+    // Names the step that follows for the waiting line.
+    void begin(const QString &what, bool connects = false)
+    {
+        phase = what;
+        connecting = connects;
+        lastDone = 0;
+        stepClock.start();
+        stillClock.start();
+    }
+
+    // "等待伺服器回應: 接收檔案 X 40% … 12 秒 (最多 30 秒)": the seconds since anything moved
+    // and the most the step can still take on that count: its deadline, or the connect bound
+    // while it logs in.
+    QString waitingText(const QString &file, qint64 done, qint64 total, qint64 still) const
+    {
+        const qint64 sinceStart = stepClock.elapsed();
+        qint64 left = FtpClient::deadlineMs(bounds, done) - sinceStart;
+        // The low-speed bound is left out: libcurl measures it over a window of its own, so that
+        // a stalled transfer ends later than it says.
+        if (connecting)
+            left = qMin(left, qint64(bounds.connectMs) - sinceStart);
+        // Past its bound the step is ending: the most is what has been waited.
+        const qint64 mostSeconds = left > 0 ? (still + left + 999) / 1000 : still / 1000;
+        const QString far = !file.isEmpty() || done > 0 ? howFar(done, total) : QString();
+        return QStringLiteral("等待伺服器回應: %1%2 … %3 秒 (最多 %4 秒)")
+            .arg(phase, far)
+            .arg(still / 1000)
+            .arg(mostSeconds);
+    }
+
     // The shared first steps; the failure message, or empty text when logged in.
     QString open()
     {
         if (!ftp.isValid())
             return QStringLiteral("無法開啟連線");
+        begin(QStringLiteral("連線登入 ") + host, true);
         if (!ftp.login().ok)
             return QStringLiteral("無法登入FTP");
         return QString();
@@ -98,11 +152,15 @@ bool ZMFTPSend(const QString &pvLocalFile, const QString &pvRemoteFile, QString 
     bool result = false;
     try {
         const QString sendDir = setting(QStringLiteral("SendDir"));
-        Session s(QStringLiteral("傳送檔案: "), status);
+        Session s(QStringLiteral("傳送檔案"), status);
         QString msg = s.open();
-        if (msg.isEmpty() && !s.ftp.changeDir(sendDir).ok)
-            msg = QStringLiteral("無法CD到上傳目錄:") + sendDir;
         if (msg.isEmpty()) {
+            s.begin(QStringLiteral("進入上傳目錄 ") + sendDir);
+            if (!s.ftp.changeDir(sendDir).ok)
+                msg = QStringLiteral("無法CD到上傳目錄:") + sendDir;
+        }
+        if (msg.isEmpty()) {
+            s.begin(QStringLiteral("傳送檔案 ") + pvRemoteFile);
             const FtpResult put = s.ftp.put(pvLocalFile, pvRemoteFile);
             if (put.stop == FtpStop::TimedOut)
                 msg = QStringLiteral("傳送檔案逾時:") + pvRemoteFile;
@@ -120,17 +178,21 @@ bool ZMFTPSend(const QString &pvLocalFile, const QString &pvRemoteFile, QString 
 }
 
 bool ZMFTPGet(const QString &pvLocalDir, const QString &pvPattern, QString &pvFileList, QString &pvRtnMsg,
-              const FtpStatusLine &status)
+              const FtpStatusLine &status, QStringList *fetched)
 {
     bool result = false;
     try {
         const QString getDir = setting(QStringLiteral("GetDir"));
-        Session s(QStringLiteral("接收檔案: "), status);
+        Session s(QStringLiteral("接收檔案"), status);
         QString msg = s.open();
-        if (msg.isEmpty() && !s.ftp.changeDir(getDir).ok)
-            msg = QStringLiteral("無法CD到下載目錄:") + getDir;
+        if (msg.isEmpty()) {
+            s.begin(QStringLiteral("進入下載目錄 ") + getDir);
+            if (!s.ftp.changeDir(getDir).ok)
+                msg = QStringLiteral("無法CD到下載目錄:") + getDir;
+        }
         QList<FtpName> names;
         if (msg.isEmpty()) {
+            s.begin(QStringLiteral("讀取下載目錄 ") + getDir);
             QList<FtpName> listed;
             const FtpResult listing = s.ftp.listNames(pvPattern, &listed);
             for (const FtpName &entry : std::as_const(listed)) {
@@ -148,6 +210,7 @@ bool ZMFTPGet(const QString &pvLocalDir, const QString &pvPattern, QString &pvFi
         }
         if (msg.isEmpty()) {
             for (const FtpName &entry : std::as_const(names)) {
+                s.begin(QStringLiteral("接收檔案 ") + printable(entry.name));
                 const FtpResult got = s.ftp.get(entry, pvLocalDir + u'/' + GetFileName(entry.name));
                 if (got.stop == FtpStop::TimedOut)
                     msg = QStringLiteral("接收檔案逾時:") + printable(entry.name);
@@ -156,6 +219,8 @@ bool ZMFTPGet(const QString &pvLocalDir, const QString &pvPattern, QString &pvFi
                 if (!msg.isEmpty())
                     break;
                 pvFileList += entry.name + u',';
+                if (fetched)
+                    fetched->append(entry.name);
             }
         }
         if (msg.isEmpty())

@@ -27,6 +27,16 @@ SilentHost g_silent;
 UiHost *g_host = nullptr;
 }
 
+void UiHost::showFileList(const QString &title, const QString &heading, const QStringList &names)
+{
+    SureArgs args;
+    args.title = title;
+    args.msg = heading;
+    for (const QString &name : names)
+        args.msg += u'\n' + name;
+    showSure(args);
+}
+
 UiHost &ui()
 {
     return g_host ? *g_host : g_silent;

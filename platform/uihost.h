@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -48,6 +49,10 @@ public:
     virtual bool pickDate(const std::optional<QVariant> &date, QString &datePicked) = 0;
     // frmMsg.SHOWMSG: a notice that closes itself.
     virtual void showNotice(const QString &msg, int seconds = 3) = 0;
+    // A box of a heading and a scrolling list below it, one name a line, closed by OK, Enter
+    // or Esc. A host without a list of its own shows the heading and the names, one a line, in
+    // the confirmation box.
+    virtual void showFileList(const QString &title, const QString &heading, const QStringList &names);
     // The file-open dialog: the chosen file's full path, or empty when cancelled. filter in
     // Qt's form ("配送檔 (*.txt)").
     virtual QString openFileName(const QString &title, const QString &filter, const QString &start) = 0;

@@ -35,6 +35,9 @@ void openThroughHost(QtUiHost &host, const QString &which)
         host.showSure(args);
     } else if (which == QLatin1String("notice")) {
         host.showNotice(QStringLiteral("本日無配送資料"));
+    } else if (which == QLatin1String("files")) {
+        host.showFileList(QStringLiteral("訊息視窗"), QStringLiteral("收到配送檔: 2 個"),
+                          {QStringLiteral("MatOrder1.txt"), QStringLiteral("MatOrder2.txt")});
     } else if (which == QLatin1String("calendar")) {
         QString picked;
         host.pickDate(QVariant(QDate(2024, 3, 5)), picked);
@@ -221,6 +224,7 @@ void TestQtUiHost::modalWindowsGiveTheWindowBack_data()
     QTest::newRow("message box") << "box";
     QTest::newRow("confirmation") << "sure";
     QTest::newRow("notice") << "notice";
+    QTest::newRow("file list") << "files";
     QTest::newRow("keypad again") << "keypad";
 }
 
@@ -255,6 +259,7 @@ void TestQtUiHost::everyBoxDrawsItsOwnFrame_data()
     QTest::newRow("question box") << "question";
     QTest::newRow("confirmation") << "sure";
     QTest::newRow("notice") << "notice";
+    QTest::newRow("file list") << "files";
     QTest::newRow("keypad") << "keypad";
     QTest::newRow("calendar") << "calendar";
     QTest::newRow("picker") << "picker";
@@ -335,7 +340,7 @@ void TestQtUiHost::noInputWhileWaiting()
 void TestQtUiHost::modalWindowsAnswerOverADisabledWindow_data()
 {
     QTest::addColumn<QString>("which");
-    for (const char *which : {"keypad", "box", "sure", "notice", "calendar", "picker", "file"})
+    for (const char *which : {"keypad", "box", "sure", "notice", "files", "calendar", "picker", "file"})
         QTest::newRow(which) << QString::fromLatin1(which);
 }
 

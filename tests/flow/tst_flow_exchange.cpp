@@ -65,9 +65,12 @@ private:
         QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, r.center());
     }
 
+    // The exchange's boxes in the order it shows them: the file list of the fetch, then the rest.
     static QStringList sureTexts(const ScriptedUi &ui)
     {
         QStringList out;
+        for (const ScriptedUi::FileList &f : ui.fileLists)
+            out << (QStringList{f.heading} + f.names).join(QStringLiteral(" | "));
         for (const SureArgs &s : ui.sures)
             out << s.msg;
         return out;
@@ -220,7 +223,7 @@ private slots:
 
         sendToHq(*w);
         const QString file = QStringLiteral("DDMO%1_TP001.txt").arg(day.toString(QStringLiteral("yyyyMMdd")));
-        QCOMPARE(sureTexts(ui), (QStringList{QStringLiteral("收到配送檔:MatOrder.txt,"), QStringLiteral("傳送訂貨檔完成:") + file}));
+        QCOMPARE(sureTexts(ui), (QStringList{QStringLiteral("收到配送檔: 1 個 | MatOrder.txt"), QStringLiteral("傳送訂貨檔完成:") + file}));
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         const QByteArray sent = readBytes(dat() + u'/' + file);
         QVERIFY(sent.contains(CodePage::toLegacy(QStringLiteral("'高麗菜',6,"))));
@@ -253,8 +256,9 @@ private slots:
         QVERIFY(QFile::rename(m_ftp->path(QStringLiteral("up/") + file), m_ftp->path(QStringLiteral("down/MatOrder.txt"))));
 
         ui.sures.clear();
+        ui.fileLists.clear();
         sendToHq(*w);
-        QCOMPARE(sureTexts(ui).first(), QStringLiteral("收到配送檔:MatOrder.txt,"));
+        QCOMPARE(sureTexts(ui).first(), QStringLiteral("收到配送檔: 1 個 | MatOrder.txt"));
         QCOMPARE(readBytes(dat() + QStringLiteral("/MatOrder.txt")), readBytes(dat() + u'/' + file));
 
         QCOMPARE(importDelivery(*w, ui), (QStringList{QStringLiteral("高麗菜=4"), QStringLiteral("白米=1.5")}));

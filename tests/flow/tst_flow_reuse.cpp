@@ -13,6 +13,7 @@
 #include "childnamed.h"
 #include "codepage.h"
 #include "fmzhq701.h"
+#include "frmfilelist.h"
 #include "frmprint.h"
 #include "frmsure.h"
 #include "ftpserver.h"
@@ -192,14 +193,18 @@ private slots:
             const QString file = QStringLiteral("DDMO%1_TP001.txt").arg(day.toString(QStringLiteral("yyyyMMdd")));
             QFile::remove(m_ftp->path(QStringLiteral("up/") + file));
             QStringList sures;
-            for (int i = 0; i < 2; ++i)
-                answers.expect([&](QWidget *m) {
-                    sures << qobject_cast<frmSure *>(m)->messageText();
-                    pressReturn(m);
-                });
-            RUN(*w, answers, {QStringLiteral("frmSure"), QStringLiteral("frmSure")},
+            answers.expect([&](QWidget *m) {
+                auto *list = qobject_cast<frmFileList *>(m);
+                sures << (QStringList{list->headingText()} + list->names()).join(QStringLiteral(" | "));
+                pressReturn(m);
+            });
+            answers.expect([&](QWidget *m) {
+                sures << qobject_cast<frmSure *>(m)->messageText();
+                pressReturn(m);
+            });
+            RUN(*w, answers, {QStringLiteral("frmFileList"), QStringLiteral("frmSure")},
                 [&] { QTest::mouseClick(child<QPushButton>(*w, "cmdSendZHQ"), Qt::LeftButton); });
-            QCOMPARE(sures, (QStringList{QStringLiteral("收到配送檔:MatOrder.txt,"), QStringLiteral("傳送訂貨檔完成:") + file}));
+            QCOMPARE(sures, (QStringList{QStringLiteral("收到配送檔: 1 個 | MatOrder.txt"), QStringLiteral("傳送訂貨檔完成:") + file}));
             const QString ordered = u'\'' + fgOrder->textMatrix(1, 1) + QStringLiteral("',") + n + u',';
             QVERIFY2(m_ftp->readFile(QStringLiteral("up/") + file).contains(CodePage::toLegacy(ordered)), qPrintable(ordered));
 

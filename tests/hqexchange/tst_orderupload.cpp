@@ -114,12 +114,18 @@ class TstOrderUpload : public QObject
             if (s.title != u"訊息視窗" || s.okTitle != u"確定" || s.cancelTitle != u"取消" || s.shortSize || s.rst)
                 notices << u"unexpected box arguments"_qs;
         }
+        for (const ScriptedUi::FileList &f : std::as_const(ui.fileLists))
+            if (f.title != u"訊息視窗")
+                notices << u"unexpected list title"_qs;
         return notices;
     }
 
+    // The file list (shown first, as the fetch comes first), then the boxes.
     static QStringList sures(const ScriptedUi &ui)
     {
         QStringList out;
+        for (const ScriptedUi::FileList &f : ui.fileLists)
+            out << u"list: "_qs + (QStringList{f.heading} + f.names).join(u" | "_qs);
         for (const SureArgs &s : ui.sures)
             out << s.ret + u": "_qs + s.msg;
         return out;
@@ -154,7 +160,7 @@ private slots:
         DbConnection &conn = openStore(backend);
         ScriptedUi ui;
         QCOMPARE(run(conn, ui), QStringList());
-        QCOMPARE(sures(ui), (QStringList{u"N: 收到配送檔:MatOrder1.txt,"_qs, u"N: 傳送訂貨檔完成:"_qs + kFile}));
+        QCOMPARE(sures(ui), (QStringList{u"list: 收到配送檔: 1 個 | MatOrder1.txt"_qs, u"N: 傳送訂貨檔完成:"_qs + kFile}));
         QCOMPARE(readBytes(dat() + u'/' + kFile), expectedFile(header));
         QCOMPARE(m_ftp->readFile(u"up/"_qs + kFile), expectedFile(header));
         QCOMPARE(readBytes(dat() + u"/MatOrder1.txt"_qs), QByteArray("StoreID\r\n'S001'\r\n"));
@@ -177,9 +183,33 @@ private slots:
         DbConnection &conn = openStore(u"sqlite"_qs);
         ScriptedUi ui;
         QCOMPARE(run(conn, ui, u"2024/03/01"_qs), QStringList{u"沒有當日訂貨資料"_qs});
-        QCOMPARE(sures(ui), QStringList{u"N: 收到配送檔:MatOrder1.txt,"_qs});
+        QCOMPARE(sures(ui), QStringList{u"list: 收到配送檔: 1 個 | MatOrder1.txt"_qs});
         QCOMPARE(QDir(dat()).entryList(QDir::Files), QStringList{u"MatOrder1.txt"_qs});
         QCOMPARE(QDir(m_ftp->path(u"up"_qs)).entryList(QDir::Files), QStringList());
+    }
+
+    // Every fetched delivery file is listed whole, one a line, under the count: a comma in a
+    // name does not split it.
+    void deliveryFilesListedUnderTheirCount()
+    {
+        DbConnection &conn = openStore(u"sqlite"_qs);
+        const QStringList added{u"MatOrder20261212_S001.txt"_qs, u"MatOrder20261213_S001.txt"_qs,
+                                u"MatOrder,20261214.txt"_qs};
+        for (const QString &name : added)
+            QVERIFY(m_ftp->writeFile(u"down/"_qs + name, "StoreID\r\n"));
+        const auto clear = qScopeGuard([&] {
+            for (const QString &name : added)
+                QFile::remove(m_ftp->path(u"down/"_qs + name));
+        });
+        QStringList names = added + QStringList{u"MatOrder1.txt"_qs};
+        ScriptedUi ui;
+        QCOMPARE(run(conn, ui), QStringList());
+        QCOMPARE(ui.fileLists.size(), 1);
+        QCOMPARE(ui.fileLists[0].heading, u"收到配送檔: 4 個"_qs);
+        QStringList shown = ui.fileLists[0].names;
+        shown.sort();
+        names.sort();
+        QCOMPARE(shown, names);
     }
 
     // The second click sends the same name again; both copies become the second file.

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -301,8 +302,11 @@ private slots:
             QVERIFY2(status.size() >= 3, qPrintable(status.join(u'|')));
             QVERIFY2(status[0].startsWith(u"讀取下載目錄 "_qs), qPrintable(status[0]));
             QCOMPARE(status[1], u"接收檔案: MatOrder1.txt"_qs);
+            // While a few bytes are late, the line says so.
             for (const QString &text : status.mid(2))
-                QVERIFY2(text.startsWith(u"接收檔案: MatOrder1.txt "_qs) && text.endsWith(u'%'), qPrintable(text));
+                QVERIFY2((text.startsWith(u"接收檔案: MatOrder1.txt "_qs) && text.endsWith(u'%'))
+                             || text.startsWith(u"等待伺服器回應: 接收檔案 MatOrder1.txt "_qs),
+                         qPrintable(text));
         } else {
             QVERIFY(!ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg, show));
             message = u"傳送檔案逾時:DDMO20240131_S001.txt"_qs;
@@ -311,6 +315,79 @@ private slots:
         }
         QCOMPARE(rtnMsg, message);
         QVERIFY2(runLog().endsWith(u" => "_qs + message + u"\r\n"_qs), qPrintable(runLog()));
+        QVERIFY(ui.shownTexts().isEmpty());
+    }
+
+    // While nothing moves, the status line says what the exchange waits for, the seconds it has
+    // waited, counting up, and the most the step may take: the silent server's greeting up to
+    // the connect bound; headquarters taking in a sent file slowly, up to its reply.
+    void waitingLineNamesTheStepAndCountsSeconds_data()
+    {
+        QTest::addColumn<QString>("server"); // silent, slow
+        QTest::addColumn<QString>("step");   // what the line names after "等待伺服器回應: "
+        QTest::addColumn<int>("most");       // the bound it shows; 0: within the step's deadline
+        QTest::newRow("greeting of a silent server") << "silent" << "連線登入 %1" << 3;
+        QTest::newRow("sent file taken in slowly") << "slow" << "傳送檔案 DDMO20240131_S001.txt 100%" << 0;
+        QTest::newRow("download stalled halfway") << "stall" << "接收檔案 MatOrder1.txt 50%" << 0;
+    }
+
+    void waitingLineNamesTheStepAndCountsSeconds()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, step);
+        QFETCH(int, most);
+        ScriptedUi ui;
+        FtpTimeouts bounds{3000, 5000, 20000, 1, 3};
+        FtpClient::setDefaultTimeoutsForTest(bounds);
+        const QByteArray order(4000, 'o');
+        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        writeBytes(local, order);
+        if (server == u"silent") {
+            settings(m_silent.host(), m_ftp->password());
+            step = step.arg(m_silent.host());
+        }
+        // Headquarters reads a thousand bytes a second: the file leaves here at once, and the
+        // reply comes when the server has it all.
+        QVERIFY(m_ftp->trickleTransfers(server == u"slow" ? 1000 : 0));
+        QVERIFY(m_ftp->stallDownloadsAfter(server == u"stall" ? order.size() / 2 : -1));
+        const auto full = qScopeGuard([&] {
+            m_ftp->trickleTransfers(0);
+            m_ftp->stallDownloadsAfter(-1);
+        });
+        QStringList status;
+        const auto show = [&](const QString &s) { status << s; };
+        QString rtnMsg;
+        if (server == u"stall") {
+            QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, order));
+            QVERIFY(m_ftp->writeFile(u"down/MatOrder2.txt"_qs, order));
+            QString list;
+            QVERIFY(!ZMFTPGet(m_dat, u"MatOrder1.txt"_qs, list, rtnMsg, show));
+        } else {
+            const bool sent = ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg, show);
+            QCOMPARE(sent, server == u"slow");
+            if (sent)
+                QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), order);
+        }
+
+        const QRegularExpression waiting(u"^等待伺服器回應: (.+) … (\\d+) 秒 \\(最多 (\\d+) 秒\\)$"_qs);
+        const int deadline = int((FtpClient::deadlineMs(bounds, order.size()) + 999) / 1000);
+        int lastSeconds = 0;
+        int lines = 0;
+        for (const QString &text : std::as_const(status)) {
+            const QRegularExpressionMatch m = waiting.match(text);
+            if (!m.hasMatch())
+                continue;
+            ++lines;
+            QCOMPARE(m.captured(1), step);
+            const int seconds = m.captured(2).toInt();
+            const int shownMost = m.captured(3).toInt();
+            QVERIFY2(seconds > lastSeconds, qPrintable(status.join(u'|')));
+            lastSeconds = seconds;
+            QVERIFY2(shownMost >= seconds && shownMost <= deadline, qPrintable(text));
+            if (most > 0)
+                QVERIFY2(shownMost == most, qPrintable(status.join(u'|')));
+        }
+        QVERIFY2(lines >= 1, qPrintable(status.join(u'|')));
         QVERIFY(ui.shownTexts().isEmpty());
     }
 

@@ -145,6 +145,11 @@ bool FtpServer::trickleTransfers(int bytesPerSecond) const
     return control(*this, u".trickle"_qs, bytesPerSecond > 0 ? QByteArray::number(bytesPerSecond) + '\n' : QByteArray());
 }
 
+bool FtpServer::stallDownloadsAfter(qint64 bytes) const
+{
+    return control(*this, u".stall-after"_qs, bytes >= 0 ? QByteArray::number(bytes) + '\n' : QByteArray());
+}
+
 bool FtpServer::setEndlessListing(const QString &folder, Endless kind) const
 {
     const QByteArray mode = kind == Endless::Names ? "names\n"

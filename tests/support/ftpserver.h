@@ -44,6 +44,9 @@ public:
     // Every later file transfer, either way, goes at about bytesPerSecond, as a stalling line
     // carries it; 0 lets them go at full speed again. Listings go at full speed.
     bool trickleTransfers(int bytesPerSecond) const;
+    // Every later download stops after bytes and its link stays open, as a hung server keeps
+    // it; a negative count lets them whole again.
+    bool stallDownloadsAfter(qint64 bytes) const;
     // The listing of folder never ends: Names an endless run of short names, Line one name
     // that never ends, Slow short names at a few bytes a second; Off lists the folder again.
     enum class Endless { Off, Names, Line, Slow };

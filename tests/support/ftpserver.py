@@ -9,6 +9,9 @@ While ROOT holds a file ".cut-after" with a number N, every file transfer (downl
 is cut after N bytes as a dropped link would cut it (listings go whole): the data connection
 and the control connection close without a reply.
 
+While ROOT holds a file ".stall-after" with a number N, every file transfer (download) stops
+after N bytes and the link stays open, as a server that hangs keeps it.
+
 While ROOT holds a file ".trickle" with a number N, every file transfer (download or upload)
 goes at about N bytes a second, as a stalling line would carry it (listings go at full speed).
 
@@ -32,10 +35,11 @@ from pyftpdlib.servers import FTPServer
 EXTRA = ".extra-names"
 CUT = ".cut-after"
 TRICKLE = ".trickle"
+STALL = ".stall-after"
 ENDLESS = ".endless-listing"
 NO_REPLACE = ".no-replace-rename"
 NO_RENAME = ".no-rename"
-CONTROL = (EXTRA, CUT, TRICKLE, ENDLESS, NO_REPLACE, NO_RENAME)
+CONTROL = (EXTRA, CUT, TRICKLE, STALL, ENDLESS, NO_REPLACE, NO_RENAME)
 ROOT = None
 
 
@@ -106,6 +110,7 @@ class CuttingDTP(ThrottledDTPHandler):
         self.write_limit = self.read_limit = number_in(TRICKLE) or 0
         super().__init__(sock, cmd_channel)
         self.cut = cut_after()
+        self.stall = number_in(STALL)
 
     def drop(self):
         control = self.cmd_channel
@@ -125,6 +130,13 @@ class CuttingDTP(ThrottledDTPHandler):
                 return super().send(data)
             finally:
                 self.write_limit = limit
+        if self.stall is not None and self.file_obj is not None:
+            room = self.stall - self.tot_bytes_sent
+            if room <= 0:
+                # Nothing more goes and nothing closes: the channel leaves the loop.
+                self.del_channel()
+                return 0
+            data = data[:room]
         if not self.cutting():
             return super().send(data)
         room = self.cut - self.tot_bytes_sent

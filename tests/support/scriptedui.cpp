@@ -80,6 +80,11 @@ void ScriptedUi::showNotice(const QString &msg, int)
     notices.append(msg);
 }
 
+void ScriptedUi::showFileList(const QString &title, const QString &heading, const QStringList &names)
+{
+    fileLists.append({title, heading, names});
+}
+
 QString ScriptedUi::openFileName(const QString &, const QString &filter, const QString &)
 {
     fileFilters.append(filter);
@@ -99,5 +104,7 @@ QStringList ScriptedUi::shownTexts() const
         out << b.text;
     for (const auto &s : sures)
         out << s.msg;
+    for (const auto &f : fileLists)
+        out << (QStringList{f.heading} + f.names).join(u'\n');
     return out;
 }

@@ -20,12 +20,20 @@ public:
         MsgButtons buttons;
         QString title;
     };
+    // A file list box: its heading and the names, one a line.
+    struct FileList
+    {
+        QString title;
+        QString heading;
+        QStringList names;
+    };
     ScriptedUi();  // installs itself
     ~ScriptedUi() override;  // restores the previous host
 
     QList<Box> boxes;
     QList<SureArgs> sures;          // rst is not kept past the call
     QStringList notices;
+    QList<FileList> fileLists;
     QStringList keypadHeads;
     int beeps = 0;
     int endCode = -1;               // set when endProgram ran
@@ -50,10 +58,11 @@ public:
     bool pickItem(Recordset &rst, QString &item) override;
     bool pickDate(const std::optional<QVariant> &date, QString &datePicked) override;
     void showNotice(const QString &msg, int seconds) override;
+    void showFileList(const QString &title, const QString &heading, const QStringList &names) override;
     QString openFileName(const QString &title, const QString &filter, const QString &start) override;
     [[noreturn]] void endProgram(int code) override;
 
-    // Every box text and sure message, in order.
+    // Every box text, sure message and file list (heading and names, one a line), by kind.
     QStringList shownTexts() const;
 
 private:

@@ -44,6 +44,7 @@
 #include "dbconnection.h"
 #include "fmorderlist.h"
 #include "fmzhq701.h"
+#include "frmfilelist.h"
 #include "frmmsg.h"
 #include "frmprint.h"
 #include "frmsure.h"
@@ -549,13 +550,18 @@ private:
                 return QStringLiteral("dropped exchange: an order file arrived");
         }
         QStringList sures;
+        const Answers::Action list = [&](QWidget *m) {
+            auto *box = qobject_cast<frmFileList *>(m);
+            sures << (QStringList{box->headingText()} + box->names()).join(QStringLiteral(" | "));
+            pressReturn(m);
+        };
         const Answers::Action sure = [&](QWidget *m) {
             sures << qobject_cast<frmSure *>(m)->messageText();
             pressReturn(m);
         };
-        if (failed(step(QStringLiteral("exchange"), {QStringLiteral("frmSure"), QStringLiteral("frmSure")}, {sure, sure}, send)))
+        if (failed(step(QStringLiteral("exchange"), {QStringLiteral("frmFileList"), QStringLiteral("frmSure")}, {list, sure}, send)))
             return error;
-        if (sures != QStringList{QStringLiteral("收到配送檔:MatOrder.txt,"), QStringLiteral("傳送訂貨檔完成:") + orderFile})
+        if (sures != QStringList{QStringLiteral("收到配送檔: 1 個 | MatOrder.txt"), QStringLiteral("傳送訂貨檔完成:") + orderFile})
             return QStringLiteral("exchange said ") + sures.join(u'|');
         const QByteArray sent = m_ftp->readFile(QStringLiteral("up/") + orderFile);
         if (sent.isEmpty() || sent != readLocal(dat() + u'/' + orderFile)
