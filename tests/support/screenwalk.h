@@ -1,8 +1,8 @@
 #pragma once
 // A walk over every screen a clerk sees, on a demo station whose master and delivery carry the
 // longest names: the main window's four pages with the sheets loaded, the calendar, the picker,
-// the keypad, the message boxes, the confirmation and notice boxes with the program's longest
-// texts, both report previews, the file dialog and the delivery check window. Every dialog is
+// the keypad, the message boxes, the confirmation, notice and file-list boxes with the
+// program's longest texts, both report previews, the file dialog and the delivery check window. Every dialog is
 // opened twice. Each screen is handed to the visitor while it is up, with the sheet columns
 // that may elide ("view name:column"). The text-fit test measures them; the pictures tool
 // grabs them. Header-only: it drives windows above the support library's floor.
@@ -170,15 +170,20 @@ public:
     {
         const QString n = QString::number(use);
         const QString file = QStringLiteral("DDMO%1_TP001.txt").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+        QStringList received;
+        for (int day = 0; day < 300; ++day)
+            received << QStringLiteral("MatOrder%1.txt").arg(QDate(2026, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd")));
+        QString e = step(QStringLiteral("收到配送檔") + n, QStringLiteral("frmFileList"), pressReturn, [&received] {
+            ui().showFileList(QString(), QStringLiteral("收到配送檔: %1 個").arg(received.size()), received);
+        });
+        if (!e.isEmpty())
+            return e;
         const QList<std::pair<QString, QString>> texts{
-            {QStringLiteral("收到配送檔"),
-             QStringLiteral("收到配送檔:MatOrder.txt,MatOrder20261214.txt,MatOrder20261215.txt,MatOrder20261216.txt,")},
             {QStringLiteral("傳送訂貨檔完成"), QStringLiteral("傳送訂貨檔完成:") + file},
             {QStringLiteral("分店訂貨資料檔不存在"), QStringLiteral("分店訂貨資料檔不存在!\r\n") + dat() + u'/' + file},
             {QStringLiteral("資料夾不存在"),
              QStringLiteral("資料夾不存在!\r\n") + dat() + QStringLiteral("/不存在的資料夾/更深的一層/再深的一層")},
         };
-        QString e;
         for (const auto &[where, text] : texts) {
             e = step(where + n, QStringLiteral("frmSure"), pressReturn, [&text] {
                 SureArgs args;

@@ -119,7 +119,6 @@ inline void checkItemView(QStringList &out, QAbstractItemView *view, const QSet<
     if (table && table->horizontalScrollBar()->maximum() > 0)
         out << QStringLiteral("%1: scrolls sideways by %2 px").arg(name(view)).arg(table->horizontalScrollBar()->maximum());
     const bool elides = view->textElideMode() != Qt::ElideNone;
-    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
         for (int c = 0; c < cols; ++c) {
             if (hidden(c))
@@ -132,9 +131,14 @@ inline void checkItemView(QStringList &out, QAbstractItemView *view, const QSet<
             if (const QVariant f = at.data(Qt::FontRole); f.isValid())
                 font = f.value<QFont>();
             checkFace(out, view, font, text);
-            const int room = (table ? table->columnWidth(c) : tree ? tree->columnWidth(c) : view->viewport()->width())
-                             - 2 * margin;
-            const int needed = widest(QFontMetrics(font), text);
+            // Measured as the delegate draws it (its own text, icon and margins), and as the view
+            // sizes a column: a table's pixel of grid line beside it.
+            QStyleOptionViewItem opt;
+            opt.initFrom(view);
+            opt.widget = view;
+            opt.font = font;
+            const int needed = view->itemDelegateForIndex(at)->sizeHint(opt, at).width() + (table && table->showGrid() ? 1 : 0);
+            const int room = table ? table->columnWidth(c) : tree ? tree->columnWidth(c) : view->viewport()->width();
             if (needed <= room)
                 continue;
             // A column too narrow for a name shows its start and the ellipsis, never a cut glyph.
