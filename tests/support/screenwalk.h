@@ -94,6 +94,7 @@ public:
         if (!(error = demo({QStringLiteral("handover"), m_station})).isEmpty())
             return error;
         resetProcessState();
+        QtUiHost::installTranslations();   // as the program's own start does
         ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
         ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
         setUiHost(&m_host);
