@@ -249,7 +249,11 @@ QString DBDateSave(const QString &text)
             if (typed.size() != 8 && typed.size() != 9)
                 return result;
             const qsizetype yearDigits = typed.size() - 6;
-            const int year = int(NumVal(typed.left(yearDigits))) + 1911;
+            // Val reads "7E9" as a number too: an era year past any calendar is no date.
+            const double era = NumVal(typed.left(yearDigits));
+            if (!(era >= 0 && era <= 999))
+                return result;
+            const int year = int(era) + 1911;
             candidate = QString::number(year) + u'/' + typed.mid(yearDigits + 1, 2) + u'/' + typed.right(2);
         } else if (calendar == u"YYYY/MM/DD") {
             if (typed.size() != 10)

@@ -144,6 +144,7 @@ void tst_SqlText::dbDateSave_data()
     QTest::newRow("CC separators not examined") << u"CC/MM/DD"_qs << u"99x12x31"_qs << u"2010/12/31"_qs;
     QTest::newRow("CC three-digit year, as shown after 2010") << u"CC/MM/DD"_qs << u"113/03/05"_qs << u"2024/03/05"_qs;
     QTest::newRow("CC three-digit year, dashes") << u"CC/MM/DD"_qs << u"113-03-05"_qs << u"2024/03/05"_qs;
+    QTest::newRow("CC year Val reads as a power of ten") << u"CC/MM/DD"_qs << u"7E9/01/01"_qs << QString();
     QTest::newRow("CC 10 characters") << u"CC/MM/DD"_qs << u"1113/03/05"_qs << QString();
     QTest::newRow("CC 7 characters") << u"CC/MM/DD"_qs << u"99/1/31"_qs << QString();
     QTest::newRow("CC no such month") << u"CC/MM/DD"_qs << u"99/13/01"_qs << QString();
