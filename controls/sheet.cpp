@@ -213,6 +213,9 @@ void Sheet::setTouchScrolling(bool on)
     for (auto policy : {QScrollerProperties::HorizontalOvershootPolicy, QScrollerProperties::VerticalOvershootPolicy})
         props.setScrollMetric(policy, QVariant::fromValue(QScrollerProperties::OvershootAlwaysOff));
     scroller->setScrollerProperties(props);
+    // The scroller outlives an ungrab: one connection however often the flick is turned on.
+    if (m_barStyle)
+        return;
     connect(scroller, &QScroller::stateChanged, this, [this](QScroller::State state) {
         if (state != QScroller::Dragging || !m_pressInView)
             return;
@@ -225,13 +228,11 @@ void Sheet::setTouchScrolling(bool on)
                 selectionModel()->clear();
         }
     });
-    if (!m_barStyle) {
-        m_barStyle = new FingerBarStyle;
-        m_barStyle->setParent(this);
-        m_barStyle->extent = qMax(40, pixelsX(fingerBarTwips));
-        verticalScrollBar()->setStyle(m_barStyle);
-        updateGeometries();
-    }
+    m_barStyle = new FingerBarStyle;
+    m_barStyle->setParent(this);
+    m_barStyle->extent = qMax(40, pixelsX(fingerBarTwips));
+    verticalScrollBar()->setStyle(m_barStyle);
+    updateGeometries();
 }
 
 void Sheet::keepScrollBarClearOf(QWidget *above, QWidget *below)

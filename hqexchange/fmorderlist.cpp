@@ -32,7 +32,6 @@ constexpr int kClientWidth = 7305;
 constexpr int kClientHeight = 7935;
 constexpr int kColName = 0;
 constexpr int kColConfirmed = 2;
-const char *const kDesignTwips = "zhqDesignTwips";
 
 QFont mingFont()
 {
@@ -42,12 +41,11 @@ QFont mingFont()
 }
 
 template <class W>
-W *placed(W *widget, const char *name, int left, int top, int width, int height)
+W *placed(DesignLayout &layout, W *widget, const char *name, int left, int top, int width, int height)
 {
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(TwipsRect(left, top, width, height));
-    // Taken into the window's design layout at its next lay-out.
-    widget->setProperty(kDesignTwips, QRect(left, top, width, height));
+    layout.add(widget, QRect(left, top, width, height));
     return widget;
 }
 } // namespace
@@ -67,24 +65,24 @@ fmOrderList::fmOrderList(const QString &rowStoreID, QWidget *parent)
     resize(qRound(TwipsToPixelsX(kClientWidth) * zoom.width()),
            qMin(qRound(TwipsToPixelsY(kClientHeight) * zoom.height()), room));
 
-    m_vsElastic1 = placed(new ElasticPanel(this), "vsElastic1", 0, 0, 7305, 7380);
-    m_label1 = placed(new QLabel(QStringLiteral("配送日期"), m_vsElastic1), "Label1", 210, 240, 1065, 285);
+    m_vsElastic1 = placed(*m_layout, new ElasticPanel(this), "vsElastic1", 0, 0, 7305, 7380);
+    m_label1 = placed(*m_layout, new QLabel(QStringLiteral("配送日期"), m_vsElastic1), "Label1", 210, 240, 1065, 285);
     m_label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_txtSendDate = placed(new QLineEdit(m_vsElastic1), "txtSendDate", 1500, 180, 2745, 405);
+    m_txtSendDate = placed(*m_layout, new QLineEdit(m_vsElastic1), "txtSendDate", 1500, 180, 2745, 405);
     m_txtSendDate->setReadOnly(true);
     // A material's name, typed or scanned, finds its line; beside the date, a finger tall.
-    m_findList = placed(new FindBox(QStringLiteral("txtFindList"), m_vsElastic1), "txtFindListBox", 4320, 60, 2895, 735);
-    m_fgList = placed(new Sheet(m_vsElastic1), "fgList", 300, 810, 4725, 6435);
+    m_findList = placed(*m_layout, new FindBox(QStringLiteral("txtFindList"), m_vsElastic1), "txtFindListBox", 4320, 60, 2895, 735);
+    m_fgList = placed(*m_layout, new Sheet(m_vsElastic1), "fgList", 300, 810, 4725, 6435);
     m_fgList->setFont(mingFont());
     m_fgList->setBackColor(WinColor(0x0080FFFF));
     m_fgList->setEditable(true);
-    m_cmdOK = placed(new QPushButton(QStringLiteral("確定"), m_vsElastic1), "cmdOK", 5130, 1980, 1965, 645);
-    m_cmdFixQty = placed(new QPushButton(QStringLiteral("修改數量"), m_vsElastic1), "cmdFixQty", 5160, 3090, 1965, 645);
-    m_cmdCancel = placed(new QPushButton(QStringLiteral("取消"), m_vsElastic1), "cmdCancel", 5160, 4680, 1965, 645);
+    m_cmdOK = placed(*m_layout, new QPushButton(QStringLiteral("確定"), m_vsElastic1), "cmdOK", 5130, 1980, 1965, 645);
+    m_cmdFixQty = placed(*m_layout, new QPushButton(QStringLiteral("修改數量"), m_vsElastic1), "cmdFixQty", 5160, 3090, 1965, 645);
+    m_cmdCancel = placed(*m_layout, new QPushButton(QStringLiteral("取消"), m_vsElastic1), "cmdCancel", 5160, 4680, 1965, 645);
     for (QPushButton *b : {m_cmdOK, m_cmdFixQty, m_cmdCancel})
         b->setAutoDefault(false);
-    m_elaSBar = placed(new ElasticPanel(this), "elaSBar", 0, 7380, 7305, 555);
-    m_elaMsg = placed(new ElasticPanel(m_elaSBar), "elaMsg", 60, 90, 7170, 360);
+    m_elaSBar = placed(*m_layout, new ElasticPanel(this), "elaSBar", 0, 7380, 7305, 555);
+    m_elaMsg = placed(*m_layout, new ElasticPanel(m_elaSBar), "elaMsg", 60, 90, 7170, 360);
     m_findList->setTarget(m_fgList, -1, kColName, kColConfirmed, m_elaMsg);
 
     m_fgList->setTouchScrolling(true);
@@ -120,14 +118,6 @@ void fmOrderList::resizeEvent(QResizeEvent *event)
 
 void fmOrderList::relayout()
 {
-    // Controls placed since the last lay-out join the design layout.
-    for (QWidget *w : findChildren<QWidget *>()) {
-        const QVariant twips = w->property(kDesignTwips);
-        if (twips.isValid()) {
-            m_layout->add(w, twips.toRect());
-            w->setProperty(kDesignTwips, QVariant());
-        }
-    }
     m_layout->apply(size());
     setFont(m_layout->zoomed(mingFont(), this));
     m_fgList->setScale(m_layout->zoomX(), m_layout->zoomY());
