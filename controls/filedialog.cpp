@@ -214,6 +214,9 @@ QString RunFileDialog(QWidget *owner, const FileDialogRequest &request)
     if (!dialog)
         return QString();
     const QString path = chosen ? dialog->selectedFiles().value(0) : QString();
+    // Out of the folder until the next use, which lists it afresh: Qt's model would otherwise
+    // watch it and list it whole again at every file the day writes there.
+    dialog->setDirectory(QDir::rootPath());
     // Off the owner, which may be deleted with the dialog still wanted.
     dialog->setParent(nullptr, dialog->windowFlags());
     return path;

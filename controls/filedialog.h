@@ -22,7 +22,8 @@ struct FileDialogRequest
 //
 // Each use sets the title, filter, folder, mode and offered name anew; nothing of the last use
 // (its choice, typed name, folders visited) is left. While it runs it belongs to owner (placed
-// over it, answering even while owner is disabled); afterwards to no window, so owner may go.
+// over it, answering even while owner is disabled); afterwards to no window, so owner may go,
+// and in the root folder, so that Qt's file model does not follow the files of the last one.
 // Returns the chosen path, "" when cancelled.
 QString RunFileDialog(QWidget *owner, const FileDialogRequest &request);
 

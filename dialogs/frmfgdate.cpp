@@ -8,6 +8,8 @@
 #include "twips.h"
 #include "zhqerror.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,7 +20,7 @@
 
 namespace {
 // The month arrows: a yellow triangle on the window's blue, pointing left or right.
-QIcon arrowIcon(bool left, int size)
+QIcon drawArrowIcon(bool left, int size)
 {
     QPixmap pix(size, size);
     pix.fill(Qt::transparent);
@@ -40,6 +42,20 @@ QIcon arrowIcon(bool left, int size)
     p.setBrush(QColor(255, 255, 0));
     p.drawPath(path);
     return QIcon(pix);
+}
+
+// Made once for the process: each new icon's scaled pictures would go into Qt's pixmap cache
+// under a key of their own at every calendar.
+QIcon arrowIcon(bool left, int size)
+{
+    static QHash<int, QIcon> made;
+    // Pixmaps go before the application does.
+    [[maybe_unused]] static const bool cleared = (qAddPostRoutine([] { made.clear(); }), true);
+    const int key = left ? size : -size;
+    auto it = made.find(key);
+    if (it == made.end())
+        it = made.insert(key, drawArrowIcon(left, size));
+    return *it;
 }
 
 QToolButton *monthButton(QWidget *parent, bool left, const char *name)
@@ -64,9 +80,14 @@ frmFgDate::frmFgDate(QWidget *parent)
     // Every control is a finger high: a strip of 750 twips over a month of six 720-twip weeks.
     setFixedSize(TwipsToPixelsX(7050), TwipsToPixelsY(5730));
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, WinColor(0xFF0000));
-    setPalette(pal);
+    // The class's palette, one for every calendar: a palette set on each new window is new to the
+    // style, which caches what it draws under the palette's key for good.
+    if (QApplication::palette("frmFgDate").color(QPalette::Window) != WinColor(0xFF0000)) {
+        QPalette pal = QApplication::palette();
+        pal.setColor(QPalette::Window, WinColor(0xFF0000));
+        pal.setResolveMask(0);
+        QApplication::setPalette(pal, "frmFgDate");
+    }
 
     m_imgPrev = monthButton(this, true, "imgPrev");
     m_imgNext = monthButton(this, false, "imgNext");

@@ -5,6 +5,7 @@
 #include "station.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,9 +53,14 @@ frmMsg::frmMsg(QWidget *parent)
     const int frameTwips = 510;
     setFixedSize(TwipsToPixelsX(7065 - 120), TwipsToPixelsY(4320 - frameTwips));
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, WinColor(0xC00000));
-    setPalette(pal);
+    // The class's palette, one for every notice: a palette set on each new window is new to the
+    // style, which caches what it draws under the palette's key for good.
+    if (QApplication::palette("frmMsg").color(QPalette::Window) != WinColor(0xC00000)) {
+        QPalette pal = QApplication::palette();
+        pal.setColor(QPalette::Window, WinColor(0xC00000));
+        pal.setResolveMask(0);
+        QApplication::setPalette(pal, "frmMsg");
+    }
 
     m_frame1 = new QFrame(this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));

@@ -6,7 +6,9 @@
 #include "twips.h"
 #include "uihost.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +28,7 @@ QFont keyFont(qreal points)
 }
 
 // The backspace key's picture: a key cap pointing left with a cross in it.
-QIcon backspaceIcon(int size)
+QIcon drawBackspaceIcon(int size)
 {
     QPixmap pix(size, size);
     pix.fill(Qt::transparent);
@@ -50,6 +52,19 @@ QIcon backspaceIcon(int size)
     return QIcon(pix);
 }
 
+// Made once for the process: each new icon's scaled pictures would go into Qt's pixmap cache
+// under a key of their own at every keypad.
+QIcon backspaceIcon(int size)
+{
+    static QHash<int, QIcon> made;
+    // Pixmaps go before the application does.
+    [[maybe_unused]] static const bool cleared = (qAddPostRoutine([] { made.clear(); }), true);
+    auto it = made.find(size);
+    if (it == made.end())
+        it = made.insert(size, drawBackspaceIcon(size));
+    return *it;
+}
+
 // Keys look raised and turn darker and sunken while pressed.
 const char *kKeyStyle = "QPushButton { background-color: #E0E0E0; border: 3px outset #F4F4F4; border-radius: 4px; }"
                         "QPushButton:pressed { background-color: #A8A8A8; border: 3px inset #808080; }"
@@ -63,9 +78,14 @@ frmNumKey::frmNumKey(QWidget *parent)
         setObjectName(QStringLiteral("frmNumKey"));
         setFixedSize(TwipsToPixelsX(4935), TwipsToPixelsY(6015));
         setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, WinColor(0xC0C0C0));
-        setPalette(pal);
+        // The class's palette, one for every keypad: a palette set on each new window is new to the
+        // style, which caches what it draws under the palette's key for good.
+        if (QApplication::palette("frmNumKey").color(QPalette::Window) != WinColor(0xC0C0C0)) {
+            QPalette pal = QApplication::palette();
+            pal.setColor(QPalette::Window, WinColor(0xC0C0C0));
+            pal.setResolveMask(0);
+            QApplication::setPalette(pal, "frmNumKey");
+        }
 
         m_txtDisp = new QLineEdit(this);
         m_txtDisp->setObjectName(QStringLiteral("txtDisp"));

@@ -38,7 +38,7 @@ constexpr int kLogoLeft = 800, kLogoTop = 500;
 
 enum class Arrow { First, Previous, Next, Last };
 
-QIcon arrowIcon(Arrow arrow)
+QIcon drawArrowIcon(Arrow arrow)
 {
     QPixmap pm(24, 24);
     pm.fill(Qt::transparent);
@@ -64,6 +64,20 @@ QIcon arrowIcon(Arrow arrow)
     if (arrow == Arrow::Last)
         p.drawRect(18, 5, 2, 14);
     return QIcon(pm);
+}
+
+// One icon of each for the process: an icon's scaled pictures are cached under its own key, so
+// a new icon for every preview would add its pictures to Qt's pixmap cache each time.
+QIcon arrowIcon(Arrow arrow)
+{
+    static QList<QIcon> icons;
+    if (icons.isEmpty()) {
+        icons = {drawArrowIcon(Arrow::First), drawArrowIcon(Arrow::Previous), drawArrowIcon(Arrow::Next),
+                 drawArrowIcon(Arrow::Last)};
+        // Pixmaps go before the application does.
+        qAddPostRoutine([] { icons.clear(); });
+    }
+    return icons[int(arrow)];
 }
 
 QString safeFileName(QString name)

@@ -5,6 +5,7 @@
 #include "qtuihost.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -132,6 +133,7 @@ private slots:
     void initTestCase();
     void chineseAndWholeAtEachUse_data();
     void chineseAndWholeAtEachUse();
+    void unusedItLeavesTheFolder();
 
 private:
     QTemporaryDir m_tmp;
@@ -226,6 +228,39 @@ void TestFileDialog::chineseAndWholeAtEachUse()
     QCOMPARE(save.selectedRows, 0);
     QCOMPARE(save.history, QStringList{QDir::toNativeSeparators(m_tmp.filePath(QStringLiteral("報表")))});
     QCOMPARE(save.rows.value(QStringLiteral("出入庫記錄表_20261213.pdf")).value(0), QStringLiteral("244.1 KB"));
+}
+
+// Between uses the dialog lets go of the folder: Qt's model would otherwise watch it and list it
+// whole again at every file written there (the data folder gains five a day). The next use lists
+// it afresh.
+void TestFileDialog::unusedItLeavesTheFolder()
+{
+    const QString folder = m_tmp.filePath(QStringLiteral("日報"));
+    QVERIFY(QDir().mkpath(folder));
+    makeFile(folder + QStringLiteral("/訂貨記錄表_20261201.pdf"), 100);
+    const FileDialogRequest request{QStringLiteral("存PDF檔"), QStringLiteral("PDF 檔 (*.pdf)"), folder,
+                                    QFileDialog::AcceptOpen, QString()};
+    Shown first;
+    {
+        ModalDriver driver([&](QWidget *w) { look(w, 1, first); });
+        QCOMPARE(RunFileDialog(nullptr, request), QString());
+    }
+    QVERIFY(first.loaded);
+    auto *model = first.dialog->findChild<QFileSystemModel *>();
+    QVERIFY(model);
+    for (int day = 2; day <= 4; ++day)
+        makeFile(folder + QStringLiteral("/訂貨記錄表_2026120%1.pdf").arg(day), 100);
+    // Time for a watcher to tell and the model to list the folder again, had it stayed.
+    QTest::qWait(1000);
+    QCOMPARE(model->rowCount(model->index(folder)), 1);
+
+    Shown second;
+    {
+        ModalDriver driver([&](QWidget *w) { look(w, 4, second); });
+        QCOMPARE(RunFileDialog(nullptr, request), QString());
+    }
+    QVERIFY(second.loaded);
+    QCOMPARE(second.folder, folder);
 }
 
 QTEST_MAIN(TestFileDialog)

@@ -5,6 +5,7 @@
 #include "sheet.h"
 #include "sqltext.h"
 #include "station.h"
+#include "twips.h"
 
 #include <QHeaderView>
 #include <QToolButton>
@@ -28,6 +29,7 @@ private slots:
     void secondCallOpensOnLastShownMonth();
     void unreadableDateDrawsToday();
     void invalidDrawIsReported();
+    void calendarsShareTheirPalette();
 };
 
 namespace {
@@ -213,6 +215,23 @@ void TestFgDate::invalidDrawIsReported()
     // The month drawn before stays.
     QCOMPARE(cal.calendar()->tag().toString(), QStringLiteral("2024/03"));
     QCOMPARE(cal.shownDate(), QDate(2024, 3, 5));
+}
+
+// The style and the icons cache what they draw under the palette's and the icon's key: every
+// calendar draws with the same ones, so that a new calendar (one a day) finds the last one's
+// pictures in Qt's pixmap cache instead of adding its own for good.
+void TestFgDate::calendarsShareTheirPalette()
+{
+    QList<qint64> keys;
+    for (int n = 0; n < 2; ++n) {
+        frmFgDate cal;
+        cal.ensurePolished();
+        QCOMPARE(cal.palette().color(QPalette::Window), WinColor(0xFF0000));
+        keys << cal.palette().cacheKey();
+        for (const char *name : {"imgPrev", "imgNext"})
+            keys << cal.findChild<QToolButton *>(QLatin1String(name))->icon().cacheKey();
+    }
+    QCOMPARE(keys.mid(3), keys.mid(0, 3));
 }
 
 QTEST_MAIN(TestFgDate)

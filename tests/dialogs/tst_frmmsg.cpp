@@ -3,6 +3,7 @@
 #include "processstate.h"
 #include "scriptedui.h"
 #include "station.h"
+#include "twips.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -18,6 +19,7 @@ private slots:
     void keyOrClickClosesAtOnce_data();
     void keyOrClickClosesAtOnce();
     void eachNoticeStartsFresh();
+    void noticesShareOnePalette();
 };
 
 namespace {
@@ -118,6 +120,21 @@ void TestMsg::eachNoticeStartsFresh()
     QCOMPARE(texts, (QStringList{"第一則\n兩行", "第二則"}));
     QCOMPARE(ticksAtOpen, (QList<int>{0, 0}));
     QCOMPARE(scripted.beeps, 4);
+}
+
+// The style caches what it draws under the palette's key: every notice (one a day at least)
+// draws with the same palette, so that it finds the last one's pictures in Qt's pixmap cache
+// instead of adding its own for good.
+void TestMsg::noticesShareOnePalette()
+{
+    QList<qint64> keys;
+    for (int n = 0; n < 2; ++n) {
+        frmMsg notice;
+        notice.ensurePolished();
+        QCOMPARE(notice.palette().color(QPalette::Window), WinColor(0xC00000));
+        keys << notice.palette().cacheKey();
+    }
+    QCOMPARE(keys[1], keys[0]);
 }
 
 QTEST_MAIN(TestMsg)

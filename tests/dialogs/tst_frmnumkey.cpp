@@ -21,6 +21,7 @@ private slots:
     void twoCallsInARow();
     void secretIsMaskedAndNotKept();
     void layoutForFingers();
+    void keypadsShareTheirPalette();
 };
 
 namespace {
@@ -214,6 +215,23 @@ void TestNumKey::layoutForFingers()
     QVERIFY(seven->font().bold());
     QCOMPARE(keypad.findChild<QPushButton *>(QStringLiteral("cmdEnter"))->geometry(), TwipsRect(3750, 3690, 1035, 1515));
     QVERIFY(!keypad.findChild<QPushButton *>(QStringLiteral("cmdBack"))->icon().isNull());
+}
+
+// The style and the icons cache what they draw under the palette's and the icon's key: every
+// keypad draws with the same ones, so that a new keypad (two a day) finds the last one's pictures
+// in Qt's pixmap cache instead of adding its own for good.
+void TestNumKey::keypadsShareTheirPalette()
+{
+    QList<qint64> keys;
+    for (int n = 0; n < 2; ++n) {
+        frmNumKey keypad;
+        keypad.ensurePolished();
+        QCOMPARE(keypad.palette().color(QPalette::Window), WinColor(0xC0C0C0));
+        auto *back = keypad.findChild<QPushButton *>(QStringLiteral("cmdBack"));
+        back->ensurePolished();
+        keys << keypad.palette().cacheKey() << back->icon().cacheKey();
+    }
+    QCOMPARE(keys.mid(2), keys.mid(0, 2));
 }
 
 QTEST_MAIN(TestNumKey)

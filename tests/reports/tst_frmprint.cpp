@@ -499,8 +499,11 @@ void TstFrmPrint::previewsShareOnePalette()
         for (const char *name : {"cmdPrint", "cmdSavePdf", "cmdFirst", "cmdExit"})
             keys << child<QPushButton>(w, name)->palette().cacheKey();
         keys << child<QWidget>(w, "vsp")->palette().cacheKey();
+        // And the icons theirs, which the icons' scaled pictures are cached under.
+        for (const char *name : {"cmdFirst", "cmdPrevious", "cmdNext", "cmdLast"})
+            keys << child<QPushButton>(w, name)->icon().cacheKey();
     }
-    QCOMPARE(keys.mid(5), keys.mid(0, 5));
+    QCOMPARE(keys.mid(9), keys.mid(0, 9));
 }
 
 // The disk fills up while the PDF is written: the box tells the user and the PDF saved before
