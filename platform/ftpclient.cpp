@@ -200,6 +200,7 @@ struct ListingReader
     qint64 bytes = 0;
     qsizetype count = 0;
     bool tooLong = false;
+    bool skipDots = false;
 
     void take(QByteArray line)
     {
@@ -209,7 +210,7 @@ struct ListingReader
             return;
         ++count;
         // SFTP lists the folder itself and its parent.
-        if (line == "." || line == "..")
+        if (skipDots && (line == "." || line == ".."))
             return;
         const QString name = decodeName(line);
         if (pattern.match(name).hasMatch())
@@ -704,6 +705,7 @@ FtpResult FtpClient::listNames(const QString &pattern, QList<FtpName> *names)
         return *bad;
     ListingReader reader;
     reader.pattern = patternExpression(pattern);
+    reader.skipDots = d->endpoint.sftp;
     QList<FtpName> found;
     reader.names = &found;
     d->prepare(d->folderUrl(d->absolute, d->folder), -1);

@@ -384,21 +384,32 @@ private slots:
     void transferCutMidFile_data()
     {
         QTest::addColumn<QString>("op");
-        QTest::newRow("get") << "get";
-        QTest::newRow("send") << "send";
+        QTest::addColumn<QString>("transport");
+        for (const char *transport : {"ftp", "ftps", "sftp"}) {
+            QTest::addRow("get, %s", transport) << "get" << transport;
+            QTest::addRow("send, %s", transport) << "send" << transport;
+        }
     }
     void transferCutMidFile()
     {
         QFETCH(QString, op);
+        QFETCH(QString, transport);
         ScriptedUi ui;
+        useTransport(transport);
+        const QString root = serverRoot(transport);
         const QByteArray big = QByteArray(200000, 'x') + kDelivery1;
-        QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, big));
+        writeBytes(root + u"/down/MatOrder1.txt"_qs, big);
         writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
         const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, big);
-        QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "earlier order"));
-        QVERIFY(m_ftp->cutTransfersAfter(70000));
-        const auto whole = qScopeGuard([&] { m_ftp->cutTransfersAfter(-1); });
+        writeBytes(root + u"/up/DDMO20240131_S001.txt"_qs, "earlier order");
+        const auto cut = [&](qint64 bytes) {
+            return transport == u"sftp"   ? m_sftp->cutTransfersAfter(bytes)
+                   : transport == u"ftps" ? m_ftps->cutTransfersAfter(bytes)
+                                          : m_ftp->cutTransfersAfter(bytes);
+        };
+        QVERIFY(cut(70000));
+        const auto whole = qScopeGuard([&] { cut(-1); });
 
         QString rtnMsg = u"before"_qs;
         QString list = u"keep,"_qs;
@@ -410,7 +421,7 @@ private slots:
         } else {
             QVERIFY(!ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg));
             // Headquarters never sees part of the file under its name.
-            QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), QByteArray("earlier order"));
+            QCOMPARE(readBytes(root + u"/up/DDMO20240131_S001.txt"_qs), QByteArray("earlier order"));
         }
         QCOMPARE(rtnMsg, u"無法存取檔案"_qs);
         QVERIFY2(runLog().endsWith(u" => 無法存取檔案\r\n"_qs), qPrintable(runLog()));
