@@ -161,6 +161,9 @@ private slots:
         QTest::newRow("get refused login") << "get" << "server" << false << "/down" << "" << "無法登入FTP" << "keep,";
         QTest::newRow("send to silent server") << "send" << "silent" << true << "/up" << "" << "無法登入FTP" << "";
         QTest::newRow("get from silent server") << "get" << "silent" << true << "/down" << "" << "無法登入FTP" << "keep,";
+        // The connect bound holds through the TLS and SSH handshakes too.
+        QTest::newRow("get from silent FTPS server") << "get" << "ftps://silent" << true << "/down" << "" << "無法登入FTP" << "keep,";
+        QTest::newRow("send to silent SFTP server") << "send" << "sftp://silent" << true << "/up" << "" << "無法登入FTP" << "";
         QTest::newRow("SendDir missing") << "send" << "server" << true << "/nosuch" << ""
                                          << "無法CD到上傳目錄:/nosuch" << "";
         QTest::newRow("SendDir not set") << "send" << "server" << true << "" << "" << "無法CD到上傳目錄:" << "";
@@ -186,7 +189,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, fileList);
         ScriptedUi ui;
-        const QString hostText = host == u"none" ? QString() : host == u"silent" ? m_silent.host() : m_ftp->host();
+        QString hostText = host == u"none" ? QString() : host.endsWith(u"silent") ? m_silent.host() : m_ftp->host();
+        if (host.endsWith(u"://silent"))
+            hostText.prepend(host.section(u':', 0, 0) + u"://"_qs);
         settings(hostText, rightPassword ? m_ftp->password() : u"wrong"_qs, folder, folder);
         if (setup.startsWith(u"folder "))
             QVERIFY(m_ftp->mkdir(u"down/"_qs + setup.mid(7)));
