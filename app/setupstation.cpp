@@ -85,6 +85,7 @@ struct Plan
     MenuRequest menu;
     QString menuFile;         // the SQLite menu database beside an SQLite store
     bool iniChanged = false;  // to be written: a value differs, or there is no file yet
+    std::map<QString, QString> hq; // "ZMSendZHQ"/"FTP" settings of the exchange to write
 };
 
 QString iniPath(const Plan &p)
@@ -303,6 +304,56 @@ void menuOptions(const QCommandLineParser &args, Plan &p, QStringList &errors)
     }
 }
 
+// ---- the headquarters exchange's server (--hq-*) ----
+
+const QString kHqSettingsApp = QStringLiteral("ZMSendZHQ");
+const QString kHqSettingsSection = QStringLiteral("FTP");
+
+// The exchange's server, account and trust files as the exchange reads them: FtpHostIP with its
+// scheme, FtpUserName, FtpPassword as read, and the CA and known-hosts files as full paths.
+void hqOptions(const QCommandLineParser &args, Plan &p, QStringList &errors)
+{
+    const auto isSet = [&](const char *name) { return args.isSet(QString::fromLatin1(name)); };
+    const auto value = [&](const char *name) { return args.value(QString::fromLatin1(name)); };
+    if (isSet("hq-url")) {
+        const QString url = value("hq-url");
+        static const QRegularExpression form(QStringLiteral("^((s?ftp|ftps)://)?[^\\s/@?#%]+/?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        if (!form.match(url).hasMatch())
+            errors << QStringLiteral("--hq-url 須為 主機[:埠], ftp://、ftps:// 或 sftp:// 加上 主機[:埠]");
+        else
+            p.hq[QStringLiteral("FtpHostIP")] = url;
+    }
+    if (isSet("hq-user")) {
+        const QString user = value("hq-user");
+        if (user.isEmpty() || !IsPlainIniText(user))
+            errors << QStringLiteral("--hq-user 須為不含控制字元、前後無空白的非空文字");
+        else
+            p.hq[QStringLiteral("FtpUserName")] = user;
+    }
+    if (isSet("hq-password-file")) {
+        if (value("hq-password-file") == QLatin1String("-")
+            && (value("password-file") == QLatin1String("-") || value("user-password-file") == QLatin1String("-")))
+            errors << QStringLiteral("只能有一個密碼從標準輸入讀取");
+        const QString pw = passwordLine(value("hq-password-file"), QStringLiteral("--hq-password-file"), errors);
+        if (pw.isEmpty() || !IsPlainIniText(pw))
+            errors << QStringLiteral("總公司連線密碼須為不含控制字元、前後無空白的非空文字");
+        else
+            p.hq[QStringLiteral("FtpPassword")] = pw;
+    }
+    const auto trustFile = [&](const char *option, const QString &key) {
+        if (!isSet(option))
+            return;
+        const QString path = QFileInfo(value(option)).absoluteFilePath();
+        if (value(option).isEmpty() || !QFileInfo(path).isFile() || !QFileInfo(path).isReadable() || !IsPlainIniText(path))
+            errors << QStringLiteral("--%1: 無法讀取檔案 %2").arg(QString::fromLatin1(option), value(option));
+        else
+            p.hq[key] = path;
+    };
+    trustFile("hq-ca-file", QStringLiteral("FtpCAFile"));
+    trustFile("hq-known-hosts", QStringLiteral("FtpKnownHosts"));
+}
+
 Plan makePlan(const QCommandLineParser &args)
 {
     QStringList errors;
@@ -473,6 +524,7 @@ Plan makePlan(const QCommandLineParser &args)
     }
 
     menuOptions(args, p, errors);
+    hqOptions(args, p, errors);
 
     if (!p.station.isEmpty() && errors.isEmpty())
         checkStation(p, errors);
@@ -802,6 +854,8 @@ int run(const QCommandLineParser &args)
     apply.setting(QStringLiteral("ID_KIT"), QString::fromLatin1(kMenuConnSection), p.apid,
                   p.sqlite ? QStringLiteral("Provider=SQLite;Data Source=") + p.station + QStringLiteral("/DAT/IDMENU.db") : p.connText);
     apply.setting(QStringLiteral("ID_KIT"), QString::fromLatin1(kMenuPwdSection), p.apid, Encrypt(p.password, EncryptKey()));
+    for (const auto &[key, value] : p.hq)
+        apply.setting(kHqSettingsApp, kHqSettingsSection, key, value);
 
     say(apply.changes() ? QStringLiteral("站台 %1 已設定完成").arg(p.station)
                         : QStringLiteral("站台 %1 已是所要的設定, 沒有變更").arg(p.station));
@@ -850,6 +904,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("rights"), QStringLiteral("群組在本程式的權限: R 執行、A 新增、Q 查詢、U 修改、D 刪除、P 列印 的組合 (未列者為 N)。"), QStringLiteral("字母")},
         {QStringLiteral("user-password-file"), QStringLiteral("使用者密碼所在的檔案 (第一行), - 表示標準輸入; 存成加鹽的 PBKDF2-SHA256 雜湊; 使用者以此密碼在 zhq701-signon 登入。"), QStringLiteral("檔案")},
         {QStringLiteral("remove-user"), QStringLiteral("從選單資料庫刪除此使用者。"), QStringLiteral("代號")},
+        {QStringLiteral("hq-url"), QStringLiteral("總公司交換伺服器: 主機[:埠] (FTP), 或 ftp://、ftps:// (FTP 加 TLS)、sftp:// 加上 主機[:埠]。"), QStringLiteral("網址")},
+        {QStringLiteral("hq-user"), QStringLiteral("總公司交換伺服器的帳號。"), QStringLiteral("帳號")},
+        {QStringLiteral("hq-password-file"), QStringLiteral("總公司交換伺服器的密碼所在的檔案 (第一行), - 表示標準輸入。"), QStringLiteral("檔案")},
+        {QStringLiteral("hq-ca-file"), QStringLiteral("ftps: 驗證伺服器憑證的憑證機構檔 (PEM); 未指定時用系統的憑證。"), QStringLiteral("檔案")},
+        {QStringLiteral("hq-known-hosts"), QStringLiteral("sftp: 已知主機金鑰檔; 未指定時用 ~/.ssh/known_hosts。"), QStringLiteral("檔案")},
         {QStringLiteral("owner"), QStringLiteral("以 root 執行時: DAT、LOG 與新檔案歸此使用者, 連線設定寫入此使用者的 ~/.config/ZM35。"), QStringLiteral("使用者")},
     });
     if (!args.parse(app.arguments())) {

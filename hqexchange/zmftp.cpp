@@ -24,6 +24,38 @@ QString howFar(qint64 done, qint64 total)
     return QString();
 }
 
+// The settings beside the host that choose and bound the protection (FtpSecurity).
+FtpSecurity security()
+{
+    FtpSecurity sec;
+    sec.requireTls = setting(QStringLiteral("FtpTLS")).trimmed().compare(u"Required"_qs, Qt::CaseInsensitive) == 0;
+    sec.passive = setting(QStringLiteral("FtpPassive")).trimmed().compare(u"Y"_qs, Qt::CaseInsensitive) == 0;
+    sec.caFile = setting(QStringLiteral("FtpCAFile")).trimmed();
+    sec.knownHosts = setting(QStringLiteral("FtpKnownHosts")).trimmed();
+    sec.keyFile = setting(QStringLiteral("FtpKeyFile")).trimmed();
+    return sec;
+}
+
+// A server refused for who it is or for how it would carry the files: its own message at
+// whatever step it shows, before anything else is said about that step.
+QString securityMessage(FtpStop stop)
+{
+    switch (stop) {
+    case FtpStop::TlsRefused:
+        return QStringLiteral("總公司伺服器不接受加密連線, 未送出帳號密碼");
+    case FtpStop::TlsDowngrade:
+        return QStringLiteral("總公司伺服器拒絕加密傳輸, 已中止連線");
+    case FtpStop::CertificateRejected:
+        return QStringLiteral("總公司伺服器憑證驗證失敗, 已中止連線");
+    case FtpStop::HostKeyUnknown:
+        return QStringLiteral("總公司伺服器主機金鑰不在已知主機清單, 已中止連線");
+    case FtpStop::HostKeyChanged:
+        return QStringLiteral("總公司伺服器主機金鑰已變更, 已中止連線");
+    default:
+        return QString();
+    }
+}
+
 // The status line turns to what the exchange waits for once nothing has moved this long.
 constexpr qint64 kWaitShownAfterMs = 1000;
 
@@ -48,7 +80,8 @@ struct Session
 
     // verb: what a file's transfer is called ("接收檔案").
     Session(const QString &fileVerb, const FtpStatusLine &status)
-        : ftp(host, setting(QStringLiteral("FtpUserName")), setting(QStringLiteral("FtpPassword"))), verb(fileVerb)
+        : ftp(host, setting(QStringLiteral("FtpUserName")), setting(QStringLiteral("FtpPassword")), security()),
+          verb(fileVerb)
     {
         ftp.setTimeouts(bounds);
         ftp.setProgress([this, status](const QString &file, qint64 done, qint64 total) {
@@ -107,14 +140,22 @@ struct Session
             .arg(mostSeconds);
     }
 
+    // message, unless the step failed for the server's protection.
+    static QString orSecurity(const FtpResult &r, const QString &message)
+    {
+        const QString sec = securityMessage(r.stop);
+        return sec.isEmpty() ? message : sec;
+    }
+
     // The shared first steps; the failure message, or empty text when logged in.
     QString open()
     {
         if (!ftp.isValid())
             return QStringLiteral("無法開啟連線");
         begin(QStringLiteral("連線登入 ") + host, true);
-        if (!ftp.login().ok)
-            return QStringLiteral("無法登入FTP");
+        const FtpResult r = ftp.login();
+        if (!r.ok)
+            return orSecurity(r, QStringLiteral("無法登入FTP"));
         return QString();
     }
 };
@@ -156,8 +197,9 @@ bool ZMFTPSend(const QString &pvLocalFile, const QString &pvRemoteFile, QString 
         QString msg = s.open();
         if (msg.isEmpty()) {
             s.begin(QStringLiteral("進入上傳目錄 ") + sendDir);
-            if (!s.ftp.changeDir(sendDir).ok)
-                msg = QStringLiteral("無法CD到上傳目錄:") + sendDir;
+            const FtpResult cd = s.ftp.changeDir(sendDir);
+            if (!cd.ok)
+                msg = Session::orSecurity(cd, QStringLiteral("無法CD到上傳目錄:") + sendDir);
         }
         if (msg.isEmpty()) {
             s.begin(QStringLiteral("傳送檔案 ") + pvRemoteFile);
@@ -165,7 +207,7 @@ bool ZMFTPSend(const QString &pvLocalFile, const QString &pvRemoteFile, QString 
             if (put.stop == FtpStop::TimedOut)
                 msg = QStringLiteral("傳送檔案逾時:") + pvRemoteFile;
             else if (!put.ok)
-                msg = QStringLiteral("無法存取檔案");
+                msg = Session::orSecurity(put, QStringLiteral("無法存取檔案"));
         }
         if (msg.isEmpty())
             result = true;
@@ -187,8 +229,9 @@ bool ZMFTPGet(const QString &pvLocalDir, const QString &pvPattern, QString &pvFi
         QString msg = s.open();
         if (msg.isEmpty()) {
             s.begin(QStringLiteral("進入下載目錄 ") + getDir);
-            if (!s.ftp.changeDir(getDir).ok)
-                msg = QStringLiteral("無法CD到下載目錄:") + getDir;
+            const FtpResult cd = s.ftp.changeDir(getDir);
+            if (!cd.ok)
+                msg = Session::orSecurity(cd, QStringLiteral("無法CD到下載目錄:") + getDir);
         }
         QList<FtpName> names;
         if (msg.isEmpty()) {
@@ -206,7 +249,7 @@ bool ZMFTPGet(const QString &pvLocalDir, const QString &pvPattern, QString &pvFi
             else if (listing.stop == FtpStop::TimedOut)
                 msg = QStringLiteral("讀取下載目錄逾時:") + getDir;
             else if (!listing.ok || names.isEmpty())
-                msg = QStringLiteral("沒有下載檔案..");
+                msg = Session::orSecurity(listing, QStringLiteral("沒有下載檔案.."));
         }
         if (msg.isEmpty()) {
             for (const FtpName &entry : std::as_const(names)) {
@@ -215,7 +258,7 @@ bool ZMFTPGet(const QString &pvLocalDir, const QString &pvPattern, QString &pvFi
                 if (got.stop == FtpStop::TimedOut)
                     msg = QStringLiteral("接收檔案逾時:") + printable(entry.name);
                 else if (!got.ok)
-                    msg = QStringLiteral("無法存取檔案");
+                    msg = Session::orSecurity(got, QStringLiteral("無法存取檔案"));
                 if (!msg.isEmpty())
                     break;
                 pvFileList += entry.name + u',';

@@ -4,8 +4,10 @@
 #include <functional>
 
 // The headquarters FTP exchange. Server, account and folders are the per-user settings of
-// application "ZMSendZHQ", section "FTP" (FtpHostIP, FtpUserName, FtpPassword, SendDir, GetDir),
-// read afresh by every call. Each call opens its own connection and closes it again. A failure
+// application "ZMSendZHQ", section "FTP" (FtpHostIP, FtpUserName, FtpPassword, SendDir, GetDir;
+// FtpTLS=Required, FtpPassive=Y, FtpCAFile, FtpKnownHosts, FtpKeyFile: see FtpSecurity), read
+// afresh by every call. FtpHostIP's scheme picks plain FTP, FTPS ("ftps://") or SFTP ("sftp://");
+// a server refused for its certificate, its host key or its protection fails with its own message. Each call opens its own connection and closes it again. A failure
 // returns false, writes its message to the run log and puts it into pvRtnMsg, which is left
 // alone otherwise. status, when given, is told which file moves and how far it is, and once
 // nothing has moved for a second, what the step waits for, the seconds waited and the most it

@@ -2,6 +2,7 @@
 #include "codepage.h"
 #include "replacingfile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,7 @@ struct CurlLib
     decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
     decltype(&::curl_slist_append) slist_append = nullptr;
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_version_info) version_info = nullptr;
 
     bool load()
     {
@@ -49,7 +51,7 @@ struct CurlLib
             && sym(easy_reset, "curl_easy_reset") && sym(easy_setopt, "curl_easy_setopt")
             && sym(easy_perform, "curl_easy_perform") && sym(easy_strerror, "curl_easy_strerror")
             && sym(easy_cleanup, "curl_easy_cleanup") && sym(slist_append, "curl_slist_append")
-            && sym(slist_free_all, "curl_slist_free_all");
+            && sym(slist_free_all, "curl_slist_free_all") && sym(version_info, "curl_version_info");
     }
 };
 
@@ -82,13 +84,30 @@ struct Endpoint
 {
     QString urlHost; // as written in the URL (IPv6 in brackets)
     int port = 21;
+    bool sftp = false;
+    bool tls = false;
     bool valid = false;
 };
 
 Endpoint parseHost(const QString &text)
 {
     Endpoint ep;
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
+    const qsizetype schemeEnd = t.indexOf(u"://"_qs);
+    if (schemeEnd >= 0) {
+        const QString scheme = t.left(schemeEnd).toLower();
+        if (scheme == u"sftp") {
+            ep.sftp = true;
+            ep.port = 22;
+        } else if (scheme == u"ftps") {
+            ep.tls = true;
+        } else if (scheme != u"ftp") {
+            return ep;
+        }
+        t = t.mid(schemeEnd + 3);
+        if (t.endsWith(u'/'))
+            t.chop(1);
+    }
     QString host, port;
     if (t.startsWith(u'[')) {
         const qsizetype close = t.indexOf(u']');
@@ -181,6 +200,7 @@ struct ListingReader
     qint64 bytes = 0;
     qsizetype count = 0;
     bool tooLong = false;
+    bool skipDots = false;
 
     void take(QByteArray line)
     {
@@ -189,6 +209,9 @@ struct ListingReader
         if (line.isEmpty())
             return;
         ++count;
+        // SFTP lists the folder itself and its parent.
+        if (skipDots && (line == "." || line == ".."))
+            return;
         const QString name = decodeName(line);
         if (pattern.match(name).hasMatch())
             names->append({name, line});
@@ -225,12 +248,42 @@ size_t readListing(char *data, size_t size, size_t count, void *reader)
     return static_cast<ListingReader *>(reader)->feed(data, qsizetype(size * count)) ? size * count : 0;
 }
 
+// libcurl 7.87 and 7.88 lose the data connection of active mode once it carries TLS.
+bool activeTlsBroken()
+{
+    const curl_version_info_data *info = curlLib()->version_info(CURLVERSION_NOW);
+    return info && info->version_num >= 0x075700 && info->version_num < 0x080000;
+}
+
+// A path for an SFTP quote command: quoted, so that spaces and quotes stay in the name.
+QByteArray quotedPath(const QByteArray &path)
+{
+    QByteArray out = "\"";
+    for (const char c : path) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+size_t refuseData(char *, size_t, size_t, void *seen)
+{
+    *static_cast<bool *>(seen) = true;
+    return 0;
+}
 } // namespace
 
 struct FtpClient::Impl
 {
     CURL *curl = nullptr;
     Endpoint endpoint;
+    FtpSecurity security;
+    bool tls = false;
+    bool passive = false;
+    QByteArray caFile, knownHosts, keyFile, publicKeyFile;
+    int hostKeyMatch = -1; // the last host key check's curl_khmatch, -1 before one
+    bool sentProt = false; // PROT went out: a refusal after it is a downgrade
     QByteArray user, password;
     QString passwordText;
     FtpTimeouts timeouts;
@@ -248,13 +301,41 @@ struct FtpClient::Impl
         QByteArray path;
         for (const QByteArray &segment : segments)
             path += (path.isEmpty() ? "" : "/") + segment.toPercentEncoding();
-        // A leading encoded "/" makes curl send an absolute CWD.
-        if (abs)
+        // A leading encoded "/" makes curl send an absolute CWD; an SFTP path is absolute
+        // unless it starts from the login folder, "~".
+        if (abs && !endpoint.sftp)
             path.prepend("%2F");
-        QByteArray url = "ftp://" + endpoint.urlHost.toUtf8() + ':' + QByteArray::number(endpoint.port) + '/' + path;
+        if (endpoint.sftp)
+            path.prepend(abs ? "" : (path.isEmpty() ? "~" : "~/"));
+        QByteArray url = (endpoint.sftp ? "sftp://" : "ftp://") + endpoint.urlHost.toUtf8() + ':' + QByteArray::number(endpoint.port) + '/' + path;
         if (!path.isEmpty())
             url += '/';
         return url;
+    }
+
+    // The path an SFTP quote command names name of the current folder by.
+    QByteArray sftpPath(const QByteArray &name) const
+    {
+        QByteArray path = absolute ? "/" : "";
+        for (const QByteArray &segment : folder)
+            path += segment + '/';
+        return quotedPath(path + name);
+    }
+
+    // Only a key that matches a known host's line passes; a missing or a changed one is
+    // refused, never added to the file.
+    static int onHostKey(CURL *, const curl_khkey *, const curl_khkey *, curl_khmatch match, void *self)
+    {
+        static_cast<Impl *>(self)->hostKeyMatch = int(match);
+        return match == CURLKHMATCH_OK ? CURLKHSTAT_FINE : CURLKHSTAT_REJECT;
+    }
+
+    // Notes whether PROT went out; nothing else of the dialogue (the password among it) is kept.
+    static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self)
+    {
+        if (type == CURLINFO_HEADER_OUT && size >= 5 && memcmp(data, "PROT ", 5) == 0)
+            static_cast<Impl *>(self)->sentProt = true;
+        return 0;
     }
 
     // Also ends the step at its deadline, which grows with the bytes that have moved, not with
@@ -282,17 +363,46 @@ struct FtpClient::Impl
         const CurlLib &lib = *curlLib();
         lib.easy_reset(curl);
         lib.easy_setopt(curl, CURLOPT_URL, url.constData());
-        lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, endpoint.sftp ? "sftp" : "ftp");
         lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         lib.easy_setopt(curl, CURLOPT_PROXY, "");
         if (!user.isEmpty()) {
             lib.easy_setopt(curl, CURLOPT_USERNAME, user.constData());
             lib.easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         }
-        lib.easy_setopt(curl, CURLOPT_FTPPORT, "-");
-        lib.easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
-        lib.easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
-        lib.easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+        if (endpoint.sftp) {
+            lib.easy_setopt(curl, CURLOPT_SSH_KNOWNHOSTS, knownHosts.constData());
+            lib.easy_setopt(curl, CURLOPT_SSH_KEYFUNCTION, &Impl::onHostKey);
+            lib.easy_setopt(curl, CURLOPT_SSH_KEYDATA, this);
+            long auth = CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD;
+            if (!keyFile.isEmpty()) {
+                auth = CURLSSH_AUTH_PUBLICKEY | (password.isEmpty() ? 0 : auth);
+                lib.easy_setopt(curl, CURLOPT_SSH_PRIVATE_KEYFILE, keyFile.constData());
+                lib.easy_setopt(curl, CURLOPT_SSH_PUBLIC_KEYFILE, publicKeyFile.constData());
+            }
+            lib.easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES, auth);
+        } else {
+            if (passive) {
+                lib.easy_setopt(curl, CURLOPT_FTPPORT, static_cast<const char *>(nullptr));
+            } else {
+                lib.easy_setopt(curl, CURLOPT_FTPPORT, "-");
+                lib.easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+                lib.easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
+            }
+            lib.easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+        }
+        if (tls) {
+            lib.easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+            lib.easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+            lib.easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+            lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+            lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+            if (!caFile.isEmpty())
+                lib.easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+            lib.easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Impl::onDebug);
+            lib.easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+            lib.easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+        }
         lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connectMs));
         lib.easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts.acceptMs));
         lib.easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (timeouts.responseMs + 999) / 1000)));
@@ -321,6 +431,8 @@ struct FtpClient::Impl
     {
         errorBuffer[0] = '\0';
         timedOut = false;
+        hostKeyMatch = -1;
+        sentProt = false;
         started.start();
         const CurlLib &lib = *curlLib();
         const CURLcode rc = lib.easy_perform(curl);
@@ -333,7 +445,32 @@ struct FtpClient::Impl
         QString text = QString::fromUtf8(lib.easy_strerror(rc));
         if (errorBuffer[0])
             text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer);
-        return failure(int(rc), text, rc == CURLE_OPERATION_TIMEDOUT ? FtpStop::TimedOut : FtpStop::Failed);
+        return failure(int(rc), text, stopFor(rc));
+    }
+
+    FtpStop stopFor(CURLcode rc) const
+    {
+        if (endpoint.sftp && hostKeyMatch == int(CURLKHMATCH_MISMATCH))
+            return FtpStop::HostKeyChanged;
+        if (endpoint.sftp && hostKeyMatch == int(CURLKHMATCH_MISSING))
+            return FtpStop::HostKeyUnknown;
+        if (tls) {
+            switch (rc) {
+            case CURLE_USE_SSL_FAILED:
+                return sentProt ? FtpStop::TlsDowngrade : FtpStop::TlsRefused;
+            case CURLE_SSL_CONNECT_ERROR:
+                return FtpStop::TlsDowngrade;
+            case CURLE_PEER_FAILED_VERIFICATION:
+            case CURLE_SSL_CACERT_BADFILE:
+            case CURLE_SSL_ISSUER_ERROR:
+            case CURLE_SSL_INVALIDCERTSTATUS:
+            case CURLE_SSL_CRL_BADFILE:
+                return FtpStop::CertificateRejected;
+            default:
+                break;
+            }
+        }
+        return rc == CURLE_OPERATION_TIMEDOUT ? FtpStop::TimedOut : FtpStop::Failed;
     }
 
     // Steps fail alike when there is no handle or the host text is unusable.
@@ -347,12 +484,25 @@ struct FtpClient::Impl
     }
 };
 
-FtpClient::FtpClient(const QString &host, const QString &user, const QString &password)
+FtpClient::FtpClient(const QString &host, const QString &user, const QString &password,
+                     const FtpSecurity &security)
     : d(std::make_unique<Impl>())
 {
     if (const CurlLib *lib = curlLib())
         d->curl = lib->easy_init();
     d->endpoint = parseHost(host);
+    d->security = security;
+    d->tls = !d->endpoint.sftp && (d->endpoint.tls || security.requireTls);
+    d->passive = security.passive || (d->tls && d->curl && activeTlsBroken());
+    d->caFile = QFile::encodeName(security.caFile);
+    d->knownHosts = QFile::encodeName(security.knownHosts.isEmpty() ? QDir::homePath() + u"/.ssh/known_hosts"_qs
+                                                                     : security.knownHosts);
+    d->keyFile = QFile::encodeName(security.keyFile);
+    // libcurl has libssh2 derive the public key when given none.
+    if (!security.keyFile.isEmpty() && QFile::exists(security.keyFile + u".pub"_qs))
+        d->publicKeyFile = QFile::encodeName(security.keyFile + u".pub"_qs);
+    else
+        d->publicKeyFile = "";
     d->user = user.toUtf8();
     d->password = password.toUtf8();
     d->passwordText = password;
@@ -404,9 +554,22 @@ FtpResult FtpClient::changeDir(const QString &dir)
     for (const QString &part : dir.split(u'/', Qt::SkipEmptyParts))
         segments << part.toUtf8();
     d->prepare(d->folderUrl(abs, segments));
-    curlLib()->easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
     d->currentFile.clear();
-    FtpResult r = d->perform();
+    FtpResult r;
+    if (d->endpoint.sftp) {
+        // SFTP has no current folder: the folder is entered when it opens for a listing, whose
+        // first names end the probe.
+        bool listed = false;
+        curlLib()->easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
+        curlLib()->easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &refuseData);
+        curlLib()->easy_setopt(d->curl, CURLOPT_WRITEDATA, &listed);
+        r = d->perform();
+        if (listed && r.code == int(CURLE_WRITE_ERROR))
+            r = {true, 0, QString()};
+    } else {
+        curlLib()->easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+        r = d->perform();
+    }
     if (r.ok) {
         d->absolute = abs;
         d->folder = segments;
@@ -419,6 +582,11 @@ size_t readFile(char *buffer, size_t size, size_t count, void *file)
 {
     const qint64 n = static_cast<QFile *>(file)->read(buffer, qint64(size * count));
     return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+}
+
+size_t discardData(char *, size_t size, size_t count, void *)
+{
+    return size * count;
 }
 
 size_t writeFile(char *data, size_t size, size_t count, void *file)
@@ -440,6 +608,8 @@ FtpResult FtpClient::put(const QString &localFile, const QString &remoteName)
     const QByteArray part = partName(remoteName).toUtf8();
     const QByteArray whole = remoteName.toUtf8();
     const QByteArray folder = d->folderUrl(d->absolute, d->folder);
+    if (d->endpoint.sftp)
+        return putSftp(file, remoteName);
     // The rename follows the stored file's last reply on the same connection and folder.
     const Commands rename({"RNFR " + part, "RNTO " + whole});
     d->prepare(folder + part.toPercentEncoding(), file.size());
@@ -478,12 +648,64 @@ FtpResult FtpClient::put(const QString &localFile, const QString &remoteName)
     return r;
 }
 
+// As put() over FTP, with SFTP's commands; whether the name in the way is a folder shows by
+// whether it opens as one.
+FtpResult FtpClient::putSftp(QFile &file, const QString &remoteName)
+{
+    const CurlLib &lib = *curlLib();
+    const QByteArray part = partName(remoteName).toUtf8();
+    const QByteArray whole = remoteName.toUtf8();
+    const QByteArray aside = ('~' + remoteName + u".old"_qs).toUtf8();
+    const QByteArray folder = d->folderUrl(d->absolute, d->folder);
+    const auto rename = [&](const QByteArray &from, const QByteArray &to) {
+        return "rename " + d->sftpPath(from) + ' ' + d->sftpPath(to);
+    };
+    const Commands renameWhole({rename(part, whole)});
+    d->prepare(folder + part.toPercentEncoding(), file.size());
+    lib.easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
+    lib.easy_setopt(d->curl, CURLOPT_READFUNCTION, &readFile);
+    lib.easy_setopt(d->curl, CURLOPT_READDATA, &file);
+    lib.easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    lib.easy_setopt(d->curl, CURLOPT_POSTQUOTE, renameWhole.list());
+    d->currentFile = remoteName;
+    FtpResult r = d->perform();
+    d->currentFile.clear();
+    if (r.code != int(CURLE_QUOTE_ERROR))
+        return r;
+    const auto quote = [&](const QList<QByteArray> &lines) {
+        const Commands commands(lines);
+        d->prepare(folder);
+        lib.easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+        lib.easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &discardData);
+        lib.easy_setopt(d->curl, CURLOPT_QUOTE, commands.list());
+        return d->perform();
+    };
+    bool folderThere = false;
+    d->prepare(folder + whole.toPercentEncoding() + '/');
+    lib.easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
+    lib.easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &refuseData);
+    lib.easy_setopt(d->curl, CURLOPT_WRITEDATA, &folderThere);
+    folderThere = d->perform().ok || folderThere;
+    if (!folderThere && quote({"*rm " + d->sftpPath(aside), rename(whole, aside)}).ok) {
+        const FtpResult renamed = quote({rename(part, whole)});
+        if (renamed.ok)
+            quote({"*rm " + d->sftpPath(aside)});
+        else
+            quote({rename(aside, whole)});
+        r = renamed;
+    }
+    if (!r.ok)
+        quote({"*rm " + d->sftpPath(part)});
+    return r;
+}
+
 FtpResult FtpClient::listNames(const QString &pattern, QList<FtpName> *names)
 {
     if (auto bad = d->unusable())
         return *bad;
     ListingReader reader;
     reader.pattern = patternExpression(pattern);
+    reader.skipDots = d->endpoint.sftp;
     QList<FtpName> found;
     reader.names = &found;
     d->prepare(d->folderUrl(d->absolute, d->folder), -1);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+class QFile;
+
 // Bounds of every FTP exchange, so that a server that stops answering, or answers a few bytes
 // at a time, cannot hang the program.
 struct FtpTimeouts
@@ -23,8 +25,32 @@ struct FtpTimeouts
     long deadlineBytesPerSecond = 8192; // 64 kbit/s: slower than any line worth waiting for
 };
 
-// Why a step failed, where the caller tells it apart.
-enum class FtpStop { None, Failed, TimedOut, ListingTooLong };
+// Why a step failed, where the caller tells it apart. The last five refuse a server that cannot
+// prove who it is or will not keep the exchange encrypted; nothing is sent in clear after them.
+enum class FtpStop {
+    None,
+    Failed,
+    TimedOut,
+    ListingTooLong,
+    TlsRefused,          // TLS required, and the server refused AUTH TLS (before the user name)
+    TlsDowngrade,        // the server would not protect the data connection, or no TLS handshake
+    CertificateRejected, // the server's certificate does not verify (or the CA file is unusable)
+    HostKeyUnknown,      // SFTP: no line of the known-hosts file names the server
+    HostKeyChanged,      // SFTP: the known-hosts file holds another key for the server
+};
+
+// The protection of an exchange beside the host's scheme: "ftps://" (explicit TLS, AUTH TLS,
+// control and data connections, port 21 unless given), "sftp://" (SSH, port 22) or "ftp://" and
+// no scheme (plain FTP). TLS verifies the server's certificate and name, TLS 1.2 at least; SFTP
+// accepts only a host key that matches a line of the known-hosts file.
+struct FtpSecurity
+{
+    bool requireTls = false; // plain FTP hosts speak explicit TLS as ftps:// does
+    bool passive = false;    // FTP: PASV/EPSV in place of PORT
+    QString caFile;          // TLS: the authorities trusted; empty: the system's store
+    QString knownHosts;      // SFTP: empty: ~/.ssh/known_hosts
+    QString keyFile;         // SFTP: a private key (no passphrase) to log in with before the password
+};
 
 // The outcome of one FTP step. error never carries the password.
 struct FtpResult
@@ -43,17 +69,19 @@ struct FtpName
     QByteArray raw;
 };
 
-// A small FTP client over libcurl: active mode (PORT, no EPRT/EPSV), image transfers, user
-// and password given apart from the URL. One connection is reused by the steps of one client
+// A small FTP, FTPS and SFTP client over libcurl: active mode (PORT, no EPRT/EPSV) unless
+// passive is asked for, image transfers, user and password given apart from the URL. A libcurl
+// whose active mode cannot carry TLS (7.87 to 7.88) makes FTPS passive. One connection is reused by the steps of one client
 // and closed by close() or the destructor. Blocking; the progress callback runs during every
 // step (about once a second at least, also while nothing moves), so the caller can let its
 // windows repaint and show how far the step is.
 class FtpClient
 {
 public:
-    // host may carry ":port" (default 21); an IPv6 address with a port as "[addr]:port".
-    // An empty user logs in anonymously.
-    FtpClient(const QString &host, const QString &user, const QString &password);
+    // host may carry a scheme (see FtpSecurity) and ":port"; an IPv6 address with a port as
+    // "[addr]:port". An empty user logs in anonymously (FTP only).
+    FtpClient(const QString &host, const QString &user, const QString &password,
+              const FtpSecurity &security = {});
     ~FtpClient();
     FtpClient(const FtpClient &) = delete;
     FtpClient &operator=(const FtpClient &) = delete;
@@ -104,6 +132,8 @@ public:
     static void setDefaultTimeoutsForTest(std::optional<FtpTimeouts> timeouts);
 
 private:
+    FtpResult putSftp(QFile &file, const QString &remoteName);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -22,6 +22,7 @@
 #include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
+#include "sftpserver.h"
 #include "sheet.h"
 #include "station.h"
 #include "zmftp.h"
@@ -44,6 +45,8 @@ private:
     QTemporaryDir m_dir;
     QString m_station;
     std::unique_ptr<FtpServer> m_ftp;
+    std::unique_ptr<FtpServer> m_ftps;
+    std::unique_ptr<SftpServer> m_sftp;
 
     void demo(const char *step)
     {
@@ -176,6 +179,31 @@ private:
         return CodePage::toLegacy(text);
     }
 
+    // The station on headquarters' FTPS or SFTP server: host, authority or known hosts, and
+    // empty folders; returns the folder the server shows as "/".
+    QString pointStationAt(const QString &transport)
+    {
+        pointStationAtServer();
+        const auto save = [](const QString &key, const QString &value) {
+            SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, key, value);
+        };
+        save(QStringLiteral("FtpCAFile"), transport == u"ftps" ? m_ftps->caFile() : QString());
+        save(QStringLiteral("FtpKnownHosts"), transport == u"sftp" ? m_sftp->knownHosts() : QString());
+        QString root = m_ftp->root();
+        if (transport == u"ftps") {
+            save(QStringLiteral("FtpHostIP"), u"ftps://"_qs + m_ftps->host());
+            root = m_ftps->root();
+        } else if (transport == u"sftp") {
+            save(QStringLiteral("FtpHostIP"), m_sftp->host());
+            root = m_sftp->root();
+        }
+        for (const QString &folder : {u"/up"_qs, u"/down"_qs}) {
+            QDir(root + folder).removeRecursively();
+            QDir().mkpath(root + folder);
+        }
+        return root;
+    }
+
     void pointStationAtServer()
     {
         SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, QStringLiteral("FtpHostIP"), m_ftp->host());
@@ -200,21 +228,37 @@ private slots:
         demo("setup-station");
         qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
         m_ftp = FtpServer::require();
+        if (m_ftp)
+            m_ftps = FtpServer::require(FtpServer::Kind::Tls);
+        if (m_ftps)
+            m_sftp = SftpServer::require();
     }
 
     void cleanupTestCase() { resetProcessState(); }
 
-    // The order goes up, headquarters' delivery comes down and becomes the day's receipts.
+    // The order goes up, headquarters' delivery comes down and becomes the day's receipts, over
+    // every transport.
+    void orderSentDeliveryImportedAsReceipts_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("ftp") << "ftp";
+        QTest::newRow("ftps") << "ftps";
+        QTest::newRow("sftp") << "sftp";
+    }
+
     void orderSentDeliveryImportedAsReceipts()
     {
-        QVERIFY(m_ftp);
-        pointStationAtServer();
+        QFETCH(QString, transport);
+        QVERIFY(m_ftp && m_ftps && m_sftp);
+        const QString root = pointStationAt(transport);
         const QDate day = QDate::currentDate().addDays(1);
         // This store's lines and another store's, which the import leaves out.
         const QByteArray delivery = deliveryFile(
             day, {QStringLiteral("'TP001','%1','%2','豬里肌肉片',7,''"), QStringLiteral("'TP001','%1','%2','高麗菜',3.5,''"),
                   QStringLiteral("'TP002','%1','%2','白米',9,''")});
-        QVERIFY(m_ftp->writeFile(QStringLiteral("down/MatOrder.txt"), delivery));
+        QFile down(root + QStringLiteral("/down/MatOrder.txt"));
+        QVERIFY(down.open(QIODevice::WriteOnly) && down.write(delivery) == delivery.size());
+        down.close();
         freshStart();
         ScriptedUi ui;
         fmZHQ701 *w = start(day);
@@ -227,7 +271,7 @@ private slots:
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         const QByteArray sent = readBytes(dat() + u'/' + file);
         QVERIFY(sent.contains(CodePage::toLegacy(QStringLiteral("'高麗菜',6,"))));
-        QCOMPARE(m_ftp->readFile(QStringLiteral("up/") + file), sent);
+        QCOMPARE(readBytes(root + QStringLiteral("/up/") + file), sent);
         QCOMPARE(readBytes(dat() + QStringLiteral("/MatOrder.txt")), delivery);
 
         QCOMPARE(child<QLineEdit>(*w, "txtSendFileDir")->text(), dat() + QStringLiteral("/MatOrder.txt"));

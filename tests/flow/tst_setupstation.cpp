@@ -22,6 +22,7 @@
 #include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
+#include "settingsstore.h"
 #include "sheet.h"
 #include "station.h"
 
@@ -367,6 +368,11 @@ private slots:
         QTest::newRow("replace without a material file") << QStringList{QStringLiteral("--materials-replace"), sqlite, db};
         QTest::newRow("material file missing") << QStringList{QStringLiteral("--materials"), QStringLiteral("/nonexistent/m.csv"), sqlite, db};
         QTest::newRow("store database of an older program") << QStringList{QStringLiteral("--store-name"), QStringLiteral("新名"), sqlite, QStringLiteral("@OLDER")};
+        QTest::newRow("exchange server of another scheme") << QStringList{QStringLiteral("--hq-url"), QStringLiteral("http://hq.lan"), sqlite, db};
+        QTest::newRow("exchange server with a path") << QStringList{QStringLiteral("--hq-url"), QStringLiteral("ftps://hq.lan/up"), sqlite, db};
+        QTest::newRow("exchange password file missing") << QStringList{QStringLiteral("--hq-password-file"), QStringLiteral("/nonexistent/pw"), sqlite, db};
+        QTest::newRow("exchange CA file missing") << QStringList{QStringLiteral("--hq-ca-file"), QStringLiteral("/nonexistent/ca.pem"), sqlite, db};
+        QTest::newRow("exchange known-hosts file missing") << QStringList{QStringLiteral("--hq-known-hosts"), QStringLiteral("/nonexistent/kh"), sqlite, db};
     }
     void badOptionsChangeNothing()
     {
@@ -695,6 +701,48 @@ private slots:
         QVERIFY2(again.out.contains(QStringLiteral("沒有變更")), qPrintable(again.out));
     }
 
+    // The exchange's server, account and trust files land in "ZMSendZHQ"/"FTP" as the exchange
+    // reads them; the password is never printed, and a second run changes nothing.
+    void hqExchangeSettingsWritten_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("trustOption");
+        QTest::addColumn<QString>("trustKey");
+        QTest::addColumn<bool>("passwordOnStdin");
+        QTest::newRow("ftps") << "ftps://hq.store.lan:2121" << "--hq-ca-file" << "FtpCAFile" << false;
+        QTest::newRow("sftp, password on standard input") << "sftp://[::1]:2222" << "--hq-known-hosts" << "FtpKnownHosts" << true;
+    }
+    void hqExchangeSettingsWritten()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, trustOption);
+        QFETCH(QString, trustKey);
+        QFETCH(bool, passwordOnStdin);
+        const QString station = m_dir.filePath(QStringLiteral("hq_") + QString::fromLatin1(QTest::currentDataTag()).section(u',', 0, 0));
+        const QByteArray password = "Hq:pw@1/x 9";
+        const QString trust = writeFile(QStringLiteral("trust.pem"), "trusted\n");
+        const QString pwFile = writeFile(QStringLiteral("hq.pw"), password + "\n");
+        const QStringList args{QStringLiteral("--station"), station, QStringLiteral("--sqlite"), QStringLiteral("ZM35STORE.db"),
+                               QStringLiteral("--hq-url"), url, QStringLiteral("--hq-user"), QStringLiteral("zhq"),
+                               QStringLiteral("--hq-password-file"), passwordOnStdin ? QStringLiteral("-") : pwFile, trustOption, trust};
+        const Run first = setup(station, args, password + "\n");
+        QVERIFY2(first.code == 0, qPrintable(first.err));
+        QVERIFY(!first.out.contains(QString::fromUtf8(password)));
+
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", (station + QStringLiteral("/config")).toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", before); });
+        const auto hq = [](const QString &key) { return SettingsStore::get(QStringLiteral("ZMSendZHQ"), QStringLiteral("FTP"), key); };
+        QCOMPARE(hq(QStringLiteral("FtpHostIP")), url);
+        QCOMPARE(hq(QStringLiteral("FtpUserName")), QStringLiteral("zhq"));
+        QCOMPARE(hq(QStringLiteral("FtpPassword")), QString::fromUtf8(password));
+        QCOMPARE(hq(trustKey), trust);
+
+        const Run second = setup(station, args, password + "\n");
+        QVERIFY2(second.code == 0, qPrintable(second.err));
+        QVERIFY2(second.out.contains(QStringLiteral("沒有變更")), qPrintable(second.out));
+    }
+
     void helpNamesEveryOption()
     {
         const Run r = setup(m_dir.path(), {QStringLiteral("--help")});
@@ -702,7 +750,8 @@ private slots:
         for (const char *option : {"--station", "--store-name", "--company-name", "--date-pattern", "--logo", "--ordering",
                                    "--hq-exchange", "--store-id", "--sqlite", "--postgresql", "--password-file", "--program",
                                    "--apid", "--owner", "--materials", "--materials-replace", "--user", "--user-name", "--group", "--rights",
-                                   "--user-password-file", "--remove-user"})
+                                   "--user-password-file", "--remove-user", "--hq-url", "--hq-user", "--hq-password-file",
+                                   "--hq-ca-file", "--hq-known-hosts"})
             QVERIFY2(r.out.contains(QString::fromLatin1(option)), option);
     }
 };

@@ -13,6 +13,7 @@
 #include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
+#include "sftpserver.h"
 #include "station.h"
 #include "zmftp.h"
 
@@ -40,6 +41,8 @@ class TstZmFtp : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     std::unique_ptr<FtpServer> m_ftp;
+    std::unique_ptr<FtpServer> m_ftps;
+    std::unique_ptr<SftpServer> m_sftp;
     SilentServer m_silent;
     QString m_dat;
 
@@ -51,6 +54,44 @@ class TstZmFtp : public QObject
         SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, u"FtpPassword"_qs, password);
         SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, u"SendDir"_qs, sendDir);
         SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, u"GetDir"_qs, getDir);
+    }
+
+    static void set(const QString &key, const QString &value)
+    {
+        SettingsStore::save(kFtpSettingsApp, kFtpSettingsSection, key, value);
+    }
+
+    // The folder a transport's server shows as "/", and its host text: ftp, ftps (with the
+    // test authority), sftp (with the known-hosts file naming it).
+    QString serverRoot(const QString &transport) const
+    {
+        return transport == u"sftp" ? m_sftp->root() : transport == u"ftps" ? m_ftps->root() : m_ftp->root();
+    }
+
+    void useTransport(const QString &transport)
+    {
+        if (transport == u"ftps") {
+            settings(u"ftps://"_qs + m_ftps->host(), m_ftps->password());
+            set(u"FtpCAFile"_qs, m_ftps->caFile());
+        } else if (transport == u"sftp") {
+            settings(m_sftp->host(), m_sftp->password());
+            set(u"FtpKnownHosts"_qs, m_sftp->knownHosts());
+        } else {
+            settings(m_ftp->host(), m_ftp->password());
+        }
+    }
+
+    // The test servers' folders as each test starts: two deliveries and another file to fetch,
+    // an empty upload folder.
+    static void layOut(const QString &root)
+    {
+        QDir(root + u"/down"_qs).removeRecursively();
+        QDir(root + u"/up"_qs).removeRecursively();
+        QVERIFY(QDir().mkpath(root + u"/up"_qs));
+        QVERIFY(QDir().mkpath(root + u"/down"_qs));
+        writeBytes(root + u"/down/MatOrder1.txt"_qs, kDelivery1);
+        writeBytes(root + u"/down/MatOrder2.txt"_qs, kDelivery2);
+        writeBytes(root + u"/down/Other.txt"_qs, "not a delivery");
     }
 
     QString runLog() const { return CodePage::fromFile(readBytes(st().LogFile)); }
@@ -67,6 +108,10 @@ private slots:
             return;
         QVERIFY(m_ftp->mkdir(u"up"_qs));
         QVERIFY(m_ftp->mkdir(u"empty"_qs));
+        m_ftps = FtpServer::require(FtpServer::Kind::Tls);
+        if (!m_ftps)
+            return;
+        m_sftp = SftpServer::require();
     }
 
     void init()
@@ -89,6 +134,12 @@ private slots:
         QVERIFY(m_ftp->writeFile(u"down/Other.txt"_qs, "not a delivery"));
         QFile::remove(m_ftp->path(u"up/DDMO20240131_S001.txt"_qs));
         settings(m_ftp->host(), m_ftp->password());
+        for (const QString &key : {u"FtpTLS"_qs, u"FtpPassive"_qs, u"FtpCAFile"_qs, u"FtpKnownHosts"_qs, u"FtpKeyFile"_qs})
+            set(key, QString());
+        layOut(m_ftps->root());
+        layOut(m_sftp->root());
+        m_ftps->takeCommands();
+        m_ftp->takeCommands();
     }
 
     void cleanupTestCase() { resetProcessState(); }
@@ -110,6 +161,9 @@ private slots:
         QTest::newRow("get refused login") << "get" << "server" << false << "/down" << "" << "無法登入FTP" << "keep,";
         QTest::newRow("send to silent server") << "send" << "silent" << true << "/up" << "" << "無法登入FTP" << "";
         QTest::newRow("get from silent server") << "get" << "silent" << true << "/down" << "" << "無法登入FTP" << "keep,";
+        // The connect bound holds through the TLS and SSH handshakes too.
+        QTest::newRow("get from silent FTPS server") << "get" << "ftps://silent" << true << "/down" << "" << "無法登入FTP" << "keep,";
+        QTest::newRow("send to silent SFTP server") << "send" << "sftp://silent" << true << "/up" << "" << "無法登入FTP" << "";
         QTest::newRow("SendDir missing") << "send" << "server" << true << "/nosuch" << ""
                                          << "無法CD到上傳目錄:/nosuch" << "";
         QTest::newRow("SendDir not set") << "send" << "server" << true << "" << "" << "無法CD到上傳目錄:" << "";
@@ -135,7 +189,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, fileList);
         ScriptedUi ui;
-        const QString hostText = host == u"none" ? QString() : host == u"silent" ? m_silent.host() : m_ftp->host();
+        QString hostText = host == u"none" ? QString() : host.endsWith(u"silent") ? m_silent.host() : m_ftp->host();
+        if (host.endsWith(u"://silent"))
+            hostText.prepend(host.section(u':', 0, 0) + u"://"_qs);
         settings(hostText, rightPassword ? m_ftp->password() : u"wrong"_qs, folder, folder);
         if (setup.startsWith(u"folder "))
             QVERIFY(m_ftp->mkdir(u"down/"_qs + setup.mid(7)));
@@ -168,26 +224,197 @@ private slots:
         QVERIFY(!errLog().contains(m_ftp->password()));
     }
 
+    // Every transport sends a file whole under its name, over an earlier one too (which an SFTP
+    // server will not rename onto), and fetches the matching files byte for byte. Over TLS the
+    // server sees nothing but AUTH before the handshake, the user name and password after it.
+    void transportsMoveFilesWhole_data()
+    {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QStringList>("extra"); // further settings, "key=value"
+        QTest::newRow("ftps") << "ftps" << QStringList();
+        QTest::newRow("ftps passive") << "ftps" << QStringList{u"FtpPassive=Y"_qs};
+        QTest::newRow("ftp with FtpTLS=Required") << "ftps" << QStringList{u"FtpTLS=Required"_qs, u"FtpHostIP=plain"_qs};
+        QTest::newRow("sftp by password") << "sftp" << QStringList();
+        QTest::newRow("sftp by key") << "sftp" << QStringList{u"FtpKeyFile=user"_qs, u"FtpPassword="_qs};
+        QTest::newRow("sftp, folders from the login folder") << "sftp" << QStringList{u"SendDir=up"_qs, u"GetDir=down"_qs};
+    }
+
+    void transportsMoveFilesWhole()
+    {
+        QFETCH(QString, transport);
+        QFETCH(QStringList, extra);
+        ScriptedUi ui;
+        useTransport(transport);
+        for (const QString &line : std::as_const(extra)) {
+            const QString key = line.section(u'=', 0, 0);
+            QString value = line.section(u'=', 1);
+            if (value == u"plain")
+                value = m_ftps->host();
+            else if (value == u"user")
+                value = m_sftp->userKey();
+            set(key, value);
+        }
+        const QString root = serverRoot(transport);
+        writeBytes(root + u"/up/DDMO20240131_S001.txt"_qs, "an earlier and longer order file");
+        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        writeBytes(local, kDelivery1);
+        writeBytes(m_dat + u"/MatOrder2.txt"_qs, "an older and longer copy of the second file");
+
+        QString rtnMsg = u"before"_qs;
+        QVERIFY2(ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg), qPrintable(rtnMsg));
+        QCOMPARE(readBytes(root + u"/up/DDMO20240131_S001.txt"_qs), kDelivery1);
+        QCOMPARE(QDir(root + u"/up"_qs).entryList(QDir::Files | QDir::Hidden), QStringList{u"DDMO20240131_S001.txt"_qs});
+        QString list;
+        QVERIFY2(ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg), qPrintable(rtnMsg));
+        QCOMPARE(rtnMsg, u"before"_qs);
+        QCOMPARE(list, u"MatOrder1.txt,MatOrder2.txt,"_qs);
+        QCOMPARE(readBytes(m_dat + u"/MatOrder1.txt"_qs), kDelivery1);
+        QCOMPARE(readBytes(m_dat + u"/MatOrder2.txt"_qs), kDelivery2);
+        QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{u"MatOrder1.txt"_qs, u"MatOrder2.txt"_qs}));
+        QVERIFY(!QFile::exists(st().LogFile));
+        QVERIFY(ui.shownTexts().isEmpty());
+        if (transport == u"ftps") {
+            const QStringList commands = m_ftps->takeCommands();
+            QVERIFY2(commands.size() > 4 && commands.first() == u"AUTH clear"_qs, qPrintable(commands.join(u'|')));
+            // Each call's own connection: AUTH alone in clear.
+            for (const QString &command : commands)
+                QVERIFY2(command == u"AUTH clear" || command.endsWith(u" tls"_qs), qPrintable(commands.join(u'|')));
+            QVERIFY(commands.contains(u"PASS tls"_qs));
+            QVERIFY(commands.contains(u"PROT tls"_qs));
+        }
+    }
+
+    // A server that cannot prove who it is, or will not keep the exchange encrypted, is refused
+    // with its own message before any file moves; the password never goes to a server that has
+    // not started TLS. A refused log-in over a protected transport fails as over plain FTP.
+    void protectionFailures_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("transport"); // the server: ftp, ftps or sftp
+        QTest::addColumn<QStringList>("extra");  // settings after the transport's own
+        QTest::addColumn<QString>("message");
+        const QString certificate = u"總公司伺服器憑證驗證失敗, 已中止連線"_qs;
+        const QString noTls = u"總公司伺服器不接受加密連線, 未送出帳號密碼"_qs;
+        const QString downgrade = u"總公司伺服器拒絕加密傳輸, 已中止連線"_qs;
+        const QString unknownKey = u"總公司伺服器主機金鑰不在已知主機清單, 已中止連線"_qs;
+        const QString changedKey = u"總公司伺服器主機金鑰已變更, 已中止連線"_qs;
+        QTest::newRow("certificate from another authority") << "get" << "ftps" << QStringList{u"FtpCAFile=other"_qs} << certificate;
+        QTest::newRow("test authority not in the system store") << "send" << "ftps" << QStringList{u"FtpCAFile="_qs} << certificate;
+        QTest::newRow("CA file missing") << "get" << "ftps" << QStringList{u"FtpCAFile=/nonexistent/ca.pem"_qs} << certificate;
+        QTest::newRow("ftps:// to a server without TLS") << "get" << "ftp" << QStringList{u"FtpHostIP=ftps"_qs} << noTls;
+        QTest::newRow("FtpTLS=Required, server without TLS") << "send" << "ftp" << QStringList{u"FtpTLS=Required"_qs} << noTls;
+        QTest::newRow("data connection kept in clear") << "get" << "ftps" << QStringList{u"no-prot"_qs} << downgrade;
+        QTest::newRow("wrong password over TLS") << "send" << "ftps" << QStringList{u"FtpPassword=wrong"_qs} << u"無法登入FTP"_qs;
+        QTest::newRow("host key unknown") << "get" << "sftp" << QStringList{u"FtpKnownHosts=other"_qs} << unknownKey;
+        QTest::newRow("no known-hosts file") << "send" << "sftp" << QStringList{u"FtpKnownHosts=/nonexistent/known_hosts"_qs} << unknownKey;
+        QTest::newRow("host key changed") << "get" << "sftp" << QStringList{u"FtpKnownHosts=changed"_qs} << changedKey;
+        QTest::newRow("host key changed, send") << "send" << "sftp" << QStringList{u"FtpKnownHosts=changed"_qs} << changedKey;
+        QTest::newRow("sftp wrong password") << "get" << "sftp" << QStringList{u"FtpPassword=wrong"_qs} << u"無法登入FTP"_qs;
+        QTest::newRow("sftp key not let in") << "send" << "sftp" << QStringList{u"FtpKeyFile=stranger"_qs, u"FtpPassword="_qs}
+                                             << u"無法登入FTP"_qs;
+        QTest::newRow("sftp SendDir missing") << "send" << "sftp" << QStringList{u"SendDir=/nosuch"_qs} << u"無法CD到上傳目錄:/nosuch"_qs;
+        QTest::newRow("sftp GetDir missing") << "get" << "sftp" << QStringList{u"GetDir=/nosuch"_qs} << u"無法CD到下載目錄:/nosuch"_qs;
+        QTest::newRow("sftp SendDir a file") << "send" << "sftp" << QStringList{u"SendDir=/down/Other.txt"_qs}
+                                             << u"無法CD到上傳目錄:/down/Other.txt"_qs;
+        QTest::newRow("sftp nothing matches") << "get" << "sftp" << QStringList{u"GetDir=/up"_qs} << u"沒有下載檔案.."_qs;
+        QTest::newRow("sftp send onto a folder") << "send onto folder" << "sftp" << QStringList() << u"無法存取檔案"_qs;
+        QTest::newRow("sftp server without SFTP") << "get" << "ftp" << QStringList{u"FtpHostIP=sftp"_qs} << u"無法登入FTP"_qs;
+        QTest::newRow("other scheme") << "get" << "ftp" << QStringList{u"FtpHostIP=http"_qs} << u"無法登入FTP"_qs;
+    }
+
+    void protectionFailures()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, transport);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, message);
+        ScriptedUi ui;
+        useTransport(transport);
+        const auto noProt = qScopeGuard([&] { QFile::remove(m_ftps->path(u".no-prot"_qs)); });
+        for (const QString &line : std::as_const(extra)) {
+            if (line == u"no-prot") {
+                writeBytes(m_ftps->path(u".no-prot"_qs), "1\n");
+                continue;
+            }
+            const QString key = line.section(u'=', 0, 0);
+            QString value = line.section(u'=', 1);
+            if (value == u"other")
+                value = transport == u"sftp" ? m_sftp->otherKnownHosts() : m_ftps->otherCaFile();
+            else if (value == u"changed")
+                value = m_sftp->changedKnownHosts();
+            else if (value == u"stranger")
+                value = m_sftp->strangerKey();
+            else if (value == u"ftps" || value == u"sftp" || value == u"http")
+                value += u"://"_qs + m_ftp->host();
+            set(key, value);
+        }
+        const QString root = serverRoot(transport);
+        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        writeBytes(local, "order");
+        writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
+        QVERIFY(QDir().mkpath(root + u"/up/folder"_qs));
+        QString rtnMsg = u"before"_qs;
+        QString list = u"keep,"_qs;
+        bool ok;
+        if (op == u"get") {
+            ok = ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg);
+            QCOMPARE(list, u"keep,"_qs);
+        } else {
+            ok = ZMFTPSend(local, op == u"send onto folder" ? u"folder"_qs : u"DDMO20240131_S001.txt"_qs, rtnMsg);
+            QCOMPARE(QDir(root + u"/up"_qs).entryList(QDir::Files | QDir::Hidden), QStringList());
+            QVERIFY(QFileInfo(root + u"/up/folder"_qs).isDir());
+        }
+        QVERIFY(!ok);
+        QCOMPARE(rtnMsg, message);
+        QCOMPARE(readBytes(m_dat + u"/MatOrder1.txt"_qs), QByteArray("earlier copy"));
+        QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden), QStringList{u"MatOrder1.txt"_qs});
+        QVERIFY2(runLog().endsWith(u" => "_qs + message + u"\r\n"_qs), qPrintable(runLog()));
+        QVERIFY(ui.shownTexts().isEmpty());
+        for (const QString &password : {m_ftp->password(), m_sftp->password()}) {
+            QVERIFY(!runLog().contains(password));
+            QVERIFY(!errLog().contains(password));
+        }
+        // A server without TLS never sees the account.
+        if (message == u"總公司伺服器不接受加密連線, 未送出帳號密碼") {
+            const QStringList commands = m_ftp->takeCommands();
+            QVERIFY2(commands.contains(u"AUTH clear"_qs), qPrintable(commands.join(u'|')));
+            QVERIFY2(!commands.contains(u"USER clear"_qs) && !commands.contains(u"PASS clear"_qs),
+                     qPrintable(commands.join(u'|')));
+        }
+    }
+
     // The link drops in the middle of a file: failure with its message, and a fetch leaves no
     // part of the file under the name (the earlier copy stays).
     void transferCutMidFile_data()
     {
         QTest::addColumn<QString>("op");
-        QTest::newRow("get") << "get";
-        QTest::newRow("send") << "send";
+        QTest::addColumn<QString>("transport");
+        for (const char *transport : {"ftp", "ftps", "sftp"}) {
+            QTest::addRow("get, %s", transport) << "get" << transport;
+            QTest::addRow("send, %s", transport) << "send" << transport;
+        }
     }
     void transferCutMidFile()
     {
         QFETCH(QString, op);
+        QFETCH(QString, transport);
         ScriptedUi ui;
+        useTransport(transport);
+        const QString root = serverRoot(transport);
         const QByteArray big = QByteArray(200000, 'x') + kDelivery1;
-        QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, big));
+        writeBytes(root + u"/down/MatOrder1.txt"_qs, big);
         writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
         const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, big);
-        QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "earlier order"));
-        QVERIFY(m_ftp->cutTransfersAfter(70000));
-        const auto whole = qScopeGuard([&] { m_ftp->cutTransfersAfter(-1); });
+        writeBytes(root + u"/up/DDMO20240131_S001.txt"_qs, "earlier order");
+        const auto cut = [&](qint64 bytes) {
+            return transport == u"sftp"   ? m_sftp->cutTransfersAfter(bytes)
+                   : transport == u"ftps" ? m_ftps->cutTransfersAfter(bytes)
+                                          : m_ftp->cutTransfersAfter(bytes);
+        };
+        QVERIFY(cut(70000));
+        const auto whole = qScopeGuard([&] { cut(-1); });
 
         QString rtnMsg = u"before"_qs;
         QString list = u"keep,"_qs;
@@ -199,7 +426,7 @@ private slots:
         } else {
             QVERIFY(!ZMFTPSend(local, u"DDMO20240131_S001.txt"_qs, rtnMsg));
             // Headquarters never sees part of the file under its name.
-            QCOMPARE(m_ftp->readFile(u"up/DDMO20240131_S001.txt"_qs), QByteArray("earlier order"));
+            QCOMPARE(readBytes(root + u"/up/DDMO20240131_S001.txt"_qs), QByteArray("earlier order"));
         }
         QCOMPARE(rtnMsg, u"無法存取檔案"_qs);
         QVERIFY2(runLog().endsWith(u" => 無法存取檔案\r\n"_qs), qPrintable(runLog()));

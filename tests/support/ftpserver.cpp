@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTest>
 #include <csignal>
@@ -20,13 +21,28 @@ int freePort()
     return probe.serverPort();
 }
 
-bool havePyftpdlib()
+bool havePyftpdlib(bool tls)
 {
     if (!QFileInfo(kPython).isExecutable())
         return false;
+    if (tls && QStandardPaths::findExecutable(u"openssl"_qs).isEmpty())
+        return false;
     QProcess p;
-    p.start(kPython, {u"-c"_qs, u"import pyftpdlib"_qs});
+    p.start(kPython, {u"-c"_qs, tls ? u"import pyftpdlib, OpenSSL"_qs : u"import pyftpdlib"_qs});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Runs a tool to its end; false, with what it said, when it fails.
+bool run(const QString &program, const QStringList &args, const QString &dir, QString *error)
+{
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    *error = program + u": "_qs + QString::fromLocal8Bit(p.readAll()).right(1000);
+    return false;
 }
 
 // The server's greeting on a fresh control connection.
@@ -43,10 +59,11 @@ bool answers(int port)
 }
 }
 
-std::unique_ptr<FtpServer> FtpServer::require()
+std::unique_ptr<FtpServer> FtpServer::require(Kind kind)
 {
-    if (!havePyftpdlib()) {
-        const QString why = u"FTP tests need "_qs + kPython + u" with pyftpdlib (python3-pyftpdlib)"_qs;
+    if (!havePyftpdlib(kind == Kind::Tls)) {
+        const QString why = u"FTP tests need "_qs + kPython + u" with pyftpdlib (python3-pyftpdlib)"_qs
+                            + (kind == Kind::Tls ? u", python3-openssl and openssl"_qs : QString());
         if (qgetenv("ZHQ_REQUIRE_SERVERS") == "1")
             QTest::qFail(qPrintable(why + u" (ZHQ_REQUIRE_SERVERS=1)"_qs), __FILE__, __LINE__);
         else
@@ -54,6 +71,7 @@ std::unique_ptr<FtpServer> FtpServer::require()
         return nullptr;
     }
     std::unique_ptr<FtpServer> server(new FtpServer);
+    server->m_kind = kind;
     QString error;
     if (!server->start(&error)) {
         QTest::qFail(qPrintable(u"FTP test server did not start: "_qs + error), __FILE__, __LINE__);
@@ -64,17 +82,24 @@ std::unique_ptr<FtpServer> FtpServer::require()
 
 bool FtpServer::start(QString *error)
 {
-    if (!m_root.isValid()) {
+    if (!m_root.isValid() || !m_keys.isValid()) {
         *error = u"no temporary folder"_qs;
         return false;
+    }
+    QStringList options{u"--log"_qs, m_keys.filePath(u"commands.log"_qs)};
+    if (m_kind == Kind::Tls) {
+        if (!makeCertificates(error))
+            return false;
+        options << u"--tls"_qs << m_keys.filePath(u"server.pem"_qs);
     }
     // pyftpdlib exits at once when another process took the port meanwhile: try a few.
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = freePort();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_process.start(kPython, {QStringLiteral(ZHQ_SOURCE_DIR "/tests/support/ftpserver.py"),
-                                  QString::number(m_port), m_root.path(), user(), password()});
+        m_process.start(kPython, QStringList{QStringLiteral(ZHQ_SOURCE_DIR "/tests/support/ftpserver.py"),
+                                             QString::number(m_port), m_root.path(), user(), password()}
+                                     + options);
         if (!m_process.waitForStarted(30000)) {
             *error = m_process.errorString();
             return false;
@@ -95,6 +120,53 @@ bool FtpServer::start(QString *error)
         *error = QString::fromLocal8Bit(m_process.readAll()).right(2000);
     }
     return false;
+}
+
+// A test authority, a certificate from it for 127.0.0.1 and localhost, and an unrelated
+// authority: two days each, made fresh for every server.
+bool FtpServer::makeCertificates(QString *error)
+{
+    const QString openssl = u"openssl"_qs;
+    const QString dir = m_keys.path();
+    const auto authority = [&](const QString &name, const QString &cn) {
+        return run(openssl, {u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-keyout"_qs,
+                             name + u".key"_qs, u"-out"_qs, name + u".pem"_qs, u"-days"_qs, u"2"_qs, u"-subj"_qs, cn},
+                   dir, error);
+    };
+    QFile ext(m_keys.filePath(u"server.ext"_qs));
+    if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n") < 0) {
+        *error = u"cannot write the certificate's extensions"_qs;
+        return false;
+    }
+    ext.close();
+    if (!authority(u"ca"_qs, u"/CN=ZHQ701 Test CA"_qs) || !authority(u"other-ca"_qs, u"/CN=ZHQ701 Other CA"_qs)
+        || !run(openssl, {u"req"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-keyout"_qs, u"server.key"_qs,
+                          u"-out"_qs, u"server.csr"_qs, u"-subj"_qs, u"/CN=127.0.0.1"_qs},
+                dir, error)
+        || !run(openssl, {u"x509"_qs, u"-req"_qs, u"-in"_qs, u"server.csr"_qs, u"-CA"_qs, u"ca.pem"_qs, u"-CAkey"_qs,
+                          u"ca.key"_qs, u"-CAcreateserial"_qs, u"-out"_qs, u"server.crt"_qs, u"-days"_qs, u"2"_qs,
+                          u"-extfile"_qs, u"server.ext"_qs},
+                dir, error))
+        return false;
+    QFile pem(m_keys.filePath(u"server.pem"_qs));
+    QFile crt(m_keys.filePath(u"server.crt"_qs));
+    QFile key(m_keys.filePath(u"server.key"_qs));
+    if (!pem.open(QIODevice::WriteOnly) || !crt.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)
+        || pem.write(crt.readAll() + key.readAll()) <= 0) {
+        *error = u"cannot write the server's certificate"_qs;
+        return false;
+    }
+    return true;
+}
+
+QStringList FtpServer::takeCommands() const
+{
+    QFile log(m_keys.filePath(u"commands.log"_qs));
+    if (!log.open(QIODevice::ReadWrite))
+        return {};
+    const QStringList lines = QString::fromLatin1(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    log.resize(0);
+    return lines;
 }
 
 FtpServer::~FtpServer()

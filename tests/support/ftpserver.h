@@ -17,14 +17,25 @@
 //
 // When /usr/bin/python3 or its pyftpdlib is missing the test is skipped, or failed when the
 // environment sets ZHQ_REQUIRE_SERVERS=1. A server that will not start fails the test.
+//
+// Tls: explicit TLS required on the control and data connections, with a certificate for
+// 127.0.0.1 from an authority the server makes for itself (caFile()); needs python3-openssl and
+// the openssl command.
 class FtpServer
 {
 public:
-    static std::unique_ptr<FtpServer> require();
+    enum class Kind { Plain, Tls };
+    static std::unique_ptr<FtpServer> require(Kind kind = Kind::Plain);
     ~FtpServer();
 
     // "127.0.0.1:PORT", as FtpHostIP carries it.
     QString host() const;
+    // Tls: the authority that signed the server's certificate, and another one that did not.
+    QString caFile() const { return m_keys.filePath(QStringLiteral("ca.pem")); }
+    QString otherCaFile() const { return m_keys.filePath(QStringLiteral("other-ca.pem")); }
+    // Every command received so far, as "VERB tls" or "VERB clear" after the control
+    // connection it came over; clears the record.
+    QStringList takeCommands() const;
     int port() const { return m_port; }
     QString user() const { return QStringLiteral("hq"); }
     // Holds characters a URL would give meaning to.
@@ -59,8 +70,11 @@ public:
 private:
     FtpServer() = default;
     bool start(QString *error);
+    bool makeCertificates(QString *error);
 
+    Kind m_kind = Kind::Plain;
     QTemporaryDir m_root;
+    QTemporaryDir m_keys;
     QProcess m_process;
     int m_port = 0;
 };

@@ -1,6 +1,14 @@
 """The FTP server of the tests: pyftpdlib with one user who may write everywhere under ROOT.
 
-    ftpserver.py PORT ROOT USER PASSWORD
+    ftpserver.py PORT ROOT USER PASSWORD [--tls PEM] [--log FILE]
+
+With --tls, the server speaks explicit TLS (AUTH TLS) with the certificate and key of PEM, and
+requires it on the control and data connections. With --log, every command line the server
+receives is appended to FILE as its verb and "tls" or "clear" for the control connection it
+came over (never its argument, so that no password is written).
+
+While ROOT holds a file ".no-prot", a TLS server refuses to protect the data connection (PROT P),
+as a server would that tries to move the files in clear text.
 
 A folder's listing also names every line of its file ".extra-names" (which itself is not
 listed), so that a test can make the server name files it does not have, such as "../x".
@@ -39,8 +47,10 @@ STALL = ".stall-after"
 ENDLESS = ".endless-listing"
 NO_REPLACE = ".no-replace-rename"
 NO_RENAME = ".no-rename"
-CONTROL = (EXTRA, CUT, TRICKLE, STALL, ENDLESS, NO_REPLACE, NO_RENAME)
+NO_PROT = ".no-prot"
+CONTROL = (EXTRA, CUT, TRICKLE, STALL, ENDLESS, NO_REPLACE, NO_RENAME, NO_PROT)
 ROOT = None
+COMMAND_LOG = None
 
 
 class TestFS(AbstractedFS):
@@ -91,6 +101,13 @@ class EndlessListing:
 
 
 class TestHandler(FTPHandler):
+    def pre_process_command(self, line, cmd, arg):
+        if COMMAND_LOG:
+            secured = getattr(self, "_ssl_established", False)
+            with open(COMMAND_LOG, "a", encoding="ascii") as f:
+                f.write("%s %s\n" % (cmd, "tls" if secured else "clear"))
+        super().pre_process_command(line, cmd, arg)
+
     def ftp_NLST(self, path):
         endless = os.path.join(path, ENDLESS)
         if os.path.isfile(endless):
@@ -155,16 +172,54 @@ class CuttingDTP(ThrottledDTPHandler):
     handle_read_event = handle_read
 
 
-def main(port, root, user, password):
-    global ROOT
+def tls_classes():
+    from pyftpdlib.handlers import SSLConnection, TLS_FTPHandler
+
+    class TLSCuttingDTP(SSLConnection, CuttingDTP):
+        def __init__(self, sock, cmd_channel):
+            super().__init__(sock, cmd_channel)
+            if self.cmd_channel._prot:
+                self.secure_connection(self.cmd_channel.ssl_context)
+
+        def readable(self):
+            # A client may start its handshake before the transfer's command, which the plain
+            # channel would take for a dropped connection.
+            if self._ssl_accepting and not self._initialized:
+                return True
+            return super().readable()
+
+        def handle_failed_ssl_handshake(self):
+            self.cmd_channel.respond("522 SSL handshake failed.")
+            self.close()
+
+    class TLSTestHandler(TLS_FTPHandler, TestHandler):
+        tls_control_required = True
+        tls_data_required = True
+
+        def ftp_PROT(self, line):
+            if line.upper() == "P" and os.path.isfile(os.path.join(ROOT, NO_PROT)):
+                self.respond("536 Requested PROT level not supported by mechanism.")
+                return
+            super().ftp_PROT(line)
+
+    return TLSTestHandler, TLSCuttingDTP
+
+
+def main(port, root, user, password, *options):
+    global ROOT, COMMAND_LOG
     ROOT = root
+    options = dict(zip(options[::2], options[1::2]))
+    COMMAND_LOG = options.get("--log")
     logging.basicConfig(level=logging.WARNING)
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
-    handler = TestHandler
+    handler, dtp = TestHandler, CuttingDTP
+    if "--tls" in options:
+        handler, dtp = tls_classes()
+        handler.certfile = options["--tls"]
     handler.authorizer = authorizer
     handler.abstracted_fs = TestFS
-    handler.dtp_handler = CuttingDTP
+    handler.dtp_handler = dtp
     # Every byte through send(), where the cut is made.
     handler.use_sendfile = False
     server = FTPServer(("127.0.0.1", int(port)), handler)
@@ -172,4 +227,4 @@ def main(port, root, user, password):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:5])
+    main(*sys.argv[1:])
