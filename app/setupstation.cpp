@@ -2,6 +2,8 @@
 // Everything the options say is checked, and the database is opened and read, before the
 // first change, so a refusal leaves the station, the database and the settings as they were.
 // Every write is skipped when the value is already there, so a second run changes nothing.
+// Beside the store connection (ID_KIT ADOCntStr, DBPWD) it records the menu database for
+// zhq701-signon (ID_KIT MenuCntStr, MenuPWD: see menuusers.h).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
@@ -795,6 +797,11 @@ int run(const QCommandLineParser &args)
     apply.setting(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"), p.apid);
     apply.setting(QStringLiteral("ID_KIT"), QStringLiteral("ADOCntStr"), p.apid, p.connText);
     apply.setting(QStringLiteral("ID_KIT"), QStringLiteral("DBPWD"), p.apid, Encrypt(p.password, EncryptKey()));
+    // Where the sign-on finds the menu's users: DAT/IDMENU.db beside an SQLite store, else the
+    // store's own database, its password scrambled as the store's is.
+    apply.setting(QStringLiteral("ID_KIT"), QString::fromLatin1(kMenuConnSection), p.apid,
+                  p.sqlite ? QStringLiteral("Provider=SQLite;Data Source=") + p.station + QStringLiteral("/DAT/IDMENU.db") : p.connText);
+    apply.setting(QStringLiteral("ID_KIT"), QString::fromLatin1(kMenuPwdSection), p.apid, Encrypt(p.password, EncryptKey()));
 
     say(apply.changes() ? QStringLiteral("站台 %1 已設定完成").arg(p.station)
                         : QStringLiteral("站台 %1 已是所要的設定, 沒有變更").arg(p.station));
@@ -811,7 +818,8 @@ int main(int argc, char *argv[])
     args.setApplicationDescription(QStringLiteral(
         "設定 ZHQ701 門市站台: 建立站台資料夾 PROG、DAT、LOG, 寫入 DAT/IDPARAM.INI,\n"
         "在新的 SQLite 檔或 PostgreSQL 資料庫建立門市資料表, 並寫入目前使用者的連線設定\n"
-        "(~/.config/ZM35 或 $XDG_CONFIG_HOME/ZM35; 密碼以程式讀取的方式加密)。\n"
+        "(~/.config/ZM35 或 $XDG_CONFIG_HOME/ZM35; 密碼以程式讀取的方式加密),\n"
+        "連同選單資料庫的位置 ([MenuCntStr]、[MenuPWD], 供登入程式 zhq701-signon 讀取)。\n"
         "已有資料的資料表不會變更; 再執行一次只補上不同之處。選項有誤時不做任何變更。\n"
         "也可載入總公司的物料主檔 (--materials), 並設定選單資料庫的使用者與權限 (--user)。\n"
         "\n"
@@ -840,7 +848,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("user-name"), QStringLiteral("使用者名稱。"), QStringLiteral("文字")},
         {QStringLiteral("group"), QStringLiteral("使用者的群組 (新使用者必填); 也是 --rights 所設定的群組。"), QStringLiteral("群組")},
         {QStringLiteral("rights"), QStringLiteral("群組在本程式的權限: R 執行、A 新增、Q 查詢、U 修改、D 刪除、P 列印 的組合 (未列者為 N)。"), QStringLiteral("字母")},
-        {QStringLiteral("user-password-file"), QStringLiteral("使用者密碼所在的檔案 (第一行), - 表示標準輸入; 存成加鹽的 PBKDF2-SHA256 雜湊。"), QStringLiteral("檔案")},
+        {QStringLiteral("user-password-file"), QStringLiteral("使用者密碼所在的檔案 (第一行), - 表示標準輸入; 存成加鹽的 PBKDF2-SHA256 雜湊; 使用者以此密碼在 zhq701-signon 登入。"), QStringLiteral("檔案")},
         {QStringLiteral("remove-user"), QStringLiteral("從選單資料庫刪除此使用者。"), QStringLiteral("代號")},
         {QStringLiteral("owner"), QStringLiteral("以 root 執行時: DAT、LOG 與新檔案歸此使用者, 連線設定寫入此使用者的 ~/.config/ZM35。"), QStringLiteral("使用者")},
     });

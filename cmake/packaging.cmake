@@ -9,15 +9,17 @@ string(REGEX REPLACE "^/+" "" zhq_root "${ZHQ_INSTALL_ROOT}")
 string(REGEX REPLACE "/+$" "" zhq_root "${zhq_root}")
 set(zhq_pkg ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 
-install(TARGETS ZHQ701 zhq701-setup-station RUNTIME DESTINATION ${zhq_root}/PROG)
+install(TARGETS ZHQ701 zhq701-setup-station zhq701-signon RUNTIME DESTINATION ${zhq_root}/PROG)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/app/IDMSG.MDB DESTINATION ${zhq_root}/PROG)
 install(DIRECTORY sql/ DESTINATION ${zhq_root}/sql FILES_MATCHING PATTERN "*.sql")
 
-foreach(launcher zhq701 zhq701-setup-station)
+# zhq701 (and the menu entry) goes through the sign-on, which starts PROG/ZHQ701; a store's own
+# menu starts PROG/ZHQ701 itself.
+foreach(launcher zhq701 zhq701-setup-station zhq701-signon)
   if(launcher STREQUAL "zhq701")
-    set(ZHQ_LAUNCH_TARGET ZHQ701)
+    set(ZHQ_LAUNCH_TARGET zhq701-signon)
   else()
-    set(ZHQ_LAUNCH_TARGET zhq701-setup-station)
+    set(ZHQ_LAUNCH_TARGET ${launcher})
   endif()
   configure_file(packaging/launcher.in ${zhq_pkg}/${launcher} @ONLY)
   install(PROGRAMS ${zhq_pkg}/${launcher} DESTINATION usr/bin)

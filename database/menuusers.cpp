@@ -1,11 +1,13 @@
 #include "menuusers.h"
 
+#include "basadodb.h"
 #include "dbconnection.h"
 #include "dbtransaction.h"
 #include "dialect.h"
 #include "errnumbers.h"
 #include "passwordhash.h"
 #include "recordset.h"
+#include "settingsstore.h"
 #include "sqltext.h"
 #include "zhqerror.h"
 
@@ -165,4 +167,47 @@ QStringList ApplyMenuRequest(DbConnection &conn, const QStringList &schemaStatem
     }
     tx.commit();
     return changes;
+}
+
+QString RecordedMenuConnection(const QString &apid)
+{
+    const QString kit = QStringLiteral("ID_KIT");
+    const QString text = SettingsStore::get(kit, QString::fromLatin1(kMenuConnSection), apid);
+    if (text.isEmpty())
+        return {};
+    const QString password = Encrypt(SettingsStore::get(kit, QString::fromLatin1(kMenuPwdSection), apid), EncryptKey());
+    // An SQLite menu has none, and the menu hands its text over without one.
+    return password.isEmpty() ? text : AppendPassword(text, password);
+}
+
+QList<MenuUser> ListMenuUsers(DbConnection &conn)
+{
+    if (!hasTable(conn.database().tables(), QStringLiteral("ID_User")))
+        throw ZhqError(ErrNo::JetTableNotFound, QStringLiteral("選單資料庫沒有使用者資料表 ID_User"));
+    const Recordset rs = conn.query(QStringLiteral("SELECT UserID, UserName, GrpID FROM ID_User ORDER BY UserID"));
+    QList<MenuUser> users;
+    for (const QVariantList &row : rs.rows())
+        users.append({row[0].toString(), row[1].isNull() ? QString() : row[1].toString(), row[2].toString()});
+    return users;
+}
+
+SignOnAnswer CheckSignOn(DbConnection &conn, const QString &userId, const QString &password, const QString &apid,
+                         const QString &progId, QString &group)
+{
+    const Recordset user = conn.query(QStringLiteral("SELECT * FROM ID_User") + userWhere(userId));
+    if (user.eof())
+        return SignOnAnswer::UnknownUser;
+    // A menu made before passwords were kept has no PwdHash column: nobody signs on there.
+    const bool hasHash = user.fields().contains(QStringLiteral("PwdHash"), Qt::CaseInsensitive);
+    if (!hasHash || !PasswordHash::verify(password, text(user, QStringLiteral("PwdHash"))))
+        return SignOnAnswer::WrongPassword;
+    const QString grp = text(user, QStringLiteral("GrpID"));
+    MenuRequest where;
+    where.apid = apid;
+    where.progId = progId.toUpper();
+    const Recordset right = conn.query(QStringLiteral("SELECT RFlag FROM ID_Right") + rightWhere(grp, where));
+    if (right.eof() || text(right, QStringLiteral("RFlag")) == u"N")
+        return SignOnAnswer::NoRunRight;
+    group = grp;
+    return SignOnAnswer::SignedOn;
 }

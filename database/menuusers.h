@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -32,3 +33,29 @@ inline constexpr char16_t kMenuRightLetters[] = u"RAQUDP";
 QStringList ApplyMenuRequest(DbConnection &conn, const QStringList &schemaStatements, const MenuRequest &request);
 // The refusals of ApplyMenuRequest alone, reading only: throws ZhqError as it would.
 void CheckMenuRequest(DbConnection &conn, const MenuRequest &request);
+
+// Where the station set-up records the menu database for the sign-on: in the per-user ID_KIT
+// settings, under the station's APID, the connection text without its password (section
+// kMenuConnSection) and the password scrambled as the store's DBPWD is (kMenuPwdSection).
+inline constexpr char kMenuConnSection[] = "MenuCntStr";
+inline constexpr char kMenuPwdSection[] = "MenuPWD";
+// The recorded menu connection of apid with its password put back; empty when none is recorded.
+QString RecordedMenuConnection(const QString &apid);
+
+struct MenuUser
+{
+    QString id;
+    QString name;
+    QString group;
+};
+// The menu's users in UserID order. Throws ZhqError when the database has no ID_User table or
+// cannot be read.
+QList<MenuUser> ListMenuUsers(DbConnection &conn);
+
+enum class SignOnAnswer { SignedOn, UnknownUser, WrongPassword, NoRunRight };
+// One sign-on against the menu database: the user by exact UserID, the password against the
+// stored PwdHash (a user without one never signs on), then the run right of the user's group
+// for apid and progId read as the program reads it (no ID_Right row or RFlag "N": no right).
+// group is set on SignedOn. Throws ZhqError when the database cannot be read.
+SignOnAnswer CheckSignOn(DbConnection &conn, const QString &userId, const QString &password, const QString &apid,
+                         const QString &progId, QString &group);

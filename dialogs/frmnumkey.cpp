@@ -168,7 +168,7 @@ QString frmNumKey::promptText() const
 void frmNumKey::append(const QString &text, bool focusEnter)
 {
     // A key that would make a number the store cannot keep as entered only beeps.
-    if (!QuantityFits(m_txtDisp->text() + text)) {
+    if (!m_secret && !QuantityFits(m_txtDisp->text() + text)) {
         ui().beep();
         return;
     }
@@ -251,6 +251,7 @@ bool frmNumKey::ShowInput2(QString &pvInputText, const QString &pvHead, const st
             setWindowTitle(pvHead);
             m_elaMsg->setText(pvHead);
         }
+        m_secret = false;
         m_txtDisp->setEchoMode(QLineEdit::Normal);
         m_txtDisp->setText(pvDefault.value_or(QString()));
         m_confirmed = false;
@@ -263,6 +264,32 @@ bool frmNumKey::ShowInput2(QString &pvInputText, const QString &pvHead, const st
         return true;
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("frmNumKey_ShowInput2"), e);
+        return false;
+    }
+}
+
+bool frmNumKey::ShowSecret(QString &text, const QString &head)
+{
+    try {
+        setWindowTitle(head.isEmpty() ? kDefaultHead : head);
+        m_elaMsg->setText(head.isEmpty() ? kDefaultHead : head);
+        m_secret = true;
+        m_txtDisp->setEchoMode(QLineEdit::Password);
+        m_txtDisp->clear();
+        m_confirmed = false;
+        PlaceAtBottomRight(this);
+        m_cmdEnter->setFocus();
+        exec();
+        if (m_confirmed)
+            text = m_txtDisp->text();
+        // The reused keypad keeps no password once closed.
+        m_txtDisp->clear();
+        m_secret = false;
+        return m_confirmed;
+    } catch (const std::exception &e) {
+        m_txtDisp->clear();
+        m_secret = false;
+        ErrReport(QStringLiteral("frmNumKey_ShowSecret"), e);
         return false;
     }
 }

@@ -23,6 +23,10 @@ public:
     bool ShowInput2(QString &pvInputText, const QString &pvHead,
                     const std::optional<QString> &pvDefault = std::nullopt);
 
+    // The keypad for a password: the display masked and no limit of a quantity. True on
+    // confirm with text set to what was keyed; the display is emptied on every close.
+    bool ShowSecret(QString &text, const QString &head);
+
     QString displayText() const;
     QString promptText() const;
 
@@ -41,4 +45,5 @@ private:
     QPushButton *m_cmdEnter;
     QLabel *m_elaMsg;
     bool m_confirmed = false;
+    bool m_secret = false;
 };

@@ -3,6 +3,7 @@
 #include "scriptedui.h"
 #include "twips.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -18,6 +19,7 @@ private slots:
     void cancelLeavesInputUnchanged_data();
     void cancelLeavesInputUnchanged();
     void twoCallsInARow();
+    void secretIsMaskedAndNotKept();
     void layoutForFingers();
 };
 
@@ -156,6 +158,48 @@ void TestNumKey::twoCallsInARow()
     QCOMPARE(title, QStringLiteral("數字輸入視窗"));
     QCOMPARE(prompt, QStringLiteral("數字輸入視窗"));
     QCOMPARE(input, QString());
+}
+
+// A password: any length of digits without a beep, masked while keyed, gone from the reused
+// keypad once it closes, confirmed or not; the next quantity shows plainly again.
+void TestNumKey::secretIsMaskedAndNotKept()
+{
+    ScriptedUi ui;
+    frmNumKey keypad;
+    const QString digits = QStringLiteral("12345678901234567890");
+    QString shown, held;
+    {
+        ModalDriver driver([&](QWidget *w) {
+            QTest::keyClicks(keyTarget(w), digits);
+            shown = w->findChild<QLineEdit *>(QStringLiteral("txtDisp"))->displayText();
+            held = keypad.displayText();
+            QTest::keyClick(keyTarget(w), Qt::Key_Return);
+        });
+        QString password;
+        QVERIFY(keypad.ShowSecret(password, QStringLiteral("輸入 clerk 的密碼")));
+        QCOMPARE(password, digits);
+    }
+    QCOMPARE(held, digits);
+    QVERIFY(!shown.contains(u'1'));
+    QCOMPARE(ui.beeps, 0);
+    QCOMPARE(keypad.displayText(), QString());
+    {
+        ModalDriver driver([&](QWidget *w) {
+            QTest::keyClicks(keyTarget(w), QStringLiteral("99"));
+            QTest::keyClick(keyTarget(w), Qt::Key_Escape);
+        });
+        QString password = QStringLiteral("原值");
+        QVERIFY(!keypad.ShowSecret(password, QString()));
+        QCOMPARE(password, QStringLiteral("原值"));
+        QCOMPARE(keypad.displayText(), QString());
+    }
+    ModalDriver driver([&](QWidget *w) {
+        shown = w->findChild<QLineEdit *>(QStringLiteral("txtDisp"))->displayText();
+        QTest::keyClick(keyTarget(w), Qt::Key_Return);
+    });
+    QString input;
+    QVERIFY(keypad.ShowInput2(input, QStringLiteral("輸入入庫數量"), QStringLiteral("12")));
+    QCOMPARE(shown, QStringLiteral("12"));
 }
 
 void TestNumKey::layoutForFingers()

@@ -15,6 +15,7 @@
 #include "fmzhq701.h"
 #include "indextab.h"
 #include "initglobal.h"
+#include "menuusers.h"
 #include "passwordhash.h"
 #include "pgserver.h"
 #include "processinfo.h"
@@ -572,6 +573,21 @@ private slots:
         QCOMPARE(menu.value(QStringLiteral("clerk")).mid(0, 2), (QStringList{QStringLiteral("店員小王"), QStringLiteral("STAFF")}));
         QVERIFY(PasswordHash::verify(QString::fromUtf8(first), menu.value(QStringLiteral("clerk")).value(2)));
         QCOMPARE(menu.value(QStringLiteral("right STAFF")).join(u','), QStringLiteral("STAFF,ZM,ZHQ701,Y,Y,N,N,N,Y"));
+
+        // The sign-on finds the menu where the set-up recorded it, its password unscrambled.
+        {
+            resetProcessState();
+            qputenv("XDG_CONFIG_HOME", (station + QStringLiteral("/config")).toUtf8());
+            st().IniFile = station + QStringLiteral("/DAT/IDPARAM.INI");
+            const QString recorded = RecordedMenuConnection(QStringLiteral("ZM"));
+            QVERIFY(!recorded.isEmpty());
+            DbConnection conn;
+            conn.open(recorded);
+            const QList<MenuUser> listed = ListMenuUsers(conn);
+            QCOMPARE(listed.size(), 1);
+            QCOMPARE(listed[0].id, QStringLiteral("clerk"));
+            QCOMPARE(listed[0].name, QStringLiteral("店員小王"));
+        }
 
         // A second user, the password on standard input.
         r = setup(station, args + QStringList{QStringLiteral("--user"), QStringLiteral("boss"), QStringLiteral("--group"), QStringLiteral("ADMIN"),
