@@ -4,19 +4,25 @@
 // Every write is skipped when the value is already there, so a second run changes nothing.
 // Beside the store connection (ID_KIT ADOCntStr, DBPWD) it records the menu database for
 // zhq701-signon (ID_KIT MenuCntStr, MenuPWD: see menuusers.h).
+// On a station already set up, the store connection is the one the settings hold: a run names
+// only what it changes. DAT and LOG may be links (the package's point to /var/opt): they stay
+// links, their targets are made.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,12 +101,15 @@ QString iniPath(const Plan &p)
 
 // ---- checks ----
 
-// The nearest folder that exists on the way up to path (path itself when it does).
+// The nearest folder that exists on the way up to path (path itself when it does); a link
+// whose target is missing leads on to its target, where the folder is to be made.
 QString nearestExisting(const QString &path)
 {
     QString at = QFileInfo(path).absoluteFilePath();
-    while (!QFileInfo::exists(at) && QFileInfo(at).absolutePath() != at)
-        at = QFileInfo(at).absolutePath();
+    for (int links = 0; !QFileInfo::exists(at) && QFileInfo(at).absolutePath() != at;) {
+        const QFileInfo info(at);
+        at = info.isSymLink() && ++links < 40 ? info.symLinkTarget() : info.absolutePath();
+    }
     return at;
 }
 
@@ -191,6 +200,8 @@ void checkStation(Plan &p, QStringList &errors)
         const QFileInfo info(f);
         if (info.exists() && !info.isDir())
             errors << QStringLiteral("%1 不是資料夾").arg(f);
+        else if (!info.exists() && info.isSymLink() && !folderWritable(info.symLinkTarget()))
+            errors << QStringLiteral("無法建立 %1 (%2 連結到的資料夾)").arg(info.symLinkTarget(), f);
         layOut = layOut || !info.exists();
     }
     if (layOut && !folderWritable(p.station))
@@ -354,6 +365,23 @@ void hqOptions(const QCommandLineParser &args, Plan &p, QStringList &errors)
     trustFile("hq-known-hosts", QStringLiteral("FtpKnownHosts"));
 }
 
+// Root without --owner on a station whose DAT belongs to a user: the new and rewritten files
+// would be root's and the connection root's, and the program, run by that user, could not
+// write them. Refused, naming the option that keeps them the user's.
+void ownerRule(const Plan &p, QStringList &errors)
+{
+    if (!p.owner.isEmpty() || p.station.isEmpty() || geteuid() != 0)
+        return;
+    const QString dat = p.station + QStringLiteral("/DAT");
+    struct stat sb;
+    if (::stat(QFile::encodeName(dat).constData(), &sb) != 0 || sb.st_uid == 0)
+        return;
+    const passwd *pw = getpwuid(sb.st_uid);
+    const QString user = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(sb.st_uid);
+    errors << QStringLiteral("%1 屬於使用者 %2: 以 root 執行時請加上 --owner %2, 檔案才會仍歸 %2 所有, 連線設定也才會讀寫 %2 的 ~/.config/ZM35")
+                  .arg(dat, user);
+}
+
 Plan makePlan(const QCommandLineParser &args)
 {
     QStringList errors;
@@ -432,13 +460,52 @@ Plan makePlan(const QCommandLineParser &args)
             errors << QStringLiteral("--apid 須為 1 到 20 個英數字、底線或減號");
     }
 
-    const bool sqlite = args.isSet(QStringLiteral("sqlite"));
-    const bool pg = args.isSet(QStringLiteral("postgresql"));
-    if (sqlite == pg)
+    if (args.isSet(QStringLiteral("owner"))) {
+        p.owner = args.value(QStringLiteral("owner"));
+        const passwd *pw = getpwnam(p.owner.toLocal8Bit().constData());
+        if (!pw)
+            errors << QStringLiteral("沒有使用者 %1").arg(p.owner);
+        else if (geteuid() != 0 && pw->pw_uid != geteuid())
+            errors << QStringLiteral("--owner 須以 root 執行");
+        else {
+            p.uid = pw->pw_uid;
+            p.gid = pw->pw_gid;
+            p.configHome = QString::fromLocal8Bit(pw->pw_dir) + QStringLiteral("/.config");
+        }
+    }
+
+    ownerRule(p, errors);
+
+    bool sqlite = args.isSet(QStringLiteral("sqlite"));
+    bool pg = args.isSet(QStringLiteral("postgresql"));
+    QString sqliteArg = args.value(QStringLiteral("sqlite"));
+    QString pgArg = args.value(QStringLiteral("postgresql"));
+    std::optional<QString> storedPassword;
+    if (sqlite && pg) {
         errors << QStringLiteral("請指定門市資料庫: --sqlite 檔案 或 --postgresql 連線 (擇一)");
+    } else if (!sqlite && !pg && !p.station.isEmpty() && QFileInfo::exists(iniPath(p))) {
+        // A station already set up keeps the connection its settings hold, as the program reads it.
+        if (!p.configHome.isEmpty())
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(p.configHome));
+        const QString stored = SettingsStore::get(QStringLiteral("ID_KIT"), QStringLiteral("ADOCntStr"), p.apid);
+        const QList<QPair<QString, QString>> entries = DbConnection::parse(stored);
+        if (stored.isEmpty()) {
+            errors << QStringLiteral("%1 沒有系統 %2 的門市資料庫連線: 請指定 --sqlite 檔案 或 --postgresql 連線")
+                          .arg(SettingsStore::filePath(QStringLiteral("ID_KIT")), p.apid);
+        } else if (entry(entries, QStringLiteral("Provider")).compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0) {
+            sqlite = true;
+            sqliteArg = entry(entries, QStringLiteral("Data Source"));
+        } else {
+            pg = true;
+            pgArg = stored;
+            storedPassword = Encrypt(SettingsStore::get(QStringLiteral("ID_KIT"), QStringLiteral("DBPWD"), p.apid), EncryptKey());
+        }
+    } else if (!sqlite && !pg) {
+        errors << QStringLiteral("請指定門市資料庫: --sqlite 檔案 或 --postgresql 連線 (擇一)");
+    }
     if (sqlite && !p.station.isEmpty()) {
         p.sqlite = true;
-        const QString file = args.value(QStringLiteral("sqlite"));
+        const QString &file = sqliteArg;
         p.sqliteFile = QFileInfo(QDir(p.station + QStringLiteral("/DAT")), file).absoluteFilePath();
         const QFileInfo info(p.sqliteFile);
         const QString folder = info.absolutePath();
@@ -462,8 +529,10 @@ Plan makePlan(const QCommandLineParser &args)
             errors << QStringLiteral("SQLite 資料庫沒有密碼, 不可使用 --password-file");
     }
     if (pg) {
-        QList<QPair<QString, QString>> entries = DbConnection::parse(args.value(QStringLiteral("postgresql")));
+        QList<QPair<QString, QString>> entries = DbConnection::parse(pgArg);
         p.password = password(args, entries, errors);
+        if (storedPassword && !args.isSet(QStringLiteral("password-file")))
+            p.password = *storedPassword;
         const QString provider = entry(entries, QStringLiteral("Provider"));
         if (provider.isEmpty())
             entries.prepend({QStringLiteral("Provider"), QStringLiteral("PostgreSQL")});
@@ -497,20 +566,6 @@ Plan makePlan(const QCommandLineParser &args)
     const QString catalogue = QCoreApplication::applicationDirPath() + u'/' + kCatalogue;
     if (QFileInfo(catalogue).isFile())
         p.catalogueSource = catalogue;
-
-    if (args.isSet(QStringLiteral("owner"))) {
-        p.owner = args.value(QStringLiteral("owner"));
-        const passwd *pw = getpwnam(p.owner.toLocal8Bit().constData());
-        if (!pw)
-            errors << QStringLiteral("沒有使用者 %1").arg(p.owner);
-        else if (geteuid() != 0 && pw->pw_uid != geteuid())
-            errors << QStringLiteral("--owner 須以 root 執行");
-        else {
-            p.uid = pw->pw_uid;
-            p.gid = pw->pw_gid;
-            p.configHome = QString::fromLocal8Bit(pw->pw_dir) + QStringLiteral("/.config");
-        }
-    }
 
     if (args.isSet(QStringLiteral("materials"))) {
         try {
@@ -656,12 +711,15 @@ public:
 
     void folder(const QString &path)
     {
-        if (QFileInfo(path).isDir())
+        const QFileInfo info(path);
+        if (info.isDir())
             return;
-        if (!QDir().mkpath(path))
-            throw Refusal{QStringLiteral("無法建立資料夾 %1").arg(path)};
-        own(path);
-        changed(QStringLiteral("建立 ") + path);
+        // A link stays: what it points to is made.
+        const QString made = info.isSymLink() ? info.symLinkTarget() : path;
+        if (!QDir().mkpath(made))
+            throw Refusal{QStringLiteral("無法建立資料夾 %1").arg(made)};
+        own(made);
+        changed(QStringLiteral("建立 ") + made);
     }
 
     void copy(const QString &from, const QString &to, bool replace)
@@ -862,28 +920,122 @@ int run(const QCommandLineParser &args)
     return 0;
 }
 
+// ---- help ----
+
+// Terminal columns: East Asian wide characters take two.
+bool wide(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF)
+        || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF)
+        || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
+        || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+int columns(const QString &text)
+{
+    int n = 0;
+    for (const char32_t c : text.toUcs4())
+        n += wide(c) ? 2 : 1;
+    return n;
+}
+
+// Lines of at most width columns, broken at blanks, after commas and between wide characters;
+// an opening mark stays with what follows it, a closing one with what precedes it.
+QStringList wrapped(const QString &text, int width)
+{
+    static const QString opening = QStringLiteral("(「『（[");
+    static const QString closing = QStringLiteral("、。，；：）」』,.;:)]");
+    QStringList units;
+    bool glue = false;
+    const QList<uint> cs = text.toUcs4();
+    for (qsizetype i = 0; i < cs.size();) {
+        QString unit;
+        if (cs[i] == u' ' || wide(cs[i])) {
+            unit = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cs[i++]), 1);
+        } else {
+            // A list of names breaks after its commas.
+            while (i < cs.size() && cs[i] != u' ' && !wide(cs[i]) && !unit.endsWith(u','))
+                unit += QString::fromUcs4(reinterpret_cast<const char32_t *>(&cs[i++]), 1);
+        }
+        const bool blank = unit == QLatin1String(" ");
+        if (!units.isEmpty() && !blank && units.last() != QLatin1String(" ") && (glue || closing.contains(unit.front())))
+            units.last() += unit;
+        else
+            units << unit;
+        glue = !blank && opening.contains(unit.back());
+    }
+    QStringList lines{QString()};
+    for (const QString &unit : units) {
+        if (unit == QLatin1String(" ")) {
+            if (!lines.last().isEmpty())
+                lines.last() += unit;
+        } else if (!lines.last().trimmed().isEmpty() && columns(lines.last()) + columns(unit) > width) {
+            lines.last() = lines.last().trimmed();
+            lines << unit;
+        } else {
+            lines.last() += unit;
+        }
+    }
+    lines.last() = lines.last().trimmed();
+    return lines;
+}
+
+// Qt's help counts characters, not columns, and names the command by its path: this one lines
+// the descriptions up on a terminal and names the command as installed.
+QString helpText(const QString &description, const QList<QCommandLineOption> &options)
+{
+    const int width = 80;
+    QStringList heads;
+    int column = 0;
+    for (const QCommandLineOption &o : options) {
+        QStringList names;
+        for (const QString &n : o.names())
+            names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+        QString head = QStringLiteral("  ") + names.join(QStringLiteral(", "));
+        if (!o.valueName().isEmpty())
+            head += QStringLiteral(" <") + o.valueName() + u'>';
+        heads << head;
+        column = std::max(column, columns(head) + 2);
+    }
+    QString out = QStringLiteral("用法: %1 [選項]\n\n").arg(QCoreApplication::applicationName()) + description + QStringLiteral("\n\n選項:\n");
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const QStringList lines = wrapped(options[i].description(), width - column);
+        out += heads[i] + QString(column - columns(heads[i]), u' ') + lines.first() + u'\n';
+        for (const QString &line : lines.mid(1))
+            out += QString(column, u' ') + line + u'\n';
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zhq701-setup-station"));
-    QCommandLineParser args;
-    args.setApplicationDescription(QStringLiteral(
+    // Qt's own texts (a parser's error) in Traditional Chinese, as the program shows them.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+    const QString description = QStringLiteral(
         "設定 ZHQ701 門市站台: 建立站台資料夾 PROG、DAT、LOG, 寫入 DAT/IDPARAM.INI,\n"
-        "在新的 SQLite 檔或 PostgreSQL 資料庫建立門市資料表, 並寫入目前使用者的連線設定\n"
+        "在新的 SQLite 檔或 PostgreSQL 資料庫建立門市資料表, 並寫入使用者的連線設定\n"
         "(~/.config/ZM35 或 $XDG_CONFIG_HOME/ZM35; 密碼以程式讀取的方式加密),\n"
         "連同選單資料庫的位置 ([MenuCntStr]、[MenuPWD], 供登入程式 zhq701-signon 讀取)。\n"
         "已有資料的資料表不會變更; 再執行一次只補上不同之處。選項有誤時不做任何變更。\n"
-        "也可載入總公司的物料主檔 (--materials), 並設定選單資料庫的使用者與權限 (--user)。\n"
+        "已設定的站台只需給要變更的選項: 資料庫選項 (--sqlite、--postgresql、\n"
+        "--password-file) 只在連線變更時需要, 其餘沿用連線設定中的連線。\n"
+        "也可載入總公司的物料主檔 (--materials),\n"
+        "並設定選單資料庫的使用者與權限 (--user)。\n"
         "\n"
-        "例: zhq701-setup-station --store-name 台北民生店 --company-name 好味餐飲 --store-id TP001 \\\n"
-        "        --sqlite ZM35STORE.db\n"
-        "    zhq701-setup-station --store-id TP001 --password-file pw.txt \\\n"
-        "        --postgresql 'Data Source=db.store.lan:5432;Initial Catalog=zm35;User ID=zhq'"));
-    args.addHelpOption();
-    args.addOptions({
-        {QStringLiteral("station"), QStringLiteral("站台資料夾 (內含 PROG、DAT、LOG)。預設: 本命令所在的 PROG 的上一層 (套件安裝時為 /opt/zhq701)。"), QStringLiteral("資料夾")},
+        "例: zhq701-setup-station --store-name 台北民生店 --company-name 好味餐飲 \\\n"
+        "        --store-id TP001 --sqlite ZM35STORE.db\n"
+        "    zhq701-setup-station --store-id TP001 --password-file pw.txt --postgresql \\\n"
+        "        'Data Source=db.store.lan:5432;Initial Catalog=zm35;User ID=zhq'\n"
+        "    zhq701-setup-station --store-name 台北民生二店");
+    const QList<QCommandLineOption> options{
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("顯示這份說明。")},
+        {QStringLiteral("station"), QStringLiteral("站台資料夾 (內含 PROG、DAT、LOG)。預設: 本命令所在的 PROG 的上一層 (套件安裝時為 /opt/zhq701, 其 DAT、LOG 為連到 /var/opt/zhq701 的連結; 連結保留, 建立其所指的資料夾)。"), QStringLiteral("資料夾")},
         {QStringLiteral("store-name"), QStringLiteral("門市名稱: [PARAM] CustName。"), QStringLiteral("文字")},
         {QStringLiteral("company-name"), QStringLiteral("公司名稱: [PARAM] CorpName。"), QStringLiteral("文字")},
         {QStringLiteral("date-pattern"), QStringLiteral("日期顯示格式: [PARAM] Calendar, 為 YYYY/MM/DD、YY/MM/DD、CC/MM/DD、YYYY/MM、YYMMDD、CCMMDD 之一 (CC 為民國年)。"), QStringLiteral("格式")},
@@ -891,9 +1043,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("ordering"), QStringLiteral("Y 或 N: [ZHQ701] Ordering, 是否提供訂貨作業。"), QStringLiteral("Y|N")},
         {QStringLiteral("hq-exchange"), QStringLiteral("Y 或 N: [ZHQ701] HQExchange, 是否提供總公司連線傳送與配送檔轉入。"), QStringLiteral("Y|N")},
         {QStringLiteral("store-id"), QStringLiteral("門市代號: 新資料庫的參數 StoreID; 資料庫已屬於別的門市時拒絕執行。"), QStringLiteral("代號")},
-        {QStringLiteral("sqlite"), QStringLiteral("門市資料庫為 SQLite 檔 (相對路徑以 DAT 為準; 不存在時建立)。"), QStringLiteral("檔案")},
-        {QStringLiteral("postgresql"), QStringLiteral("門市資料庫在 PostgreSQL 伺服器 (資料庫須已存在): 'Data Source=主機[:埠];Initial Catalog=資料庫;User ID=使用者'。"), QStringLiteral("連線")},
-        {QStringLiteral("password-file"), QStringLiteral("PostgreSQL 密碼所在的檔案 (第一行), - 表示標準輸入。也可寫在連線中 Password=..., 但會出現在行程列表。"), QStringLiteral("檔案")},
+        {QStringLiteral("sqlite"), QStringLiteral("門市資料庫為 SQLite 檔 (相對路徑以 DAT 為準; 不存在時建立)。已設定的站台沿用目前的連線時可省略。"), QStringLiteral("檔案")},
+        {QStringLiteral("postgresql"), QStringLiteral("門市資料庫在 PostgreSQL 伺服器 (資料庫須已存在): 'Data Source=主機[:埠];Initial Catalog=資料庫;User ID=使用者'。已設定的站台沿用目前的連線時可省略。"), QStringLiteral("連線")},
+        {QStringLiteral("password-file"), QStringLiteral("PostgreSQL 密碼所在的檔案 (第一行), - 表示標準輸入。也可寫在連線中 Password=..., 但會出現在行程列表。沿用目前的 PostgreSQL 連線時, 只給此選項即變更密碼。"), QStringLiteral("檔案")},
         {QStringLiteral("program"), QStringLiteral("複製到 PROG 的程式檔。預設: 本命令旁的 ZHQ701 (已在 PROG 中時不複製)。"), QStringLiteral("檔案")},
         {QStringLiteral("apid"), QStringLiteral("連線設定的系統代號, 預設 ZM。"), QStringLiteral("代號")},
         {QStringLiteral("materials"), QStringLiteral("載入總公司的物料主檔 (MATLIST): Big5 或含 BOM 的 UTF-8 的逗號分隔檔, 第一行為欄位名稱 MatNo,MatName[,MatUnit,MatType,MatPrice,SafeQty,StandardQty,Remark]。新料號新增, 已有的料號依檔案更新; 檔案有誤時不做任何變更。"), QStringLiteral("檔案")},
@@ -909,14 +1061,16 @@ int main(int argc, char *argv[])
         {QStringLiteral("hq-password-file"), QStringLiteral("總公司交換伺服器的密碼所在的檔案 (第一行), - 表示標準輸入。"), QStringLiteral("檔案")},
         {QStringLiteral("hq-ca-file"), QStringLiteral("ftps: 驗證伺服器憑證的憑證機構檔 (PEM); 未指定時用系統的憑證。"), QStringLiteral("檔案")},
         {QStringLiteral("hq-known-hosts"), QStringLiteral("sftp: 已知主機金鑰檔; 未指定時用 ~/.ssh/known_hosts。"), QStringLiteral("檔案")},
-        {QStringLiteral("owner"), QStringLiteral("以 root 執行時: DAT、LOG 與新檔案歸此使用者, 連線設定寫入此使用者的 ~/.config/ZM35。"), QStringLiteral("使用者")},
-    });
+        {QStringLiteral("owner"), QStringLiteral("以 root 執行時: DAT、LOG 與新檔案歸此使用者, 連線設定讀寫此使用者的 ~/.config/ZM35。DAT 屬於別的使用者時, root 須加上此選項。"), QStringLiteral("使用者")},
+    };
+    QCommandLineParser args;
+    args.addOptions(options);
     if (!args.parse(app.arguments())) {
         complain(args.errorText() + QStringLiteral(" (見 --help)"));
         return 2;
     }
     if (args.isSet(QStringLiteral("help"))) {
-        std::fputs(qPrintable(args.helpText()), stdout);
+        std::fputs(qPrintable(helpText(description, options)), stdout);
         return 0;
     }
     if (!args.positionalArguments().isEmpty()) {

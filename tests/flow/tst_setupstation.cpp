@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "bmmain.h"
 #include "codepage.h"
@@ -220,15 +222,26 @@ private slots:
 
     // From the command to the program's main window and a saved movement day, with the
     // connection, the scrambled password and the settings file exactly as the command wrote them.
+    // DAT and LOG may be links to folders elsewhere, as the package ships them: made where
+    // they point, kept links.
     void newStationStartsAndSavesADay_data()
     {
-        QTest::addColumn<QString>("unused");
-        QTest::newRow("sqlite") << QString();
-        QTest::newRow("postgresql") << QString();
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << false;
+        QTest::newRow("sqlite, DAT and LOG linked") << true;
     }
     void newStationStartsAndSavesADay()
     {
-        const QString station = m_dir.filePath(QStringLiteral("new_") + QString::fromLatin1(QTest::currentDataTag()));
+        QFETCH(bool, linked);
+        const QString station = m_dir.filePath(QStringLiteral("new_") + QString::fromLatin1(QTest::currentDataTag()).section(u',', 0, 0)
+                                               + (linked ? QStringLiteral("_linked") : QString()));
+        const QString state = station + QStringLiteral("_var");
+        if (linked) {
+            QVERIFY(QDir().mkpath(station));
+            for (const char *folder : {"/DAT", "/LOG"})
+                QVERIFY(QFile::link(state + QString::fromLatin1(folder), station + QString::fromLatin1(folder)));
+        }
         QStringList args{QStringLiteral("--station"), station, QStringLiteral("--store-name"), QStringLiteral("好味小館 民生店"),
                          QStringLiteral("--company-name"), QStringLiteral("好味餐飲股份有限公司"), QStringLiteral("--date-pattern"),
                          QStringLiteral("YYYY/MM/DD"), QStringLiteral("--ordering"), QStringLiteral("Y"), QStringLiteral("--hq-exchange"),
@@ -286,11 +299,103 @@ private slots:
         QVERIFY(stored.contains(QStringLiteral("OPDATE=") + day));
 
         // Set up again on the station in use: the data stays as it is.
-        const QStringList before = files(station);
+        const QStringList before = files(station) + files(state);
         const Run again = setup(station, args);
         QVERIFY2(again.code == 0, qPrintable(again.err));
-        QCOMPARE(files(station), before);
+        QCOMPARE(files(station) + files(state), before);
         QCOMPARE(rows(connText), stored);
+        if (linked) {
+            for (const char *folder : {"/DAT", "/LOG"}) {
+                QCOMPARE(QFileInfo(station + QString::fromLatin1(folder)).symLinkTarget(), state + QString::fromLatin1(folder));
+                QVERIFY(QFileInfo(state + QString::fromLatin1(folder)).isDir());
+            }
+            QVERIFY(QFileInfo::exists(state + QStringLiteral("/DAT/IDPARAM.INI")));
+            QVERIFY(QFileInfo::exists(state + QStringLiteral("/DAT/ZM35STORE.db")));
+        }
+    }
+
+    // On a station set up, one option changes one setting: the connection is the one stored,
+    // the password too, and --password-file alone changes only the password.
+    void oneOptionChangesOneSetting_data()
+    {
+        QTest::addColumn<QString>("unused");
+        QTest::newRow("sqlite") << QString();
+        QTest::newRow("postgresql") << QString();
+    }
+    void oneOptionChangesOneSetting()
+    {
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString station = m_dir.filePath(QStringLiteral("one_") + tag);
+        QStringList args{QStringLiteral("--station"), station, QStringLiteral("--store-name"), QStringLiteral("舊店名"),
+                         QStringLiteral("--ordering"), QStringLiteral("N"), QStringLiteral("--store-id"), QStringLiteral("TP011")};
+        QString connText;
+        if (!stationArgs(station, args, connText))
+            return;
+        Run r = setup(station, args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString ini = station + QStringLiteral("/DAT/IDPARAM.INI");
+        // IDPARAM.INI is written anew, in DAT.
+        QStringList before = files(station).filter(QRegularExpression(QStringLiteral("^(?!.*(/DAT|IDPARAM\\.INI) )")));
+        const QStringList stored = rows(connText);
+
+        r = setup(station, {QStringLiteral("--station"), station, QStringLiteral("--store-name"), QStringLiteral("新店名")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.startsWith(QStringLiteral("寫入 ") + ini + u'\n'), qPrintable(r.out));
+        QVERIFY2(!r.out.contains(QStringLiteral("設定 ")) && !r.out.contains(QStringLiteral("建立")), qPrintable(r.out));
+        QCOMPARE(files(station).filter(QRegularExpression(QStringLiteral("^(?!.*(/DAT|IDPARAM\\.INI) )"))), before);
+        QCOMPARE(rows(connText), stored);
+        resetProcessState();
+        InitGlobal(QStringLiteral("IDPARAM.INI"), station + QStringLiteral("/DAT"));
+        QCOMPARE(st().CustName, QStringLiteral("新店名"));
+        QVERIFY(!st().Ordering);
+
+        if (tag == QLatin1String("postgresql")) {
+            // The stored password, given again, changes nothing; a wrong one is refused.
+            const QString pw = args.at(args.indexOf(QStringLiteral("--password-file")) + 1);
+            r = setup(station, {QStringLiteral("--station"), station, QStringLiteral("--password-file"), pw});
+            QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("沒有變更")), qPrintable(r.out + r.err));
+            before = files(station);
+            r = setup(station, {QStringLiteral("--station"), station, QStringLiteral("--password-file"),
+                                writeFile(QStringLiteral("one_wrong.pw"), "wrong\n")});
+            QCOMPARE(r.code, 2);
+            QCOMPARE(files(station), before);
+        }
+        // Without a stored connection the database options are needed.
+        before = files(station);
+        r = setup(station, {QStringLiteral("--station"), station, QStringLiteral("--apid"), QStringLiteral("XX"),
+                            QStringLiteral("--store-name"), QStringLiteral("別名")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("沒有系統 XX 的門市資料庫連線")) && r.err.contains(QStringLiteral("--sqlite")), qPrintable(r.err));
+        QCOMPARE(files(station), before);
+    }
+
+    // Root without --owner on a station whose DAT is a user's would leave files the program,
+    // run by that user, cannot write: refused, naming the option, and nothing changes.
+    void rootKeepsTheStationsOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the owner rule is root's");
+        const passwd *pw = ::getpwnam("nobody");
+        QVERIFY(pw);
+        const QString station = m_dir.filePath(QStringLiteral("owned"));
+        const QStringList args{QStringLiteral("--station"), station, QStringLiteral("--sqlite"), QStringLiteral("ZM35STORE.db")};
+        Run r = setup(station, args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QDirIterator it(station + QStringLiteral("/DAT"), QDir::AllEntries | QDir::NoDotAndDotDot);
+        QVERIFY(::chown(QFile::encodeName(station + QStringLiteral("/DAT")).constData(), pw->pw_uid, pw->pw_gid) == 0);
+        while (it.hasNext())
+            QVERIFY(::chown(QFile::encodeName(it.next()).constData(), pw->pw_uid, pw->pw_gid) == 0);
+        const QStringList before = files(station);
+
+        r = setup(station, {QStringLiteral("--station"), station, QStringLiteral("--store-name"), QStringLiteral("新名")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("屬於使用者 nobody")) && r.err.contains(QStringLiteral("--owner nobody")), qPrintable(r.err));
+        QCOMPARE(files(station), before);
+        // A station of root's own is set up as before.
+        QVERIFY(::chown(QFile::encodeName(station + QStringLiteral("/DAT")).constData(), 0, 0) == 0);
+        r = setup(station, {QStringLiteral("--station"), station, QStringLiteral("--store-name"), QStringLiteral("新名")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(QFileInfo(station + QStringLiteral("/DAT/ZM35STORE.db")).ownerId(), pw->pw_uid);
     }
 
     void secondRunChangesNothing_data()
@@ -338,7 +443,7 @@ private slots:
         const QString pw = QStringLiteral("--password-file");
         QTest::newRow("date pattern not offered") << QStringList{QStringLiteral("--date-pattern"), QStringLiteral("DD.MM.YYYY"), sqlite, db};
         QTest::newRow("switch neither Y nor N") << QStringList{QStringLiteral("--ordering"), QStringLiteral("yes"), sqlite, db};
-        QTest::newRow("no database") << QStringList{QStringLiteral("--store-name"), QStringLiteral("店")};
+        QTest::newRow("no database") << QStringList{QStringLiteral("--apid"), QStringLiteral("XX"), QStringLiteral("--store-name"), QStringLiteral("店")};
         QTest::newRow("two databases") << QStringList{sqlite, db, pg, QStringLiteral("@PG")};
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour"), QStringLiteral("red"), sqlite, db};
         QTest::newRow("stray argument") << QStringList{QStringLiteral("extra"), sqlite, db};
@@ -743,6 +848,21 @@ private slots:
         QVERIFY2(second.out.contains(QStringLiteral("沒有變更")), qPrintable(second.out));
     }
 
+    // Terminal columns: the wide characters of Chinese text take two.
+    static int columns(const QString &text)
+    {
+        int n = 0;
+        for (const char32_t c : text.toUcs4())
+            n += (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
+                    || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
+                    || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD)
+                ? 2
+                : 1;
+        return n;
+    }
+
+    // Every option, in Traditional Chinese, the command named as installed, the descriptions
+    // lined up in one column on a terminal and no line wider than 80 columns.
     void helpNamesEveryOption()
     {
         const Run r = setup(m_dir.path(), {QStringLiteral("--help")});
@@ -753,6 +873,26 @@ private slots:
                                    "--user-password-file", "--remove-user", "--hq-url", "--hq-user", "--hq-password-file",
                                    "--hq-ca-file", "--hq-known-hosts"})
             QVERIFY2(r.out.contains(QString::fromLatin1(option)), option);
+        QVERIFY2(r.out.startsWith(QStringLiteral("用法: zhq701-setup-station [選項]\n")), qPrintable(r.out));
+        for (const char *english : {"Usage", "Options:", "Displays", "Arguments", "/app/"})
+            QVERIFY2(!r.out.contains(QString::fromLatin1(english)), english);
+        const QStringList lines = r.out.split(u'\n');
+        const qsizetype first = lines.indexOf(QStringLiteral("選項:")) + 1;
+        QVERIFY(first > 0);
+        QVERIFY2(lines[first].startsWith(QStringLiteral("  -h, --help ")) && lines[first].endsWith(QStringLiteral("顯示這份說明。")), qPrintable(lines[first]));
+        int column = -1;
+        static const QRegularExpression gap(QStringLiteral("^(  -\\S.*?\\s{2,}|\\s+)\\S"));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QVERIFY2(columns(lines[i]) <= 80, qPrintable(lines[i]));
+            if (i < first || lines[i].isEmpty())
+                continue;
+            const QRegularExpressionMatch m = gap.match(lines[i]);
+            QVERIFY2(m.hasMatch(), qPrintable(lines[i]));
+            if (column < 0)
+                column = columns(m.captured(1));
+            QVERIFY2(columns(m.captured(1)) == column, qPrintable(lines[i]));
+        }
+        QVERIFY(column > 0);
     }
 };
 
