@@ -113,6 +113,18 @@ QString nearestExisting(const QString &path)
     return at;
 }
 
+// Root makes what a link points to only when no other user could have placed the link: the
+// link and the folder holding it are root's, and that folder is closed to others. A user's
+// link would otherwise have root make, and hand to --owner, a folder anywhere.
+bool linkOfRoot(const QString &link)
+{
+    struct stat ls, ds;
+    const QByteArray path = QFile::encodeName(link);
+    const QByteArray dir = QFile::encodeName(QFileInfo(link).absolutePath());
+    return ::lstat(path.constData(), &ls) == 0 && ls.st_uid == 0 && ::stat(dir.constData(), &ds) == 0
+        && ds.st_uid == 0 && (ds.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // The folder path is, or can be made, and can take new files.
 bool folderWritable(const QString &path)
 {
@@ -200,6 +212,9 @@ void checkStation(Plan &p, QStringList &errors)
         const QFileInfo info(f);
         if (info.exists() && !info.isDir())
             errors << QStringLiteral("%1 不是資料夾").arg(f);
+        else if (!info.exists() && info.isSymLink() && ::geteuid() == 0 && !linkOfRoot(f))
+            errors << QStringLiteral("%1 是別的使用者所建立的連結: 以 root 執行時不建立它所指的 %2; 請先建立該資料夾, 或移除連結")
+                          .arg(f, info.symLinkTarget());
         else if (!info.exists() && info.isSymLink() && !folderWritable(info.symLinkTarget()))
             errors << QStringLiteral("無法建立 %1 (%2 連結到的資料夾)").arg(info.symLinkTarget(), f);
         layOut = layOut || !info.exists();

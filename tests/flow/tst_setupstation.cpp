@@ -398,6 +398,34 @@ private slots:
         QCOMPARE(QFileInfo(station + QStringLiteral("/DAT/ZM35STORE.db")).ownerId(), pw->pw_uid);
     }
 
+    // As root, a missing DAT or LOG behind a link another user could have placed is not made:
+    // root would make a folder wherever the link points (and hand it to --owner).
+    void rootFollowsNoUsersLink()
+    {
+        if (::geteuid() != 0)
+            QSKIP("links are followed with root's rights only as root");
+        const passwd *pw = ::getpwnam("nobody");
+        QVERIFY(pw);
+        const QString station = m_dir.filePath(QStringLiteral("userlink"));
+        const QString link = station + QStringLiteral("/LOG");
+        const QString target = m_dir.filePath(QStringLiteral("elsewhere/LOG"));
+        QVERIFY(QDir().mkpath(station));
+        QVERIFY(QFile::link(target, link));
+        QVERIFY(::lchown(QFile::encodeName(link).constData(), pw->pw_uid, pw->pw_gid) == 0);
+        const QStringList args{QStringLiteral("--station"), station, QStringLiteral("--sqlite"), QStringLiteral("ZM35STORE.db")};
+        Run r = setup(station, args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("別的使用者所建立的連結")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("elsewhere"))));
+        QCOMPARE(QDir(station).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList{QStringLiteral("LOG")});
+        // The same link of root's own, in root's folder, is followed.
+        QVERIFY(::lchown(QFile::encodeName(link).constData(), 0, 0) == 0);
+        r = setup(station, args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(target).isDir());
+    }
+
     void secondRunChangesNothing_data()
     {
         QTest::addColumn<QString>("unused");
