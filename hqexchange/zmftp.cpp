@@ -150,6 +150,11 @@ struct Session
     // The shared first steps; the failure message, or empty text when logged in.
     QString open()
     {
+        // A value meant to turn TLS on but mistyped must not send the account in clear.
+        const QString tls = setting(QStringLiteral("FtpTLS")).trimmed();
+        if (!tls.isEmpty() && tls.compare(u"Required"_qs, Qt::CaseInsensitive) != 0
+            && tls.compare(u"N"_qs, Qt::CaseInsensitive) != 0 && tls.compare(u"No"_qs, Qt::CaseInsensitive) != 0)
+            return QStringLiteral("FtpTLS 設定值無效: %1 (應為 Required、N 或空白)").arg(tls);
         if (!ftp.isValid())
             return QStringLiteral("無法開啟連線");
         begin(QStringLiteral("連線登入 ") + host, true);

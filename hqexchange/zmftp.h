@@ -6,7 +6,8 @@
 // The headquarters FTP exchange. Server, account and folders are the per-user settings of
 // application "ZMSendZHQ", section "FTP" (FtpHostIP, FtpUserName, FtpPassword, SendDir, GetDir;
 // FtpTLS=Required, FtpPassive=Y, FtpCAFile, FtpKnownHosts, FtpKeyFile: see FtpSecurity), read
-// afresh by every call. FtpHostIP's scheme picks plain FTP, FTPS ("ftps://") or SFTP ("sftp://");
+// afresh by every call; an FtpTLS other than Required, N or empty refuses before connecting.
+// FtpHostIP's scheme picks plain FTP, FTPS ("ftps://") or SFTP ("sftp://");
 // a server refused for its certificate, its host key or its protection fails with its own message. Each call opens its own connection and closes it again. A failure
 // returns false, writes its message to the run log and puts it into pvRtnMsg, which is left
 // alone otherwise. status, when given, is told which file moves and how far it is, and once

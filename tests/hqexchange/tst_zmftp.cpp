@@ -304,6 +304,8 @@ private slots:
         QTest::newRow("CA file missing") << "get" << "ftps" << QStringList{u"FtpCAFile=/nonexistent/ca.pem"_qs} << certificate;
         QTest::newRow("ftps:// to a server without TLS") << "get" << "ftp" << QStringList{u"FtpHostIP=ftps"_qs} << noTls;
         QTest::newRow("FtpTLS=Required, server without TLS") << "send" << "ftp" << QStringList{u"FtpTLS=Required"_qs} << noTls;
+        QTest::newRow("FtpTLS mistyped") << "send" << "ftp" << QStringList{u"FtpTLS=Yes"_qs}
+                                         << u"FtpTLS 設定值無效: Yes (應為 Required、N 或空白)"_qs;
         QTest::newRow("data connection kept in clear") << "get" << "ftps" << QStringList{u"no-prot"_qs} << downgrade;
         QTest::newRow("wrong password over TLS") << "send" << "ftps" << QStringList{u"FtpPassword=wrong"_qs} << u"無法登入FTP"_qs;
         QTest::newRow("host key unknown") << "get" << "sftp" << QStringList{u"FtpKnownHosts=other"_qs} << unknownKey;
@@ -331,6 +333,7 @@ private slots:
         QFETCH(QString, message);
         ScriptedUi ui;
         useTransport(transport);
+        m_ftp->takeCommands();
         const auto noProt = qScopeGuard([&] { QFile::remove(m_ftps->path(u".no-prot"_qs)); });
         for (const QString &line : std::as_const(extra)) {
             if (line == u"no-prot") {
@@ -376,9 +379,9 @@ private slots:
             QVERIFY(!errLog().contains(password));
         }
         // A server without TLS never sees the account.
-        if (message == u"總公司伺服器不接受加密連線, 未送出帳號密碼") {
+        if (message == u"總公司伺服器不接受加密連線, 未送出帳號密碼" || message.startsWith(u"FtpTLS")) {
             const QStringList commands = m_ftp->takeCommands();
-            QVERIFY2(commands.contains(u"AUTH clear"_qs), qPrintable(commands.join(u'|')));
+            QVERIFY2(message.startsWith(u"FtpTLS") || commands.contains(u"AUTH clear"_qs), qPrintable(commands.join(u'|')));
             QVERIFY2(!commands.contains(u"USER clear"_qs) && !commands.contains(u"PASS clear"_qs),
                      qPrintable(commands.join(u'|')));
         }
