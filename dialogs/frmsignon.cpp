@@ -11,15 +11,20 @@
 #include "settingsstore.h"
 #include "twips.h"
 #include "uihost.h"
+#include "wait.h"
 #include "zhqerror.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShowEvent>
+
+#include <signal.h>
 
 namespace {
 const QString kProgram = QStringLiteral("ZHQ701");
@@ -35,9 +40,10 @@ constexpr int kMargin = 180;
 
 frmSignOn::Starter g_starter;
 
-bool startDetached(const QString &program)
+qint64 startDetached(const QString &program)
 {
-    return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+    qint64 pid = 0;
+    return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath(), &pid) ? pid : 0;
 }
 
 QFont mingFont(qreal points, bool bold)
@@ -305,6 +311,38 @@ void frmSignOn::signOn()
         finish(Outcome::SignedOn);
 }
 
+// The program blanks the hand-over once it has read it. Left behind, it would sign the next
+// start on without a password.
+bool frmSignOn::handOverTaken(qint64 pid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    setEnabled(false);
+    const auto enable = qScopeGuard([this] { setEnabled(true); });
+    for (;;) {
+        try {
+            if (SettingsStore::get(kApp, kSection, kConnKey).isEmpty())
+                return true;
+        } catch (const ZhqError &e) {
+            ErrLog(QStringLiteral("frmSignOn_HandOver"), e);
+            return false;
+        }
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 || clock.elapsed() > kTakeSeconds * 1000)
+            return false;
+        ui().processEvents();
+        Wait(0.1);
+    }
+}
+
+void frmSignOn::blankHandOver()
+{
+    try {
+        SettingsStore::blank(kApp, kSection, {kConnKey, kGrpKey, kUserKey});
+    } catch (const ZhqError &e) {
+        ErrLog(QStringLiteral("frmSignOn_HandOver"), e);
+    }
+}
+
 void frmSignOn::wrongPassword(const QString &userId)
 {
     ++m_failures;
@@ -329,19 +367,22 @@ bool frmSignOn::handOver(const QString &userId, const QString &group)
         SettingsStore::save(kApp, kSection, kUserKey, userId);
     } catch (const ZhqError &e) {
         ErrLog(QStringLiteral("frmSignOn_HandOver"), e);
+        blankHandOver();
         tell(QStringLiteral("無法寫入登入資料, 無法啟動 %1:\n%2").arg(kProgram, e.description()), MsgIcon::Critical);
         return false;
     }
-    const bool started = g_starter ? g_starter(program) : startDetached(program);
-    if (!started) {
-        // Left behind, the hand-over would sign the next start on without a password.
-        try {
-            SettingsStore::blank(kApp, kSection, {kConnKey, kGrpKey, kUserKey});
-        } catch (const ZhqError &e) {
-            ErrLog(QStringLiteral("frmSignOn_HandOver"), e);
-        }
+    const qint64 pid = g_starter ? g_starter(program) : startDetached(program);
+    if (pid <= 0) {
+        blankHandOver();
         ErrLog(QStringLiteral("frmSignOn_Start"), ErrNo::FileAccess, QStringLiteral("無法啟動 ") + program);
         tell(QStringLiteral("無法啟動 %1:\n%2").arg(kProgram, program), MsgIcon::Critical);
+        return false;
+    }
+    if (!handOverTaken(pid)) {
+        blankHandOver();
+        WriteLog(QStringLiteral("使用者 %1 登入, 但 %2 未接受登入資料").arg(userId, kProgram));
+        tell(QStringLiteral("%1 未接受登入: 程式可能已在執行中, 或無法連接資料庫。\n請查看已開啟的視窗, 或洽系統管理人員。").arg(kProgram),
+             MsgIcon::Critical);
         return false;
     }
     WriteLog(QStringLiteral("使用者 %1 (群組 %2) 登入, 啟動 %3").arg(userId, group, kProgram));

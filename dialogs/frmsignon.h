@@ -36,10 +36,14 @@ public:
     // recorded) and lists its users. False after telling the user why there is none.
     bool load(const QString &menuConnText);
 
-    // How the signed-on program is started; true when it started. The default starts it
-    // detached in its own folder, without arguments. An empty function restores it.
-    using Starter = std::function<bool(const QString &program)>;
+    // How the signed-on program is started: its process id, 0 when it did not start. The
+    // default starts it detached in its own folder, without arguments. An empty function
+    // restores it. The sign-on then waits, up to kTakeSeconds, for the program to take the
+    // hand-over; a program that ends first (one already running, a database it cannot reach)
+    // or never takes it has it blanked and is told, as a start that failed.
+    using Starter = std::function<qint64(const QString &program)>;
     static void setStarterForTest(Starter starter);
+    static constexpr int kTakeSeconds = 60;
 
     // The program that is started: ZHQ701 in the sign-on's own folder.
     static QString programPath();
@@ -59,6 +63,8 @@ private:
     void signOn();
     void wrongPassword(const QString &userId);
     bool handOver(const QString &userId, const QString &group);
+    bool handOverTaken(qint64 pid);
+    void blankHandOver();
     void finish(Outcome outcome);
 
     QListWidget *m_lstUsers;

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,7 +37,12 @@ class TestSignOn : public QObject
     QStringList m_started;
     // The hand-over as it was when the program was asked to start.
     QStringList m_handOverAtStart;
-    bool m_startAnswer = true;
+    // What the started program does: not start (0), start and take the hand-over as the
+    // program's start-up does (SetRight), or start and end at once without taking it.
+    enum class Program { NotStarted, TakesHandOver, EndsAtOnce };
+    Program m_program = Program::TakesHandOver;
+    bool m_setRightOk = false;
+    QString m_setRightWhy;
 
     static constexpr char kPassword[] = "Clerk;pw 7";
     static constexpr char kDigits[] = "97531864";
@@ -142,11 +148,27 @@ private slots:
                              {QStringLiteral("IDMENUCNTSTR"), QStringLiteral("GrpID"), QStringLiteral("UserID")});
         m_started.clear();
         m_handOverAtStart.clear();
-        m_startAnswer = true;
-        frmSignOn::setStarterForTest([this](const QString &program) {
+        m_program = Program::TakesHandOver;
+        m_setRightOk = false;
+        m_setRightWhy.clear();
+        frmSignOn::setStarterForTest([this](const QString &program) -> qint64 {
             m_started << program;
             m_handOverAtStart = handOver();
-            return m_startAnswer;
+            switch (m_program) {
+            case Program::NotStarted:
+                return 0;
+            case Program::TakesHandOver:
+                st().APID = QStringLiteral("ZM");
+                m_setRightOk = SetRight(QStringLiteral("ZHQ701"), m_setRightWhy);
+                return QCoreApplication::applicationPid();
+            case Program::EndsAtOnce:
+                break;
+            }
+            QProcess ended;
+            ended.start(QStringLiteral("true"), {});
+            const qint64 pid = ended.processId();
+            ended.waitForFinished();
+            return pid;
         });
     }
 
@@ -210,10 +232,8 @@ private slots:
         QVERIFY(!logs().contains(finger ? kDigits : kPassword));
         QVERIFY(!child<QLineEdit>(w, QStringLiteral("txtPassword"))->text().contains(QString::fromUtf8(kPassword)));
 
-        // The program's start-up signs the user on from it and blanks it.
-        st().APID = QStringLiteral("ZM");
-        QString why;
-        QVERIFY2(SetRight(QStringLiteral("ZHQ701"), why), qPrintable(why + ui.shownTexts().join(u'\n')));
+        // The program's start-up signed the user on from it and blanked it.
+        QVERIFY2(m_setRightOk, qPrintable(m_setRightWhy + ui.shownTexts().join(u'\n')));
         QCOMPARE(st().UserID, user);
         QCOMPARE(st().GrpID, QStringLiteral("STAFF"));
         QCOMPARE(handOver(), (QStringList{QString(), QString(), QString()}));
@@ -343,10 +363,32 @@ private slots:
         QCOMPARE(handOver(), (QStringList{QString(), QString(), QString()}));
     }
 
+    // A program that ends without taking the hand-over (a copy already running, a store
+    // database it cannot reach) leaves none behind for the next start, and the user is told.
+    void programEndsWithoutTakingIt()
+    {
+        m_program = Program::EndsAtOnce;
+        for (int round = 1; round <= 2; ++round) {
+            ScriptedUi ui;
+            frmSignOn w;
+            QVERIFY(w.load(m_sqliteMenu));
+            w.show();
+            type(w, QStringLiteral("clerk"));
+            type(w, QString::fromUtf8(kPassword));
+            QCOMPARE(m_started.size(), round);
+            QCOMPARE(m_handOverAtStart, (QStringList{m_sqliteMenu, QStringLiteral("STAFF"), QStringLiteral("clerk")}));
+            QCOMPARE(ui.boxes.size(), 1);
+            QVERIFY2(ui.boxes[0].text.startsWith(QStringLiteral("ZHQ701 未接受登入")), qPrintable(ui.boxes[0].text));
+            QCOMPARE(handOver(), (QStringList{QString(), QString(), QString()}));
+            QCOMPARE(w.outcome(), frmSignOn::Outcome::Open);
+            QVERIFY(w.isEnabled());
+        }
+    }
+
     // A program that does not start leaves no hand-over behind for the next start to use.
     void programDoesNotStart()
     {
-        m_startAnswer = false;
+        m_program = Program::NotStarted;
         ScriptedUi ui;
         frmSignOn w;
         QVERIFY(w.load(m_sqliteMenu));
