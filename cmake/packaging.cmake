@@ -61,7 +61,7 @@ install(FILES packaging/zhq701.svg DESTINATION usr/share/icons/hicolor/scalable/
 
 # Manual pages, compressed as Debian keeps them.
 set(zhq_manuals)
-foreach(page zhq701.1 zhq701-setup-station.1)
+foreach(page zhq701.1 zhq701-setup-station.1 zhq701-signon.1)
   configure_file(packaging/${page}.in ${zhq_pkg}/${page} @ONLY)
   add_custom_command(OUTPUT ${zhq_pkg}/${page}.gz
     COMMAND gzip -9nf -k ${zhq_pkg}/${page}
