@@ -15,6 +15,7 @@
 #include "sheet.h"
 #include "station.h"
 #include "storedb.h"
+#include "stationfixture.h"
 
 // The find boxes over the main window's movement and order sheets, driven after a real load,
 // the keypad answered by the scripted host.
@@ -34,7 +35,7 @@ private:
         {"fgOrder", "cmdOrder", "txtFindOrder", 3},
     };
 
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
 
     // Materials M000..M059 named 料000..料059, more than either sheet shows at once.
@@ -73,21 +74,11 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-        root.mkpath(QStringLiteral("PROG"));
     }
 
     void init()
     {
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-        st().Calendar = QStringLiteral("YYYY/MM/DD");
-        st().DateSep = QStringLiteral("/");
+        m_fixture.startCase();
         st().Ordering = true;
     }
 

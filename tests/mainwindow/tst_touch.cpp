@@ -37,6 +37,7 @@
 #include "station.h"
 #include "storedb.h"
 #include "twips.h"
+#include "stationfixture.h"
 
 // The program by finger on the store's two screens (1280x1024 and 1024x768, faked by sizing the
 // windows as the screen would): controls a finger high and wide, and long sheets moved by
@@ -45,7 +46,7 @@ class TestTouch : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
 
     struct SheetCase
@@ -103,7 +104,7 @@ private:
 
     QString writeDeliveryFile(const QStringList &names)
     {
-        const QString path = m_dir.filePath(QStringLiteral("MatOrder.txt"));
+        const QString path = m_fixture.filePath(QStringLiteral("MatOrder.txt"));
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
@@ -146,22 +147,12 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-        root.mkpath(QStringLiteral("PROG"));
         InstallProgramFont();
     }
 
     void init()
     {
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-        st().Calendar = QStringLiteral("YYYY/MM/DD");
-        st().DateSep = QStringLiteral("/");
+        m_fixture.startCase();
         st().StoreID = QStringLiteral("S001");
         st().Ordering = true;
     }

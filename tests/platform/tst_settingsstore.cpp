@@ -39,6 +39,18 @@ private slots:
     void init() { QVERIFY(QDir(m_config.filePath(u"ZM35"_qs)).removeRecursively()); }
 
     void filePath() { QCOMPARE(SettingsStore::filePath(u"ID_KIT"_qs), m_config.filePath(u"ZM35/ID_KIT.ini"_qs)); }
+    // Without XDG_CONFIG_HOME the store is ~/.config/ZM35, as it has always been.
+    void filePathWithoutXdgConfigHome()
+    {
+        const QByteArray home = qgetenv("HOME");
+        auto restore = qScopeGuard([&] {
+            qputenv("HOME", home);
+            qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        });
+        qputenv("HOME", m_config.filePath(u"home"_qs).toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(SettingsStore::filePath(u"ID_KIT"_qs), m_config.filePath(u"home/.config/ZM35/ID_KIT.ini"_qs));
+    }
 
     void roundTrip_data()
     {
