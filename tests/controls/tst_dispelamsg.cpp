@@ -1,5 +1,4 @@
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "dispelamsg.h"

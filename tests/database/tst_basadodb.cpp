@@ -14,8 +14,8 @@
 #include "settingsstore.h"
 #include "sqltext.h"
 #include "station.h"
-#include "zhqerror.h"
 #include "stationfixture.h"
+#include "zhqerror.h"
 
 // The store connection: dialects, password scrambling, retries and the start-up opening.
 class tst_BasAdoDb : public QObject

@@ -1,6 +1,5 @@
 #include <QDate>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "basadodb.h"
@@ -14,8 +13,8 @@
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "station.h"
-#include "storedb.h"
 #include "stationfixture.h"
+#include "storedb.h"
 
 #include <pty.h>
 #include <termios.h>

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -18,15 +17,14 @@
 #include "ftpserver.h"
 #include "indextab.h"
 #include "modaldriver.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "sftpserver.h"
 #include "sheet.h"
 #include "station.h"
-#include "zmftp.h"
 #include "stationfixture.h"
+#include "zmftp.h"
 
 namespace {
 QByteArray readBytes(const QString &path)

@@ -1,7 +1,5 @@
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "basadodb.h"
@@ -10,15 +8,14 @@
 #include "dbconnection.h"
 #include "fmzhq701.h"
 #include "indextab.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "sheet.h"
 #include "station.h"
-#include "zhqerror.h"
 #include "stationfixture.h"
+#include "zhqerror.h"
 
 // From Main on a demo station to a saved movement sheet and its reload.
 class TestFlowMovement : public QObject

@@ -1,10 +1,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
@@ -19,15 +17,14 @@
 #include "ftpserver.h"
 #include "indextab.h"
 #include "modaldriver.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "qtuihost.h"
 #include "settingsstore.h"
 #include "sheet.h"
 #include "sqltext.h"
 #include "station.h"
-#include "zmftp.h"
 #include "stationfixture.h"
+#include "zmftp.h"
 
 // A step of run() below; the test stops at the first that fails.
 #define RUN(...)                                                                                                       \

@@ -4,7 +4,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "basadodb.h"
@@ -21,9 +20,9 @@
 #include "settingsstore.h"
 #include "setright.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 #include "twips.h"
-#include "stationfixture.h"
 
 // The sign-on of a station without the store's menu program: the menu database as the
 // station set-up makes it, the hand-over it leaves read back by the program's own start-up.

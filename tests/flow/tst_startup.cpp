@@ -1,6 +1,5 @@
 #include <QLabel>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "bmmain.h"
@@ -14,8 +13,8 @@
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "station.h"
-#include "zhqerror.h"
 #include "stationfixture.h"
+#include "zhqerror.h"
 
 // Main from an empty station to its end, and from a configured one to the main window.
 class TestStartupFlow : public QObject

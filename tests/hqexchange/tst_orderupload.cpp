@@ -4,7 +4,6 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "codepage.h"
@@ -19,8 +18,8 @@
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "station.h"
-#include "storedb.h"
 #include "stationfixture.h"
+#include "storedb.h"
 
 namespace {
 QByteArray readBytes(const QString &path)

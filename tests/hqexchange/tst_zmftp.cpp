@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <limits>
 
@@ -15,8 +14,8 @@
 #include "settingsstore.h"
 #include "sftpserver.h"
 #include "station.h"
-#include "zmftp.h"
 #include "stationfixture.h"
+#include "zmftp.h"
 
 namespace {
 QByteArray readBytes(const QString &path)

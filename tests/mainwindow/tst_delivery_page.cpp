@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "childnamed.h"
@@ -13,13 +12,12 @@
 #include "fmzhq701.h"
 #include "indextab.h"
 #include "modaldriver.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "qtuihost.h"
 #include "scriptedui.h"
 #include "station.h"
-#include "storedb.h"
 #include "stationfixture.h"
+#include "storedb.h"
 
 // The main window's exchange with headquarters and its delivery page, behind the station's
 // HQExchange setting: the button and the page, the delivery file's path and its import.

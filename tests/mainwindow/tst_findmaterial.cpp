@@ -1,21 +1,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "childnamed.h"
 #include "dbconnection.h"
 #include "elastic.h"
 #include "fmzhq701.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "sheet.h"
 #include "station.h"
-#include "storedb.h"
 #include "stationfixture.h"
+#include "storedb.h"
 
 // The find boxes over the main window's movement and order sheets, driven after a real load,
 // the keypad answered by the scripted host.

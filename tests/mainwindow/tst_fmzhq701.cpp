@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "childnamed.h"
@@ -15,14 +14,13 @@
 #include "fmzhq701.h"
 #include "fonts.h"
 #include "indextab.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "sheet.h"
 #include "station.h"
-#include "zhqerror.h"
 #include "stationfixture.h"
+#include "zhqerror.h"
 
 class TestMainWindow : public QObject
 {

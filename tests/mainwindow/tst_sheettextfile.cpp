@@ -2,7 +2,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <iconv.h>
@@ -15,7 +14,6 @@
 #include "fmzhq701.h"
 #include "frmprint.h"
 #include "printdoc.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"

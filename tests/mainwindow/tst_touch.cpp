@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "childnamed.h"
@@ -27,7 +26,6 @@
 #include "modaldriver.h"
 #include "printdoc.h"
 #include "printdocview.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "qtuihost.h"
 #include "recordset.h"
@@ -35,9 +33,9 @@
 #include "sheeteditor.h"
 #include "sheet.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 #include "twips.h"
-#include "stationfixture.h"
 
 // The program by finger on the store's two screens (1280x1024 and 1024x768, faked by sizing the
 // windows as the screen would): controls a finger high and wide, and long sheets moved by

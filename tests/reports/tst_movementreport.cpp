@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
@@ -19,9 +18,9 @@
 #include "scriptedui.h"
 #include "sqltext.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 #include "zhqerror.h"
-#include "stationfixture.h"
 
 namespace {
 const QString kDate = QStringLiteral("2024/03/05");

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
@@ -20,8 +19,8 @@
 #include "scriptedui.h"
 #include "sqltext.h"
 #include "station.h"
-#include "storedb.h"
 #include "stationfixture.h"
+#include "storedb.h"
 
 namespace {
 const QString kDate = QStringLiteral("2004/05/01");

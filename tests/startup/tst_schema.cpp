@@ -8,8 +8,8 @@
 #include "recordset.h"
 #include "scriptedui.h"
 #include "station.h"
-#include "storedb.h"
 #include "stationfixture.h"
+#include "storedb.h"
 
 // The schema files under sql/ build tables the program can write, on each database it runs on,
 // and can be run again on a database that has them.

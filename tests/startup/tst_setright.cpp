@@ -4,14 +4,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
 #include "basadodb.h"
 #include "dbconnection.h"
 #include "msgcatalog.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
