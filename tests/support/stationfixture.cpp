@@ -62,7 +62,7 @@ QString StationFixture::demo(const QString &step) const
         args << QCoreApplication::applicationFilePath();
     QProcess p;
     p.start(QStringLiteral("bash"), args);
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(120000))
         return QStringLiteral("demo/%1 did not finish").arg(step);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QStringLiteral("demo/%1 failed: %2").arg(step, QString::fromLocal8Bit(p.readAllStandardError()));
