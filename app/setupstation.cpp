@@ -34,6 +34,7 @@
 #include "codepage.h"
 #include "dbconnection.h"
 #include "dbtransaction.h"
+#include "inifile.h"
 #include "inireader.h"
 #include "matlistfile.h"
 #include "matlistload.h"
@@ -42,6 +43,7 @@
 #include "recordset.h"
 #include "savefile.h"
 #include "settingsstore.h"
+#include "sqlscript.h"
 #include "station.h"
 #include "zhqerror.h"
 
@@ -84,7 +86,7 @@ struct Plan
     uid_t uid = 0;
     gid_t gid = 0;
     QString configHome;
-    IniText ini;              // IDPARAM.INI as it is to be
+    IniFile ini;              // IDPARAM.INI as it is to be
     std::optional<MatListFile> materials;
     bool materialsReplace = false;
     bool menuWork = false;    // a user to add, change or remove, or rights to set
@@ -236,12 +238,12 @@ void checkStation(Plan &p, QStringList &errors)
             errors << QStringLiteral("無法讀取 %1").arg(path);
             return;
         }
-        p.ini = IniText::fromBytes(f.readAll());
+        p.ini = IniFile::fromBytes(f.readAll());
     }
     p.iniChanged = !info.exists();
     const auto set = [&](const QString &section, const std::map<QString, QString> &values) {
         for (const auto &[key, value] : values) {
-            if (!IniText::storable(section, key, value))
+            if (!p.ini.storable(section, key, value))
                 errors << QStringLiteral("[%1] %2 的值無法存入 IDPARAM.INI (最多 255 字): %3").arg(section, key, value);
             else if (p.ini.setValue(section, key, value))
                 p.iniChanged = true;
@@ -254,9 +256,7 @@ void checkStation(Plan &p, QStringList &errors)
 
     // The per-user connection settings (of --owner when given).
     for (const char *app : {"SYS", "ID_KIT"}) {
-        const QString store = p.configHome.isEmpty()
-            ? SettingsStore::filePath(QString::fromLatin1(app))
-            : p.configHome + QStringLiteral("/ZM35/") + QString::fromLatin1(app) + QStringLiteral(".ini");
+        const QString store = SettingsStore::filePath(QString::fromLatin1(app));
         if (!fileWritable(store))
             errors << QStringLiteral("無法寫入連線設定 %1").arg(store);
     }
@@ -486,6 +486,8 @@ Plan makePlan(const QCommandLineParser &args)
             p.uid = pw->pw_uid;
             p.gid = pw->pw_gid;
             p.configHome = QString::fromLocal8Bit(pw->pw_dir) + QStringLiteral("/.config");
+            // From here on the store is that user's.
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(p.configHome));
         }
     }
 
@@ -500,8 +502,6 @@ Plan makePlan(const QCommandLineParser &args)
         errors << QStringLiteral("請指定門市資料庫: --sqlite 檔案 或 --postgresql 連線 (擇一)");
     } else if (!sqlite && !pg && !p.station.isEmpty() && QFileInfo::exists(iniPath(p))) {
         // A station already set up keeps the connection its settings hold, as the program reads it.
-        if (!p.configHome.isEmpty())
-            qputenv("XDG_CONFIG_HOME", QFile::encodeName(p.configHome));
         const QString stored = SettingsStore::get(QStringLiteral("ID_KIT"), QStringLiteral("ADOCntStr"), p.apid);
         const QList<QPair<QString, QString>> entries = DbConnection::parse(stored);
         if (stored.isEmpty()) {
@@ -605,31 +605,9 @@ Plan makePlan(const QCommandLineParser &args)
 
 // ---- the store database ----
 
-QString withoutComments(const QString &script)
-{
-    QString code;
-    for (const QString &line : script.split(u'\n')) {
-        const qsizetype dash = line.indexOf(QStringLiteral("--"));
-        code += (dash >= 0 ? line.left(dash) : line) + u'\n';
-    }
-    return code;
-}
-
-QStringList statements(const QString &script)
-{
-    QStringList out;
-    for (const QString &s : withoutComments(script).split(u';')) {
-        if (!s.trimmed().isEmpty())
-            out << s.trimmed();
-    }
-    return out;
-}
-
 QString schemaScript(bool sqlite)
 {
-    QFile f(sqlite ? QStringLiteral(":/sql/store.sqlite.sql") : QStringLiteral(":/sql/store.postgresql.sql"));
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
+    return SqlScript::readFile(sqlite ? QStringLiteral(":/sql/store.sqlite.sql") : QStringLiteral(":/sql/store.postgresql.sql"));
 }
 
 // The schema's tables, each with its columns, in the script's order.
@@ -640,7 +618,7 @@ QList<QPair<QString, QStringList>> schemaTables(const QString &script)
     static const QStringList constraints = {QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"), QStringLiteral("CONSTRAINT"),
                                             QStringLiteral("FOREIGN"), QStringLiteral("CHECK")};
     QList<QPair<QString, QStringList>> out;
-    for (auto it = re.globalMatch(withoutComments(script)); it.hasNext();) {
+    for (auto it = re.globalMatch(SqlScript::withoutComments(script)); it.hasNext();) {
         const auto m = it.next();
         QStringList columns;
         // Column definitions are split at the commas outside parentheses: NUMERIC(18,4).
@@ -859,8 +837,7 @@ int run(const QCommandLineParser &args)
         SetDBType();
         DbTransaction tx(storeConnection());
         if (!db.missing.isEmpty()) {
-            for (const QString &sql : statements(script))
-                storeConnection().execute(sql);
+            SqlScript::run(storeConnection(), script);
             apply.changed(QStringLiteral("建立資料表 ") + db.missing.join(QStringLiteral(", ")));
         }
         if (seedParams) {
@@ -906,17 +883,15 @@ int run(const QCommandLineParser &args)
             menu = std::make_unique<DbConnection>();
             menu->open(menuConnText, 9);
         }
-        QFile f(p.sqlite ? QStringLiteral(":/sql/menu.sqlite.sql") : QStringLiteral(":/sql/menu.postgresql.sql"));
-        f.open(QIODevice::ReadOnly);
-        const QStringList changes = ApplyMenuRequest(*menu, statements(QString::fromUtf8(f.readAll())), p.menu);
+        const QString menuScript =
+            SqlScript::readFile(p.sqlite ? QStringLiteral(":/sql/menu.sqlite.sql") : QStringLiteral(":/sql/menu.postgresql.sql"));
+        const QStringList changes = ApplyMenuRequest(*menu, SqlScript::statements(menuScript), p.menu);
         for (const QString &c : changes)
             apply.changed(c);
     }
     if (!db.holdingRows.isEmpty())
         say(QStringLiteral("已有資料的資料表未變更: ") + db.holdingRows.join(QStringLiteral(", ")));
 
-    if (!p.configHome.isEmpty())
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(p.configHome));
     if (!p.owner.isEmpty())
         apply.folder(p.configHome);
     apply.setting(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"), p.apid);

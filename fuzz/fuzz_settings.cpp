@@ -1,5 +1,7 @@
-// The settings file reader (ReadIni) and the per-user settings store over any file content.
+// The settings file module (IniFile) and its users, the program's reader (ReadIni) and the
+// per-user settings store, over any file content.
 #include "fuzzsupport.h"
+#include "inifile.h"
 #include "inireader.h"
 #include "settingsstore.h"
 #include "zhqerror.h"
@@ -57,6 +59,41 @@ void iniReader(FuzzedDataProvider &fdp)
         fuzzFail("ReadIni lost a key of the first section", QString::fromLatin1(head) + u"->"_qs + read);
 }
 
+// A value set is read back by both readings, every other key reads as before, and an
+// unchanged file writes back byte for byte.
+void iniFile(FuzzedDataProvider &fdp)
+{
+    const bool verbatim = fdp.ConsumeBool();
+    const QString section = fuzzText(fdp, 16);
+    const QString key = fuzzText(fdp, 16);
+    const QString value = fuzzText(fdp, 64);
+    const QString otherSection = fuzzText(fdp, 16);
+    const QString otherKey = fuzzText(fdp, 16);
+    const QByteArray bytes = QByteArray::fromStdString(fdp.ConsumeRemainingBytesAsString());
+    const auto mode = verbatim ? IniFile::Values::Verbatim : IniFile::Values::Trimmed;
+    IniFile ini = IniFile::fromBytes(bytes, mode);
+    // A legacy file's undecodable bytes come back as '?', and Big5 text alone may read as
+    // UTF-8: only text in its own encoding is held to a round trip.
+    if (!ini.legacy() && IniFile::fromBytes(ini.toBytes(), mode).value(otherSection, otherKey) != ini.value(otherSection, otherKey))
+        fuzzFail("a file written back unchanged reads otherwise", otherSection + u'/' + otherKey);
+    const auto ascii = [](const QString &t) {
+        for (QChar c : t)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    };
+    if (!ini.storable(section, key, value) || (ini.legacy() && !verbatim && !(ascii(section) && ascii(key) && ascii(value))))
+        return;
+    const std::optional<QString> before = ini.value(otherSection, otherKey);
+    ini.setValue(section, key, value);
+    const IniFile again = IniFile::fromBytes(verbatim ? ini.toUtf8() : ini.toBytes(), mode);
+    if (again.value(section, key) != value)
+        fuzzFail("a value set reads back as other text", u"["_qs + section + u"] "_qs + key + u"="_qs + value);
+    const bool same = IniFile::lookupKey(section, key) == IniFile::lookupKey(otherSection, otherKey);
+    if (!same && again.value(otherSection, otherKey) != before)
+        fuzzFail("setting one value changed another", otherSection + u'/' + otherKey);
+}
+
 QString fileText(const QString &app)
 {
     QFile f(SettingsStore::filePath(app));
@@ -96,9 +133,15 @@ void settingsStore(FuzzedDataProvider &fdp)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider fdp(data, size);
-    if (fdp.ConsumeBool())
+    switch (fdp.ConsumeIntegralInRange(0, 2)) {
+    case 0:
         iniReader(fdp);
-    else
+        break;
+    case 1:
         settingsStore(fdp);
+        break;
+    default:
+        iniFile(fdp);
+    }
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "settingsstore.h"
 
-#include "codepage.h"
+#include "inifile.h"
 #include "savefile.h"
 #include "zhqerror.h"
 
@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -15,10 +16,7 @@
 namespace {
 QString configRoot()
 {
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty())
-        return xdg;
-    return QDir::homePath() + QStringLiteral("/.config");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
 QString folder()
@@ -53,39 +51,13 @@ void makeFolder()
     tighten(dir);
 }
 
-bool isSectionLine(const QString &line, QString *name = nullptr)
-{
-    const QString t = line.trimmed();
-    if (t.size() < 2 || !t.startsWith(u'[') || !t.endsWith(u']'))
-        return false;
-    if (name)
-        *name = t.mid(1, t.size() - 2).trimmed();
-    return true;
-}
-
-// Key of a "Key=Value" line; the value is everything after the first "=", untouched.
-bool isKeyLine(const QString &line, QString *key, QString *value)
-{
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq <= 0 || line.trimmed().startsWith(u';') || isSectionLine(line))
-        return false;
-    *key = line.left(eq).trimmed();
-    *value = line.mid(eq + 1);
-    return !key->isEmpty();
-}
-
-QStringList readLines(const QString &path)
+// The whole file; an absent or unreadable one is empty. New lines end in LF, as the store
+// has always written them.
+IniFile readFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString text = CodePage::fromFile(f.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return IniFile::fromBytes(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), IniFile::Values::Verbatim,
+                              QStringLiteral("\n"));
 }
 
 bool hasLineBreak(const QString &s)
@@ -120,16 +92,7 @@ std::optional<QString> SettingsStore::find(const QString &application, const QSt
 {
     const QString path = filePath(application);
     tightenStore(path);
-    const QStringList lines = readLines(path);
-    bool inSection = false;
-    for (const QString &line : lines) {
-        QString name, k, v;
-        if (isSectionLine(line, &name))
-            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
-        else if (inSection && isKeyLine(line, &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0)
-            return v;
-    }
-    return std::nullopt;
+    return readFile(path).value(section, key);
 }
 
 QString SettingsStore::get(const QString &application, const QString &section, const QString &key)
@@ -138,7 +101,7 @@ QString SettingsStore::get(const QString &application, const QString &section, c
 }
 
 namespace {
-void setInLines(QStringList &lines, const QString &section, const QString &key, const QString &value)
+void setIn(IniFile &ini, const QString &section, const QString &key, const QString &value)
 {
     checkName(QStringLiteral("section"), section);
     checkName(QStringLiteral("key"), key);
@@ -148,40 +111,11 @@ void setInLines(QStringList &lines, const QString &section, const QString &key, 
     // A line break would split the value into lines that other readers take as keys.
     if (hasLineBreak(value))
         throw ZhqError(ErrNo::InvalidCall, QStringLiteral("設定值不可含換行: [%1] %2").arg(section, key));
-
-    qsizetype sectionAt = -1;  // first matching section header
-    qsizetype insertAt = -1;   // after the last key line of that section
-    bool inSection = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString name, k, v;
-        if (isSectionLine(lines[i], &name)) {
-            inSection = name.compare(section, Qt::CaseInsensitive) == 0;
-            if (inSection && sectionAt < 0) {
-                sectionAt = i;
-                insertAt = i + 1;
-            }
-        } else if (inSection) {
-            if (isKeyLine(lines[i], &k, &v)) {
-                if (k.compare(key, Qt::CaseInsensitive) == 0) {
-                    lines[i] = k + u'=' + value;
-                    return;
-                }
-                if (sectionAt >= 0 && insertAt <= i)
-                    insertAt = i + 1;
-            }
-        }
-    }
-    if (sectionAt >= 0) {
-        lines.insert(insertAt, key + u'=' + value);
-    } else {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines.append(QString());
-        lines.append(u'[' + section + u']');
-        lines.append(key + u'=' + value);
-    }
+    Q_ASSERT(ini.storable(section, key, value));
+    ini.setValue(section, key, value);
 }
 
-void writeLines(const QString &path, const QStringList &lines)
+void writeFile(const QString &path, const IniFile &ini)
 {
     makeFolder();
     QSaveFile f(path);
@@ -190,7 +124,7 @@ void writeLines(const QString &path, const QStringList &lines)
     // Set on the new file before it takes the place of the old one.
     if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法設定設定檔 %1 的權限: %2").arg(path, f.errorString()));
-    if (!writeWhole(f, (lines.join(u'\n') + u'\n').toUtf8()))
+    if (!writeWhole(f, ini.toUtf8()))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入設定檔 %1: %2").arg(path, f.errorString()));
 }
 } // namespace
@@ -199,9 +133,9 @@ void SettingsStore::save(const QString &application, const QString &section, con
 {
     checkName(QStringLiteral("application"), application);
     const QString path = filePath(application);
-    QStringList lines = readLines(path);
-    setInLines(lines, section, key, value);
-    writeLines(path, lines);
+    IniFile ini = readFile(path);
+    setIn(ini, section, key, value);
+    writeFile(path, ini);
 }
 
 void SettingsStore::blank(const QString &application, const QString &section, const QString &key)
@@ -213,8 +147,8 @@ void SettingsStore::blank(const QString &application, const QString &section, co
 {
     checkName(QStringLiteral("application"), application);
     const QString path = filePath(application);
-    QStringList lines = readLines(path);
+    IniFile ini = readFile(path);
     for (const QString &key : keys)
-        setInLines(lines, section, key, QString());
-    writeLines(path, lines);
+        setIn(ini, section, key, QString());
+    writeFile(path, ini);
 }

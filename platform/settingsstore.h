@@ -3,11 +3,13 @@
 #include <QStringList>
 #include <optional>
 
-// The per-user settings store: ${XDG_CONFIG_HOME:-$HOME/.config}/ZM35/<application>.ini.
-// Names match without regard to letter case; values are kept verbatim. Every call reads or
-// writes the file afresh, so another process's writes are seen. The folder is made mode 0700
-// and each file written 0600 (the store holds the scrambled database password); a folder or
-// file found open to others is closed to them when read or written.
+// The per-user settings store: <application>.ini in ZM35 under the user's configuration folder
+// (QStandardPaths::GenericConfigLocation: ${XDG_CONFIG_HOME:-$HOME/.config} on Linux), read
+// and written by IniFile's rules (inifile.h), values verbatim, written as UTF-8 with the lines
+// not changed kept as they were. Every call reads or writes the file afresh, so another
+// process's writes are seen. The folder is made mode 0700 and each file written 0600 (the store
+// holds the scrambled database password); a folder or file found open to others is closed to
+// them when read or written.
 namespace SettingsStore {
 QString filePath(const QString &application);
 // Absent values read as empty text. Never throws.

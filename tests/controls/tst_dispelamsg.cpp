@@ -1,5 +1,4 @@
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "dispelamsg.h"
@@ -7,27 +6,23 @@
 #include "processstate.h"
 #include "scriptedui.h"
 #include "station.h"
+#include "stationfixture.h"
 
 class TestDispElaMsg : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
 
 private slots:
     void initTestCase()
     {
-        QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
     }
 
     void init()
     {
         resetProcessState();
-        st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
+        st().ErrFile = m_fixture.filePath(QStringLiteral("ZHQ701.ERR"));
     }
 
     void showsTextFloodsAndBeeps_data()

@@ -14,6 +14,7 @@
 #include "settingsstore.h"
 #include "sqltext.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "zhqerror.h"
 
 // The store connection: dialects, password scrambling, retries and the start-up opening.
@@ -22,8 +23,7 @@ class tst_BasAdoDb : public QObject
     Q_OBJECT
 
     QTemporaryDir m_tmp;
-    QTemporaryDir m_config;
-    QTemporaryDir m_runtime;
+    StationFixture m_fixture;
     int m_case = 0;
 
     QString newSqliteFile()
@@ -61,17 +61,11 @@ class tst_BasAdoDb : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
-    }
     void init()
     {
         resetProcessState();
-        QDir(m_config.path()).removeRecursively();
-        QDir().mkpath(m_config.path());
+        QDir(m_fixture.config()).removeRecursively();
+        QDir().mkpath(m_fixture.config());
         const QString dir = m_tmp.filePath(QStringLiteral("case%1").arg(++m_case));
         QDir().mkpath(dir);
         st().IniFile = dir + u"/IDPARAM.INI"_qs;

@@ -1,6 +1,5 @@
 #include <QDate>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "basadodb.h"
@@ -14,6 +13,7 @@
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 
 #include <pty.h>
@@ -81,7 +81,7 @@ void setting(const QString &section, const QString &key, const QString &value)
 class TstFdZm3 : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
 
     DbConnection &conn() { return *st().StoreConn; }
@@ -133,11 +133,10 @@ private slots:
 
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        QDir(m_dir.path()).mkpath("config");
-        QDir(m_dir.path()).mkpath("ports");
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toLocal8Bit());
-        qputenv("ZHQ_COMPORT_DIR", m_dir.filePath("ports").toLocal8Bit());
+        QVERIFY(m_fixture.isValid());
+        QDir(m_fixture.path()).mkpath("config");
+        QDir(m_fixture.path()).mkpath("ports");
+        qputenv("ZHQ_COMPORT_DIR", m_fixture.filePath("ports").toLocal8Bit());
     }
 
     void quietStart()
@@ -272,7 +271,7 @@ private slots:
         QFETCH(QString, logLine);
         openStore();
         ScriptedUi ui;
-        FakePort com2(m_dir.filePath("ports"), "COM2");
+        FakePort com2(m_fixture.filePath("ports"), "COM2");
         setting("CD", "CDtype", type);
         setting("CD", "CDport", port);
         InitZM3();

@@ -4,7 +4,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "recordset.h"
 #include "scriptedui.h"
 #include "station.h"
+#include "stationfixture.h"
 
 using Texts = QList<std::optional<QString>>;
 Q_DECLARE_METATYPE(Texts)
@@ -81,7 +81,7 @@ class TstMsgCatalog : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     QString m_prog;
 
     QByteArray errLog() const
@@ -99,11 +99,7 @@ class TstMsgCatalog : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toUtf8());
-        QDir(m_dir.path()).mkpath("run");
-        QFile::setPermissions(m_dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath("run").toUtf8());
+        QVERIFY(m_fixture.isValid());
     }
 
     void init()
@@ -111,7 +107,7 @@ private slots:
         resetProcessState();
         // A fresh program folder per case, so files of one case never leak into the next.
         static int n = 0;
-        m_prog = m_dir.filePath(QStringLiteral("prog%1").arg(++n));
+        m_prog = m_fixture.filePath(QStringLiteral("prog%1").arg(++n));
         QVERIFY(QDir().mkpath(m_prog));
         ProcessInfo::setProgramFolderForTest(m_prog);
         st().IniFile = m_prog + "/IDPARAM.INI";

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -18,13 +17,13 @@
 #include "ftpserver.h"
 #include "indextab.h"
 #include "modaldriver.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "sftpserver.h"
 #include "sheet.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "zmftp.h"
 
 namespace {
@@ -42,7 +41,7 @@ class TestFlowExchange : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     QString m_station;
     std::unique_ptr<FtpServer> m_ftp;
     std::unique_ptr<FtpServer> m_ftps;
@@ -50,13 +49,8 @@ private:
 
     void demo(const char *step)
     {
-        QStringList args{QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + QString::fromLatin1(step), m_station};
-        if (QByteArray(step) == "setup-station")
-            args << QCoreApplication::applicationFilePath();
-        QProcess p;
-        p.start(QStringLiteral("bash"), args);
-        QVERIFY(p.waitForFinished(60000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString error = m_fixture.demo(QString::fromLatin1(step));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     QString dat() const { return m_station + QStringLiteral("/DAT"); }
@@ -83,9 +77,7 @@ private:
     void freshStart()
     {
         demo("handover");
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        m_fixture.freshStart();
     }
 
     // Main, then the date box at day; the window (null when Main failed).
@@ -220,13 +212,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        m_station = root.filePath(QStringLiteral("station"));
-        demo("setup-station");
-        qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
+        const QString error = m_fixture.setUpDemo();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_station = m_fixture.station();
         m_ftp = FtpServer::require();
         if (m_ftp)
             m_ftps = FtpServer::require(FtpServer::Kind::Tls);

@@ -1,7 +1,5 @@
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "basadodb.h"
@@ -10,13 +8,13 @@
 #include "dbconnection.h"
 #include "fmzhq701.h"
 #include "indextab.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "sheet.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "zhqerror.h"
 
 // From Main on a demo station to a saved movement sheet and its reload.
@@ -24,26 +22,19 @@ class TestFlowMovement : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     QString m_station;
 
     void demo(const char *step)
     {
-        QStringList args{QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + QString::fromLatin1(step), m_station};
-        if (QByteArray(step) == "setup-station")
-            args << QCoreApplication::applicationFilePath();
-        QProcess p;
-        p.start(QStringLiteral("bash"), args);
-        QVERIFY(p.waitForFinished(60000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString error = m_fixture.demo(QString::fromLatin1(step));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     // As a new process of the program in the station's program folder.
     void freshStart()
     {
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        m_fixture.freshStart();
     }
 
     static void clickCell(Sheet *fg, int row, int col)
@@ -56,13 +47,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        m_station = root.filePath(QStringLiteral("station"));
-        demo("setup-station");
-        qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
+        const QString error = m_fixture.setUpDemo();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_station = m_fixture.station();
     }
 
     void cleanupTestCase() { resetProcessState(); }
@@ -85,7 +72,7 @@ private slots:
         demo("handover");
         SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("UserID"), QStringLiteral("NOBODY"));
         const QString file = m_station + QStringLiteral("/PROG/IDMSG.MDB");
-        const QString kept = m_dir.filePath(QStringLiteral("IDMSG.kept"));
+        const QString kept = m_fixture.filePath(QStringLiteral("IDMSG.kept"));
         QFile::remove(kept);
         QVERIFY(QFile::copy(file, kept));
         if (catalogue == QLatin1String("missing")) {

@@ -2,7 +2,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "bmmain.h"
@@ -12,12 +11,12 @@
 #include "frmprint.h"
 #include "indextab.h"
 #include "modaldriver.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "sheet.h"
 #include "station.h"
+#include "stationfixture.h"
 
 // From Main on a demo station, whose settings turn ordering on, to a saved order, its report
 // saved as PDF, and its reload.
@@ -25,18 +24,13 @@ class TestFlowOrder : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     QString m_station;
 
     void demo(const char *step)
     {
-        QStringList args{QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + QString::fromLatin1(step), m_station};
-        if (QByteArray(step) == "setup-station")
-            args << QCoreApplication::applicationFilePath();
-        QProcess p;
-        p.start(QStringLiteral("bash"), args);
-        QVERIFY(p.waitForFinished(60000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString error = m_fixture.demo(QString::fromLatin1(step));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     static void clickCell(Sheet *fg, int row, int col)
@@ -58,13 +52,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        m_station = root.filePath(QStringLiteral("station"));
-        demo("setup-station");
-        qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
+        const QString error = m_fixture.setUpDemo();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_station = m_fixture.station();
     }
 
     void cleanupTestCase() { resetProcessState(); }
@@ -72,9 +62,7 @@ private slots:
     void mainToSavedOrderAndReload()
     {
         demo("handover");
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        m_fixture.freshStart();
         ScriptedUi ui;
         QVERIFY(Main());
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
@@ -124,7 +112,7 @@ private slots:
         QPointer<frmPrint> preview = w->findChild<frmPrint *>();
         QVERIFY(preview && preview->isVisible());
         QCOMPARE(preview->reportTitle(), QStringLiteral("訂貨記錄表"));
-        const QString pdf = m_dir.filePath(QStringLiteral("order.pdf"));
+        const QString pdf = m_fixture.filePath(QStringLiteral("order.pdf"));
         QString suggested;
         ModalDriver saveAs([&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);

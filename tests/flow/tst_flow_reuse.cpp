@@ -1,10 +1,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
@@ -19,13 +17,13 @@
 #include "ftpserver.h"
 #include "indextab.h"
 #include "modaldriver.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "qtuihost.h"
 #include "settingsstore.h"
 #include "sheet.h"
 #include "sqltext.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "zmftp.h"
 
 // A step of run() below; the test stops at the first that fails.
@@ -43,19 +41,14 @@ class TestFlowReuse : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     QString m_station;
     std::unique_ptr<FtpServer> m_ftp;
 
     void demo(const char *step)
     {
-        QStringList args{QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + QString::fromLatin1(step), m_station};
-        if (QByteArray(step) == "setup-station")
-            args << QCoreApplication::applicationFilePath();
-        QProcess p;
-        p.start(QStringLiteral("bash"), args);
-        QVERIFY(p.waitForFinished(60000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const QString error = m_fixture.demo(QString::fromLatin1(step));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     QString dat() const { return m_station + QStringLiteral("/DAT"); }
@@ -86,13 +79,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        m_station = root.filePath(QStringLiteral("station"));
-        demo("setup-station");
-        qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
+        const QString error = m_fixture.setUpDemo();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_station = m_fixture.station();
         m_ftp = FtpServer::require();
     }
 
@@ -123,9 +112,7 @@ private slots:
         }
 
         demo("handover");
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        m_fixture.freshStart();
         QtUiHost host;
         setUiHost(&host);
         const auto restore = qScopeGuard([] { setUiHost(nullptr); });

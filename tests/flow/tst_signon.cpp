@@ -4,7 +4,6 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "basadodb.h"
@@ -21,6 +20,7 @@
 #include "settingsstore.h"
 #include "setright.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 #include "twips.h"
 
@@ -30,7 +30,7 @@ class TestSignOn : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_dbs;
     QString m_sqliteMenu;
     QString m_pgMenu;
@@ -123,11 +123,7 @@ class TestSignOn : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
-        QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("run")).toUtf8());
+        QVERIFY(m_fixture.isValid());
         m_sqliteMenu = m_dbs.create(QStringLiteral("sqlite"));
         DbConnection conn;
         conn.open(m_sqliteMenu);
@@ -138,11 +134,11 @@ private slots:
     {
         resetProcessState();
         SetConnectRetryWaitForTest([](int) {});
-        QDir(m_dir.filePath(QStringLiteral("LOG"))).removeRecursively();
-        QDir().mkpath(m_dir.filePath(QStringLiteral("LOG")));
-        st().LogFile = m_dir.filePath(QStringLiteral("LOG/zhq701-signon.LOG"));
-        st().ErrFile = m_dir.filePath(QStringLiteral("LOG/zhq701-signon.ERR"));
-        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
+        QDir(m_fixture.filePath(QStringLiteral("LOG"))).removeRecursively();
+        QDir().mkpath(m_fixture.filePath(QStringLiteral("LOG")));
+        st().LogFile = m_fixture.filePath(QStringLiteral("LOG/zhq701-signon.LOG"));
+        st().ErrFile = m_fixture.filePath(QStringLiteral("LOG/zhq701-signon.ERR"));
+        ProcessInfo::setProgramFolderForTest(m_fixture.prog());
         SettingsStore::save(QStringLiteral("SYS"), QStringLiteral("ID"), QStringLiteral("APID"), QStringLiteral("ZM"));
         SettingsStore::blank(QStringLiteral("SYS"), QStringLiteral("ID"),
                              {QStringLiteral("IDMENUCNTSTR"), QStringLiteral("GrpID"), QStringLiteral("UserID")});
@@ -227,7 +223,7 @@ private slots:
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         QCOMPARE(w.outcome(), frmSignOn::Outcome::SignedOn);
         QVERIFY(!w.isVisible());
-        QCOMPARE(m_started, QStringList{m_dir.filePath(QStringLiteral("PROG/ZHQ701"))});
+        QCOMPARE(m_started, QStringList{m_fixture.filePath(QStringLiteral("PROG/ZHQ701"))});
         QCOMPARE(m_handOverAtStart, (QStringList{menu, QStringLiteral("STAFF"), user}));
         QVERIFY(!logs().contains(finger ? kDigits : kPassword));
         QVERIFY(!child<QLineEdit>(w, QStringLiteral("txtPassword"))->text().contains(QString::fromUtf8(kPassword)));
@@ -309,7 +305,7 @@ private slots:
         QTest::addColumn<QString>("connText");
         QTest::addColumn<QString>("told");
         QTest::newRow("not recorded") << QString() << QStringLiteral("未設定主選單資料庫!");
-        QTest::newRow("no such file") << QStringLiteral("Provider=SQLite;Data Source=") + m_dir.filePath(QStringLiteral("none/IDMENU.db"))
+        QTest::newRow("no such file") << QStringLiteral("Provider=SQLite;Data Source=") + m_fixture.filePath(QStringLiteral("none/IDMENU.db"))
                                       << QStringLiteral("無法連接主選單資料庫!\n");
         QTest::newRow("no user table") << m_dbs.create(QStringLiteral("sqlite")) << QStringLiteral("無法連接主選單資料庫!\n選單資料庫沒有使用者資料表");
     }
@@ -323,7 +319,7 @@ private slots:
         QCOMPARE(ui.boxes.size(), 1);
         QVERIFY2(ui.boxes[0].text.startsWith(told), qPrintable(ui.boxes[0].text));
         QCOMPARE(ui.boxes[0].icon, MsgIcon::Critical);
-        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("none/IDMENU.db"))));
+        QVERIFY(!QFileInfo::exists(m_fixture.filePath(QStringLiteral("none/IDMENU.db"))));
         QCOMPARE(handOver(), (QStringList{QString(), QString(), QString()}));
     }
 

@@ -1,6 +1,5 @@
 #include <QLabel>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "bmmain.h"
@@ -14,6 +13,7 @@
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "zhqerror.h"
 
 // Main from an empty station to its end, and from a configured one to the main window.
@@ -21,7 +21,7 @@ class TestStartupFlow : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     QString m_prog;
 
     // As a new process of the program in the station's program folder.
@@ -35,12 +35,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        for (const char *sub : {"run", "config", "station/PROG", "station/DAT", "station/LOG"})
+        QDir root(m_fixture.path());
+        for (const char *sub : {"config", "station/PROG", "station/DAT", "station/LOG"})
             QVERIFY(root.mkpath(QString::fromLatin1(sub)));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
         m_prog = root.filePath(QStringLiteral("station/PROG"));
         freshStart();
     }
@@ -69,7 +66,7 @@ private slots:
     void configuredStationShowsMainWindow()
     {
         // The demo station: store, menu and catalogue databases, settings, and the menu's hand-over.
-        const QString station = m_dir.filePath(QStringLiteral("station"));
+        const QString station = m_fixture.filePath(QStringLiteral("station"));
         for (const char *step : {"setup-station", "handover"}) {
             QStringList args{QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + QString::fromLatin1(step), station};
             if (QByteArray(step) == "setup-station")

@@ -4,7 +4,6 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "codepage.h"
@@ -19,6 +18,7 @@
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 
 namespace {
@@ -44,7 +44,7 @@ QByteArray expectedFile(const QByteArray &header, const QByteArray &firstQty = "
 class TstOrderUpload : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
     std::unique_ptr<FtpServer> m_ftp;
 
@@ -74,8 +74,8 @@ class TstOrderUpload : public QObject
     {
         resetProcessState();
         FtpClient::setDefaultTimeoutsForTest(FtpTimeouts{3000, 5000, 3000, 1, 5});
-        ProcessInfo::setProgramFolderForTest(m_dir.filePath(u"PROG"_qs));
-        QDir().mkpath(m_dir.filePath(u"PROG"_qs));
+        ProcessInfo::setProgramFolderForTest(m_fixture.filePath(u"PROG"_qs));
+        QDir().mkpath(m_fixture.filePath(u"PROG"_qs));
         QDir(dat()).removeRecursively();
         QDir().mkpath(dat());
         DbConnection &conn = m_store.open(backend);
@@ -134,8 +134,7 @@ class TstOrderUpload : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(u"config"_qs).toUtf8());
+        QVERIFY(m_fixture.isValid());
         m_ftp = FtpServer::require();
     }
 
@@ -231,7 +230,7 @@ private slots:
     {
         DbConnection &conn = openStore(u"sqlite"_qs);
         ScriptedUi ui;
-        const QString missing = m_dir.filePath(u"NODAT"_qs);
+        const QString missing = m_fixture.filePath(u"NODAT"_qs);
         run(conn, ui, u"2024/01/31"_qs, missing);
         QCOMPARE(sures(ui), QStringList{u"Y: 資料夾不存在!\r\n"_qs + missing});
         QCOMPARE(QDir(m_ftp->path(u"up"_qs)).entryList(QDir::Files), QStringList());
@@ -277,7 +276,7 @@ private slots:
     {
         QFETCH(bool, diskFull);
         DbConnection &conn = openStore(u"sqlite"_qs);
-        const QString outside = m_dir.filePath(u"outside.txt"_qs);
+        const QString outside = m_fixture.filePath(u"outside.txt"_qs);
         QFile f(outside);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not the program's");
@@ -371,11 +370,11 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, exists);
-        QDir().mkpath(m_dir.filePath(u"DAT"_qs));
-        QFile f(m_dir.filePath(u"DAT/f.txt"_qs));
+        QDir().mkpath(m_fixture.filePath(u"DAT"_qs));
+        QFile f(m_fixture.filePath(u"DAT/f.txt"_qs));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        QCOMPARE(FolderExists(path.isEmpty() ? QString() : m_dir.filePath(path)), exists);
+        QCOMPARE(FolderExists(path.isEmpty() ? QString() : m_fixture.filePath(path)), exists);
     }
 };
 

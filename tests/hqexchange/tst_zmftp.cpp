@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <limits>
 
@@ -15,6 +14,7 @@
 #include "settingsstore.h"
 #include "sftpserver.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "zmftp.h"
 
 namespace {
@@ -39,7 +39,7 @@ const QByteArray kDelivery2 = CodePage::toLegacy(u"StoreID,OrderDate\r\n'S002','
 class TstZmFtp : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     std::unique_ptr<FtpServer> m_ftp;
     std::unique_ptr<FtpServer> m_ftps;
     std::unique_ptr<SftpServer> m_sftp;
@@ -100,9 +100,8 @@ class TstZmFtp : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
+        QVERIFY(m_fixture.isValid());
         QVERIFY(m_silent.isListening());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath(u"config"_qs).toUtf8());
         m_ftp = FtpServer::require();
         if (!m_ftp)
             return;
@@ -119,13 +118,13 @@ private slots:
         resetProcessState();
         // Short bounds, so that the silent server's case ends soon.
         FtpClient::setDefaultTimeoutsForTest(FtpTimeouts{3000, 5000, 3000, 1, 5});
-        m_dat = m_dir.filePath(u"DAT"_qs);
+        m_dat = m_fixture.filePath(u"DAT"_qs);
         QDir(m_dat).removeRecursively();
         QVERIFY(QDir().mkpath(m_dat));
-        QDir(m_dir.filePath(u"LOG"_qs)).removeRecursively();
-        QVERIFY(QDir().mkpath(m_dir.filePath(u"LOG"_qs)));
-        st().LogFile = m_dir.filePath(u"LOG/ZHQ701.LOG"_qs);
-        st().ErrFile = m_dir.filePath(u"LOG/ZHQ701.ERR"_qs);
+        QDir(m_fixture.filePath(u"LOG"_qs)).removeRecursively();
+        QVERIFY(QDir().mkpath(m_fixture.filePath(u"LOG"_qs)));
+        st().LogFile = m_fixture.filePath(u"LOG/ZHQ701.LOG"_qs);
+        st().ErrFile = m_fixture.filePath(u"LOG/ZHQ701.ERR"_qs);
         QDir(m_ftp->path(u"down"_qs)).removeRecursively();
         QDir(m_ftp->path(u"up"_qs)).removeRecursively();
         QVERIFY(m_ftp->mkdir(u"up"_qs));
@@ -197,7 +196,7 @@ private slots:
             QVERIFY(m_ftp->mkdir(u"down/"_qs + setup.mid(7)));
         if (setup.startsWith(u"extra "))
             QVERIFY(m_ftp->setExtraNames(u"down"_qs, {setup.mid(6)}));
-        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        const QString local = m_fixture.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, "order");
         // A fetch that fails leaves the earlier local copy as it was.
         writeBytes(m_dat + u"/MatOrder0.txt"_qs, "earlier copy");
@@ -209,7 +208,7 @@ private slots:
             ok = ZMFTPGet(m_dat, u"MatOrder*.txt"_qs, list, rtnMsg);
             QCOMPARE(list, fileList);
         } else {
-            const QString from = op == u"send missing" ? m_dir.filePath(u"nosuch.txt"_qs) : local;
+            const QString from = op == u"send missing" ? m_fixture.filePath(u"nosuch.txt"_qs) : local;
             const QString remote = op == u"send onto folder" ? u"folder"_qs : u"DDMO20240131_S001.txt"_qs;
             QVERIFY(m_ftp->mkdir(u"up/folder"_qs));
             ok = ZMFTPSend(from, remote, rtnMsg);
@@ -256,7 +255,7 @@ private slots:
         }
         const QString root = serverRoot(transport);
         writeBytes(root + u"/up/DDMO20240131_S001.txt"_qs, "an earlier and longer order file");
-        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        const QString local = m_fixture.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, kDelivery1);
         writeBytes(m_dat + u"/MatOrder2.txt"_qs, "an older and longer copy of the second file");
 
@@ -353,7 +352,7 @@ private slots:
             set(key, value);
         }
         const QString root = serverRoot(transport);
-        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        const QString local = m_fixture.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, "order");
         writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
         QVERIFY(QDir().mkpath(root + u"/up/folder"_qs));
@@ -408,7 +407,7 @@ private slots:
         const QByteArray big = QByteArray(200000, 'x') + kDelivery1;
         writeBytes(root + u"/down/MatOrder1.txt"_qs, big);
         writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
-        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        const QString local = m_fixture.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, big);
         writeBytes(root + u"/up/DDMO20240131_S001.txt"_qs, "earlier order");
         const auto cut = [&](qint64 bytes) {
@@ -453,7 +452,7 @@ private slots:
         QFETCH(bool, earlierFile);
         QFETCH(bool, renameReplaces);
         ScriptedUi ui;
-        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        const QString local = m_fixture.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, kDelivery1);
         if (earlierFile)
             QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "an earlier and longer order file"));
@@ -478,7 +477,7 @@ private slots:
     void refusedRenameKeepsTheEarlierFile()
     {
         ScriptedUi ui;
-        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        const QString local = m_fixture.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, kDelivery1);
         QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "an earlier and longer order file"));
         QVERIFY(m_ftp->setRenameRefused(true));
@@ -513,7 +512,7 @@ private slots:
         QVERIFY(m_ftp->writeFile(u"down/MatOrder1.txt"_qs, QByteArray(600000, 'x')));
         QVERIFY(m_ftp->writeFile(u"up/DDMO20240131_S001.txt"_qs, "earlier order"));
         writeBytes(m_dat + u"/MatOrder1.txt"_qs, "earlier copy");
-        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        const QString local = m_fixture.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, QByteArray(600, 'y'));
         QVERIFY(m_ftp->trickleTransfers(3));
         const auto full = qScopeGuard([&] { m_ftp->trickleTransfers(0); });
@@ -570,7 +569,7 @@ private slots:
         FtpTimeouts bounds{3000, 5000, 20000, 1, 3};
         FtpClient::setDefaultTimeoutsForTest(bounds);
         const QByteArray order(4000, 'o');
-        const QString local = m_dir.filePath(u"DDMO20240131_S001.txt"_qs);
+        const QString local = m_fixture.filePath(u"DDMO20240131_S001.txt"_qs);
         writeBytes(local, order);
         if (server == u"silent") {
             settings(m_silent.host(), m_ftp->password());
@@ -693,7 +692,7 @@ private slots:
     {
         QFETCH(bool, targetExists);
         ScriptedUi ui;
-        const QString outside = m_dir.filePath(u"outside.txt"_qs);
+        const QString outside = m_fixture.filePath(u"outside.txt"_qs);
         QFile::remove(outside);
         if (targetExists)
             writeBytes(outside, "not the program's");
@@ -768,7 +767,7 @@ private slots:
         QString list;
         QVERIFY(ZMFTPGet(m_dat, u"*"_qs, list, rtnMsg));
         QCOMPARE(list, u"MatOrder1.txt,MatOrder2.txt,Other.txt,"_qs);
-        QVERIFY(!QFile::exists(m_dir.filePath(u"x"_qs)));
+        QVERIFY(!QFile::exists(m_fixture.filePath(u"x"_qs)));
         QCOMPARE(QDir(m_dat).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
                  (QStringList{u"MatOrder1.txt"_qs, u"MatOrder2.txt"_qs, u"Other.txt"_qs}));
         QVERIFY2(runLog().contains(u"略過不合法的下載檔名: "_qs), qPrintable(runLog()));

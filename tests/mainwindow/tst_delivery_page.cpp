@@ -2,7 +2,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "childnamed.h"
@@ -13,11 +12,11 @@
 #include "fmzhq701.h"
 #include "indextab.h"
 #include "modaldriver.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "qtuihost.h"
 #include "scriptedui.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 
 // The main window's exchange with headquarters and its delivery page, behind the station's
@@ -26,7 +25,7 @@ class TestDeliveryPage : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     QString m_prog;
     StoreDb m_store;
 
@@ -43,7 +42,7 @@ private:
 
     QString deliveryFile(const QString &name, const QStringList &lines) const
     {
-        const QString path = m_dir.filePath(name);
+        const QString path = m_fixture.filePath(name);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
@@ -55,24 +54,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-        root.mkpath(QStringLiteral("PROG"));
-        root.mkpath(QStringLiteral("DAT"));
-        m_prog = root.filePath(QStringLiteral("PROG"));
+        QDir(m_fixture.path()).mkpath(QStringLiteral("DAT"));
+        m_prog = m_fixture.prog();
     }
 
     void init()
     {
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_prog);
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-        st().Calendar = QStringLiteral("YYYY/MM/DD");
-        st().DateSep = QStringLiteral("/");
-        st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
+        m_fixture.startCase();
         st().StoreID = QStringLiteral("S001");
     }
 
@@ -123,7 +111,7 @@ private slots:
         auto w = window();
         QLineEdit *box = child<QLineEdit>(*w, "txtSendFileDir");
         const QString before = box->text();
-        const QString chosen = m_dir.filePath(QStringLiteral("HQ/MatOrder0305.txt"));
+        const QString chosen = m_fixture.filePath(QStringLiteral("HQ/MatOrder0305.txt"));
         ui.fileAnswers = {QString(), chosen};
         QPushButton *select = child<QPushButton>(*w, "cmdSelectFile");
         QTest::mouseClick(select, Qt::LeftButton);
@@ -139,7 +127,7 @@ private slots:
     {
         ScriptedUi ui;
         auto w = window();
-        const QString missing = m_dir.filePath(QStringLiteral("none/MatOrder.txt"));
+        const QString missing = m_fixture.filePath(QStringLiteral("none/MatOrder.txt"));
         child<QLineEdit>(*w, "txtSendFileDir")->setText(missing);
         ModalDriver driver([](QWidget *modal) { modal->hide(); });
         QTest::mouseClick(child<QPushButton>(*w, "cmdImportSendFile"), Qt::LeftButton);

@@ -1,19 +1,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "childnamed.h"
 #include "dbconnection.h"
 #include "elastic.h"
 #include "fmzhq701.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "sheet.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 
 // The find boxes over the main window's movement and order sheets, driven after a real load,
@@ -34,7 +33,7 @@ private:
         {"fgOrder", "cmdOrder", "txtFindOrder", 3},
     };
 
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
 
     // Materials M000..M059 named 料000..料059, more than either sheet shows at once.
@@ -73,21 +72,11 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-        root.mkpath(QStringLiteral("PROG"));
     }
 
     void init()
     {
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-        st().Calendar = QStringLiteral("YYYY/MM/DD");
-        st().DateSep = QStringLiteral("/");
+        m_fixture.startCase();
         st().Ordering = true;
     }
 

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "childnamed.h"
@@ -15,19 +14,19 @@
 #include "fmzhq701.h"
 #include "fonts.h"
 #include "indextab.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "sheet.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "zhqerror.h"
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     QString m_prog;
 
     static void clickTab(fmZHQ701 &w, int page)
@@ -39,25 +38,14 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-        root.mkpath(QStringLiteral("PROG"));
-        m_prog = root.filePath(QStringLiteral("PROG"));
+        m_prog = m_fixture.prog();
         // Text widths are measured with the faces and the application font the program runs with.
         InstallProgramFont();
     }
 
     void init()
     {
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_prog);
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-        st().Calendar = QStringLiteral("YYYY/MM/DD");
-        st().DateSep = QStringLiteral("/");
-        st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
+        m_fixture.startCase();
         st().UserID = QStringLiteral("DEMO");
         QFile::remove(m_prog + QStringLiteral("/ZHQ701"));
     }
@@ -105,7 +93,7 @@ private slots:
         const QDateTime stamp(QDate(2024, 3, 5), QTime(14, 7, 9));
         QVERIFY(exe.setFileTime(stamp, QFileDevice::FileModificationTime));
         exe.close();
-        const QString db = m_dir.filePath(QStringLiteral("store.db"));
+        const QString db = m_fixture.filePath(QStringLiteral("store.db"));
         QFile(db).open(QIODevice::WriteOnly);  // an empty file is an empty SQLite database
         st().StoreConn = std::make_unique<DbConnection>();
         st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);

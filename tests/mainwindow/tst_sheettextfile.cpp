@@ -2,7 +2,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <iconv.h>
@@ -15,7 +14,6 @@
 #include "fmzhq701.h"
 #include "frmprint.h"
 #include "printdoc.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
@@ -23,6 +21,7 @@
 #include "sheettextfile.h"
 #include "sqltext.h"
 #include "station.h"
+#include "stationfixture.h"
 
 namespace {
 const QString kFormat = QStringLiteral("物料編號|物料名稱|單位|入庫量|轉入|轉出|損耗|備註|異動日期");
@@ -92,39 +91,27 @@ private slots:
     void printButtonWithoutDatabase();
 
 private:
-    QString datFile(const QString &name) const { return m_dir.filePath(QStringLiteral("DAT/") + name); }
+    QString datFile(const QString &name) const { return m_fixture.filePath(QStringLiteral("DAT/") + name); }
     QString save(Sheet &sheet, const QString &date)
     {
         return SaveSheetTextFile(&sheet, date, QStringLiteral("出入庫記錄_"), QStringLiteral("出入庫記錄_"),
                                  QStringLiteral("cmdSaveFGEdit_Click"), &m_panel);
     }
 
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     ElasticPanel m_panel;
     std::unique_ptr<ScriptedUi> m_ui;
 };
 
 void TstSheetTextFile::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QDir root(m_dir.path());
-    root.mkpath(QStringLiteral("run"));
-    QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-    root.mkpath(QStringLiteral("PROG"));
+    QVERIFY(m_fixture.isValid());
 }
 
 void TstSheetTextFile::init()
 {
-    resetProcessState();
-    ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
-    ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-    st().Calendar = QStringLiteral("YYYY/MM/DD");
-    st().DateSep = QStringLiteral("/");
-    st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
-    st().LogFile = m_dir.filePath(QStringLiteral("ZHQ701.LOG"));
-    QDir(m_dir.path()).mkpath(QStringLiteral("DAT"));
+    m_fixture.startCase();
+    QDir(m_fixture.path()).mkpath(QStringLiteral("DAT"));
     m_panel.setCaption(QStringLiteral("訊息列"));
     m_ui = std::make_unique<ScriptedUi>();
 }
@@ -132,7 +119,7 @@ void TstSheetTextFile::init()
 void TstSheetTextFile::cleanup()
 {
     m_ui.reset();
-    QDir(m_dir.filePath(QStringLiteral("DAT"))).removeRecursively();
+    QDir(m_fixture.filePath(QStringLiteral("DAT"))).removeRecursively();
 }
 
 void TstSheetTextFile::headerOnlySheet()
@@ -224,7 +211,7 @@ void TstSheetTextFile::secondPressReplacesTheFile()
     sheet.setTextMatrix(1, 7, QString());
     const QString path = save(sheet, QString());
     QCOMPARE(readFile(path), big5(kHeaderLine + QStringLiteral("A01,牛肉,公斤,12,,,,,\r\n")));
-    QCOMPARE(QDir(m_dir.filePath(QStringLiteral("DAT"))).entryList(QDir::Files).size(), 1);
+    QCOMPARE(QDir(m_fixture.filePath(QStringLiteral("DAT"))).entryList(QDir::Files).size(), 1);
 }
 
 void TstSheetTextFile::fileNameAndMessage_data()
@@ -244,7 +231,7 @@ void TstSheetTextFile::fileNameAndMessage()
     Sheet sheet;
     setUpMovementSheet(sheet);
     save(sheet, dateBox);
-    QCOMPARE(QDir(m_dir.filePath(QStringLiteral("DAT"))).entryList(QDir::Files),
+    QCOMPARE(QDir(m_fixture.filePath(QStringLiteral("DAT"))).entryList(QDir::Files),
              QStringList{QStringLiteral("出入庫記錄_") + date + QStringLiteral(".CSV")});
     QCOMPARE(m_panel.caption(), QStringLiteral("存入DAT目錄下出入庫記錄_") + date + QStringLiteral(".csv - EXCEL資料檔"));
     QCOMPARE(m_ui->beeps, 2);
@@ -252,7 +239,7 @@ void TstSheetTextFile::fileNameAndMessage()
 
 void TstSheetTextFile::missingDatFolder()
 {
-    QDir(m_dir.filePath(QStringLiteral("DAT"))).removeRecursively();
+    QDir(m_fixture.filePath(QStringLiteral("DAT"))).removeRecursively();
     Sheet sheet;
     setUpMovementSheet(sheet);
     sheet.addItem(QStringLiteral("A01\t牛肉\t公斤\t12\t\t\t\t\t"));
@@ -261,7 +248,7 @@ void TstSheetTextFile::missingDatFolder()
     QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("(cmdSaveFGEdit_Click)")), qPrintable(m_ui->boxes[0].text));
     // The earlier message went before the write, so no old "存入DAT目錄下..." stands for this one.
     QCOMPARE(m_panel.caption(), QString());
-    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("DAT"))));
+    QVERIFY(!QFileInfo::exists(m_fixture.filePath(QStringLiteral("DAT"))));
     QCOMPARE(sheet.fixedRows(), 1);
     QCOMPARE(sheet.rows(), 2);
     QCOMPARE(sheet.textMatrix(1, 1), QStringLiteral("牛肉"));
@@ -288,7 +275,7 @@ void TstSheetTextFile::fullDiskKeepsTheEarlierCopy()
     QVERIFY2(m_ui->boxes[0].text.contains(QStringLiteral("(cmdSaveFGEdit_Click)")), qPrintable(m_ui->boxes[0].text));
     QCOMPARE(m_panel.caption(), QString());
     QCOMPARE(readFile(path), before);
-    QCOMPARE(QDir(m_dir.filePath(QStringLiteral("DAT"))).entryList(QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(m_fixture.filePath(QStringLiteral("DAT"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(path).fileName()});
     QCOMPARE(sheet.fixedRows(), 1);
 }
@@ -356,7 +343,7 @@ void TstSheetTextFile::tickBoxRememberedAcrossStarts()
 
 void TstSheetTextFile::printButtonBuildsTheReport()
 {
-    const QString db = m_dir.filePath(QStringLiteral("store.db"));
+    const QString db = m_fixture.filePath(QStringLiteral("store.db"));
     QFile::remove(db);
     QFile(db).open(QIODevice::WriteOnly);
     st().StoreConn = std::make_unique<DbConnection>();
@@ -392,7 +379,7 @@ void TstSheetTextFile::printButtonBuildsTheReport()
 
 void TstSheetTextFile::printButtonWithoutDatabase()
 {
-    const QString db = m_dir.filePath(QStringLiteral("empty.db"));
+    const QString db = m_fixture.filePath(QStringLiteral("empty.db"));
     QFile(db).open(QIODevice::WriteOnly);
     st().StoreConn = std::make_unique<DbConnection>();
     st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);

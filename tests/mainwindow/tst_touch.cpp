@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "childnamed.h"
@@ -27,7 +26,6 @@
 #include "modaldriver.h"
 #include "printdoc.h"
 #include "printdocview.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "qtuihost.h"
 #include "recordset.h"
@@ -35,6 +33,7 @@
 #include "sheeteditor.h"
 #include "sheet.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 #include "twips.h"
 
@@ -45,7 +44,7 @@ class TestTouch : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
 
     struct SheetCase
@@ -103,7 +102,7 @@ private:
 
     QString writeDeliveryFile(const QStringList &names)
     {
-        const QString path = m_dir.filePath(QStringLiteral("MatOrder.txt"));
+        const QString path = m_fixture.filePath(QStringLiteral("MatOrder.txt"));
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             qFatal("cannot write %s", qPrintable(path));
@@ -146,22 +145,12 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-        root.mkpath(QStringLiteral("PROG"));
         InstallProgramFont();
     }
 
     void init()
     {
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-        st().Calendar = QStringLiteral("YYYY/MM/DD");
-        st().DateSep = QStringLiteral("/");
+        m_fixture.startCase();
         st().StoreID = QStringLiteral("S001");
         st().Ordering = true;
     }

@@ -1,6 +1,9 @@
 #include "codepage.h"
+#include "inifile.h"
 #include "inireader.h"
+#include "settingsstore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringEncoder>
@@ -30,8 +33,66 @@ class TestIniReader : public QObject
         return ReadIni(path, section, key);
     }
 
+    // What the per-user store reads from these bytes.
+    std::optional<QString> storeReads(const QByteArray &bytes, const QString &section, const QString &key)
+    {
+        QDir().mkpath(m_dir.filePath(u"config/ZM35"_qs));
+        QFile f(SettingsStore::filePath(u"CASE"_qs));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return u"(not written)"_qs;
+        f.close();
+        return SettingsStore::find(u"CASE"_qs, section, key);
+    }
+
 private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_dir.filePath(u"config"_qs).toUtf8()); }
     void init() { QVERIFY(CodePage::setLegacy(QString())); }
+
+    // The program, the per-user store and a tool read the same file the same way; the store
+    // alone keeps a value's outer blanks.
+    void everyReaderReadsTheSameValue_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("trimmed");   // "(none)": absent
+        QTest::addColumn<QString>("verbatim");
+        const auto big5 = [](const char16_t *text) { return CodePage::toLegacy(QString::fromUtf16(text)); };
+        QTest::newRow("header with a trailing comment is the section")
+            << QByteArray("[PARAM]\r\nOrdering=N\r\n[ZHQ701] ; switches\r\nOrdering=Y\r\n") << u"ZHQ701"_qs << u"Ordering"_qs
+            << u"Y"_qs << u"Y"_qs;
+        QTest::newRow("text after the bracket, no blank") << QByteArray("[ZHQ701]x\nOrdering=Y\n") << u"zhq701"_qs
+                                                           << u"Ordering"_qs << u"Y"_qs << u"Y"_qs;
+        QTest::newRow("unclosed header opens nothing")
+            << QByteArray("[PARAM]\nOrdering=N\n[ZHQ701\nOrdering=Y\n") << u"PARAM"_qs << u"Ordering"_qs << u"N"_qs << u"N"_qs;
+        QTest::newRow("Big5, CR LF") << big5(u"[PARAM]\r\nCustName=台北店 蠔羹\r\n") << u"PARAM"_qs << u"CustName"_qs
+                                     << u"台北店 蠔羹"_qs << u"台北店 蠔羹"_qs;
+        QTest::newRow("UTF-8, LF") << u"[PARAM]\nCustName=台北店\n"_qs.toUtf8() << u"PARAM"_qs << u"CustName"_qs
+                                   << u"台北店"_qs << u"台北店"_qs;
+        QTest::newRow("UTF-8 with its mark, CR") << QByteArray("\xEF\xBB\xBF[ID]\rUserID=\xE7\x8E\x8B\r") << u"ID"_qs
+                                                  << u"UserID"_qs << u"王"_qs << u"王"_qs;
+        QTest::newRow("names in other letter case, blanks kept verbatim")
+            << QByteArray("[param]\n  CUSTNAME = a b \n") << u"PARAM"_qs << u"custname"_qs << u"a b"_qs << u" a b "_qs;
+        QTest::newRow("first occurrence wins") << QByteArray("[S]\nK=1\n[s]\nk=2\n") << u"S"_qs << u"K"_qs << u"1"_qs << u"1"_qs;
+        QTest::newRow("commented key") << QByteArray("[S]\n ;K=1\n") << u"S"_qs << u"K"_qs << u"(none)"_qs << u"(none)"_qs;
+        QTest::newRow("key before any section") << QByteArray("K=1\n[S]\n") << u"S"_qs << u"K"_qs << u"(none)"_qs << u"(none)"_qs;
+        QTest::newRow("value with equals and semicolons")
+            << QByteArray("[ADOCntStr]\nZM=Provider=SQLite;Data Source=a.db\n") << u"ADOCntStr"_qs << u"ZM"_qs
+            << u"Provider=SQLite;Data Source=a.db"_qs << u"Provider=SQLite;Data Source=a.db"_qs;
+    }
+    void everyReaderReadsTheSameValue()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, trimmed);
+        QFETCH(QString, verbatim);
+        const auto shown = [](const std::optional<QString> &v) { return v.value_or(u"(none)"_qs); };
+        QCOMPARE(shown(IniFile::fromBytes(bytes).value(section, key)), trimmed);
+        QCOMPARE(programReads(bytes, section, key), trimmed == u"(none)"_qs ? QString() : trimmed);
+        QCOMPARE(shown(IniFile::fromBytes(bytes, IniFile::Values::Verbatim).value(section, key)), verbatim);
+        QCOMPARE(shown(storeReads(bytes, section, key)), verbatim);
+    }
 
     void setValueKeepsTheFile_data()
     {
@@ -94,8 +155,8 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(QByteArray, after);
-        QVERIFY(IniText::storable(section, key, value));
-        IniText ini = IniText::fromBytes(before);
+        QVERIFY(IniFile().storable(section, key, value));
+        IniFile ini = IniFile::fromBytes(before);
         QCOMPARE(ini.setValue(section, key, value), before != after);
         QCOMPARE(ini.toBytes(), after);
         QCOMPARE(ini.value(section, key), std::optional<QString>(value));
@@ -109,7 +170,7 @@ private slots:
     {
         const QByteArray bytes = CodePage::toLegacy(u"Calendar=X\r\n[PARAM] ; c\r\n; CustName=no\r\nCustName =  店 名  \r\n"
                                                     u"custname=second\r\nno equals\r\n[ZHQ701\r\nOrdering=Y\r\n"_qs);
-        const IniText ini = IniText::fromBytes(bytes);
+        const IniFile ini = IniFile::fromBytes(bytes);
         QCOMPARE(ini.value(u"PARAM"_qs, u"CustName"_qs), std::optional<QString>(u"店 名"_qs));
         QVERIFY(!ini.value(u"PARAM"_qs, u"Calendar"_qs));
         for (const QString &key : {u"CustName"_qs, u"custname"_qs, u"Calendar"_qs, u"no equals"_qs, u"Ordering"_qs})
@@ -141,7 +202,7 @@ private slots:
             const QString section = sections[random.bounded(2)];
             const QString key = keys[random.bounded(keys.size())];
             const QString value = random.bounded(2) ? u"新值"_qs : u"YY"_qs;
-            IniText ini = IniText::fromBytes(bytes);
+            IniFile ini = IniFile::fromBytes(bytes);
             ini.setValue(section, key, value);
             const QByteArray after = ini.toBytes();
             QVERIFY2(programReads(after, section, key) == value, qPrintable(text));
@@ -178,10 +239,10 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(bool, storable);
-        QCOMPARE(IniText::storable(section, key, value), storable);
+        QCOMPARE(IniFile().storable(section, key, value), storable);
         if (!storable)
             return;
-        IniText ini;
+        IniFile ini;
         QVERIFY(ini.setValue(section, key, value));
         QCOMPARE(programReads(ini.toBytes(), section, key), value);
     }

@@ -1,3 +1,4 @@
+#include "codepage.h"
 #include "settingsstore.h"
 #include "zhqerror.h"
 
@@ -38,6 +39,18 @@ private slots:
     void init() { QVERIFY(QDir(m_config.filePath(u"ZM35"_qs)).removeRecursively()); }
 
     void filePath() { QCOMPARE(SettingsStore::filePath(u"ID_KIT"_qs), m_config.filePath(u"ZM35/ID_KIT.ini"_qs)); }
+    // Without XDG_CONFIG_HOME the store is ~/.config/ZM35, as it has always been.
+    void filePathWithoutXdgConfigHome()
+    {
+        const QByteArray home = qgetenv("HOME");
+        auto restore = qScopeGuard([&] {
+            qputenv("HOME", home);
+            qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        });
+        qputenv("HOME", m_config.filePath(u"home"_qs).toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        QCOMPARE(SettingsStore::filePath(u"ID_KIT"_qs), m_config.filePath(u"home/.config/ZM35/ID_KIT.ini"_qs));
+    }
 
     void roundTrip_data()
     {
@@ -75,22 +88,62 @@ private slots:
     void readsEveryLineEndAndUnicodeFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("after");
         const QString text = u"[ID]\rAPID=ZM35\rUserID=王\r\r[Other]\rAPID=no\r"_qs;
         QString crlf = text;
         crlf.replace(u"\r"_qs, u"\r\n"_qs);
-        QTest::newRow("CR only") << text.toUtf8();
-        QTest::newRow("UTF-16LE with BOM") << QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(crlf));
-        QTest::newRow("UTF-16BE with BOM, CR only") << QByteArray(QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom).encode(text));
+        const auto blanked = [](QString t) { return t.replace(u"UserID=王"_qs, u"UserID="_qs); };
+        QTest::newRow("CR only") << text.toUtf8() << blanked(text);
+        QTest::newRow("UTF-16LE with BOM")
+            << QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(crlf)) << blanked(crlf);
+        QTest::newRow("UTF-16BE with BOM, CR only")
+            << QByteArray(QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom).encode(text)) << blanked(text);
+        QTest::newRow("header with a trailing comment, LF")
+            << QByteArray("[ID] ; hand-over\nAPID=ZM35\nUserID=\xE7\x8E\x8B\n") << u"[ID] ; hand-over\nAPID=ZM35\nUserID=\n"_qs;
     }
     void readsEveryLineEndAndUnicodeFile()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, after);
         writeIni(u"SYS.ini"_qs, bytes);
         QCOMPARE(SettingsStore::get(u"SYS"_qs, u"ID"_qs, u"APID"_qs), u"ZM35"_qs);
         QCOMPARE(SettingsStore::get(u"SYS"_qs, u"ID"_qs, u"UserID"_qs), u"王"_qs);
-        // A write keeps the other lines, now in this store's own form.
+        // A write keeps the other lines and their ends, now in UTF-8.
         SettingsStore::blank(u"SYS"_qs, u"ID"_qs, u"UserID"_qs);
-        QCOMPARE(iniText(u"SYS"_qs), u"[ID]\nAPID=ZM35\nUserID=\n\n[Other]\nAPID=no\n"_qs);
+        QCOMPARE(iniText(u"SYS"_qs), after);
+        QCOMPARE(SettingsStore::get(u"SYS"_qs, u"ID"_qs, u"UserID"_qs), QString());
+    }
+
+    // Lines the store does not change stay byte for byte; a UTF-8 mark stays, a Big5 file
+    // becomes UTF-8.
+    void writeKeepsWhatItDoesNotTouch_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("UTF-8 mark, CR LF, comments, blanks")
+            << QByteArray("\xEF\xBB\xBF; menu\r\n[ID] ; x\r\n  UserID =  old \r\n\r\nGrpID=A\r\n") << u"UserID"_qs << u" 001"_qs
+            << QByteArray("\xEF\xBB\xBF; menu\r\n[ID] ; x\r\n  UserID = 001\r\n\r\nGrpID=A\r\n");
+        QTest::newRow("key added after the section's last key, LF kept")
+            << QByteArray("[id]\nAPID=ZM\n; note\n[Other]\nK=v") << u"UserID"_qs << u"001"_qs
+            << QByteArray("[id]\nAPID=ZM\nUserID=001\n; note\n[Other]\nK=v");
+        QTest::newRow("Big5 becomes UTF-8")
+            << CodePage::toLegacy(u"[ID]\r\nName=台北店\r\n"_qs) << u"UserID"_qs << u"王"_qs
+            << u"[ID]\r\nName=台北店\r\nUserID=王\r\n"_qs.toUtf8();
+    }
+    void writeKeepsWhatItDoesNotTouch()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        writeIni(u"SYS.ini"_qs, before);
+        SettingsStore::save(u"SYS"_qs, u"ID"_qs, key, value);
+        QFile f(SettingsStore::filePath(u"SYS"_qs));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), after);
+        QCOMPARE(SettingsStore::get(u"SYS"_qs, u"ID"_qs, key), value);
     }
 
     void updatesInPlaceAndKeepsOtherLines()

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
@@ -19,6 +18,7 @@
 #include "scriptedui.h"
 #include "sqltext.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 #include "zhqerror.h"
 
@@ -106,29 +106,21 @@ private:
     int save(const QString &no, const QString &name, const QVariant &in, const QVariant &scrap = 0,
              const QString &remark = QString(), const QString &date = kDate, const QString &store = kRowStoreID);
 
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
     std::unique_ptr<ScriptedUi> m_ui;
 };
 
 void TstMovementReport::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("run")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    QVERIFY(m_fixture.isValid());
     InstallFontSubstitutes();
 }
 
 void TstMovementReport::init()
 {
-    resetProcessState();
-    st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
-    st().LogFile = m_dir.filePath(QStringLiteral("ZHQ701.LOG"));
+    m_fixture.startCase();
     st().CustName = QStringLiteral("測試門市");
-    st().Calendar = QStringLiteral("YYYY/MM/DD");
-    st().DateSep = QStringLiteral("/");
     m_ui = std::make_unique<ScriptedUi>();
 }
 
@@ -189,7 +181,7 @@ void TstMovementReport::noRowsGiveDateLineAndYellowHeading()
             QCOMPARE(w->document()->ItemFont(item.font).pixelSize(), 200);   // twips: 10 points
         }
 
-    const QString pdf = m_dir.filePath(QStringLiteral("empty.pdf"));
+    const QString pdf = m_fixture.filePath(QStringLiteral("empty.pdf"));
     w->document()->WritePdf(pdf);
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("異動日期: 2024/03/05")), qPrintable(text));
@@ -244,7 +236,7 @@ void TstMovementReport::numbersInThePdf()
                                 .arg(QuotDate(kDate)));
     frmPrint *w = PrintMovementReport(kDate, QString(), kRowStoreID, true);
     QVERIFY(w);
-    const QString pdf = m_dir.filePath(QStringLiteral("numbers.pdf"));
+    const QString pdf = m_fixture.filePath(QStringLiteral("numbers.pdf"));
     w->document()->WritePdf(pdf);
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("C03\\s+醬油\\s+2\\.5\\s+0\\s+1200\\s+-3\\s+冷藏"))),
@@ -282,7 +274,7 @@ void TstMovementReport::longValuesStayWholeInTheirCells()
     QCOMPARE(all.count(QStringLiteral("12345.25")), 40);
     QCOMPARE(all.count(QStringLiteral("99999999999999")), 40);
 
-    const QString pdf = qEnvironmentVariable("ZHQ_REPORT_PDF", m_dir.filePath(QStringLiteral("long.pdf")));
+    const QString pdf = qEnvironmentVariable("ZHQ_REPORT_PDF", m_fixture.filePath(QStringLiteral("long.pdf")));
     w->document()->WritePdf(pdf, w->reportTitle());
     const QString text = pdfText(pdf);
     QVERIFY2(text.contains(QStringLiteral("1234567.5")) && text.contains(QStringLiteral("12345.25")), qPrintable(text));
@@ -345,7 +337,7 @@ void TstMovementReport::categoryListsWhatACategorySaveWrote()
 void TstMovementReport::databaseErrorShowsBoxAndNoWindow()
 {
     // A store database without the movement table.
-    const QString db = m_dir.filePath(QStringLiteral("bare.db"));
+    const QString db = m_fixture.filePath(QStringLiteral("bare.db"));
     QFile(db).open(QIODevice::WriteOnly);
     st().StoreConn = std::make_unique<DbConnection>();
     st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
@@ -20,6 +19,7 @@
 #include "scriptedui.h"
 #include "sqltext.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 
 namespace {
@@ -126,29 +126,21 @@ private:
                 const QString &writtenAt = QStringLiteral("2004/05/01 14:05"), const QString &date = kDate,
                 const QString &store = kRowStoreID);
 
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
     std::unique_ptr<ScriptedUi> m_ui;
 };
 
 void TstOrderReport::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", m_dir.filePath(QStringLiteral("run")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    QVERIFY(m_fixture.isValid());
     InstallFontSubstitutes();
 }
 
 void TstOrderReport::init()
 {
-    resetProcessState();
-    st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
-    st().LogFile = m_dir.filePath(QStringLiteral("ZHQ701.LOG"));
+    m_fixture.startCase();
     st().CustName = QStringLiteral("測試門市");
-    st().Calendar = QStringLiteral("YYYY/MM/DD");
-    st().DateSep = QStringLiteral("/");
     m_ui = std::make_unique<ScriptedUi>();
 }
 
@@ -248,7 +240,7 @@ void TstOrderReport::noPrintableLinesGiveDateLineAndYellowHeading()
         if (item.kind == PrintDocItem::Text)
             QCOMPARE(w->document()->ItemFont(item.font).pixelSize(), 200);   // twips: 10 points
 
-    const QString text = writtenPdf(*w->document(), m_dir.filePath(QStringLiteral("empty.pdf")));
+    const QString text = writtenPdf(*w->document(), m_fixture.filePath(QStringLiteral("empty.pdf")));
     QVERIFY2(text.contains(QStringLiteral("訂貨日期: 2004/05/01")), qPrintable(text));
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("物料名\\s+數量\\s+備註說明\\s+異動日"))), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("雞肉")) && !text.contains(QStringLiteral("牛肉")), qPrintable(text));
@@ -308,7 +300,7 @@ void TstOrderReport::writtenTimeAndQuantityInThePdf()
     // The date box holds the date in the station's display form.
     frmPrint *w = PrintOrderReport(DBDateDisp(kDate));
     QVERIFY(w);
-    const QString text = writtenPdf(*w->document(), m_dir.filePath(QStringLiteral("written.pdf")));
+    const QString text = writtenPdf(*w->document(), m_fixture.filePath(QStringLiteral("written.pdf")));
     QVERIFY2(text.contains(kDateLine.trimmed()), qPrintable(text));
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("牛肉\\s+3\\s+冷藏\\s+") + QRegularExpression::escape(written)
                                               + QStringLiteral("\\s*\\n"))),
@@ -397,7 +389,7 @@ void TstOrderReport::failureShowsBoxAndNoWindow()
         QVERIFY(addLine(QStringLiteral("牛肉"), 3) > 0);
         st().StoreConn->close();
     } else if (store == QLatin1String("bare")) {
-        const QString db = m_dir.filePath(QStringLiteral("bare.db"));
+        const QString db = m_fixture.filePath(QStringLiteral("bare.db"));
         QFile(db).open(QIODevice::WriteOnly);
         st().StoreConn = std::make_unique<DbConnection>();
         st().StoreConn->open(QStringLiteral("Provider=SQLite;Data Source=") + db);

@@ -8,6 +8,7 @@
 #include "recordset.h"
 #include "scriptedui.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 
 // The schema files under sql/ build tables the program can write, on each database it runs on,
@@ -16,16 +17,10 @@ class TestSchema : public QObject
 {
     Q_OBJECT
 private:
+    StationFixture m_fixture;
     StoreDb m_store;
 
 private slots:
-    void initTestCase()
-    {
-        QDir(m_store.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(m_store.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_store.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_store.filePath(QStringLiteral("config")).toUtf8());
-    }
     void cleanupTestCase() { resetProcessState(); }
 
     void tablesTakeTheProgramsRows_data()

@@ -4,20 +4,19 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
 #include "basadodb.h"
 #include "dbconnection.h"
 #include "msgcatalog.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "settingsstore.h"
 #include "setright.h"
 #include "station.h"
+#include "stationfixture.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ class TstSetRight : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     QString m_menuDb;
     int m_case = 0;
 
@@ -58,7 +57,7 @@ class TstSetRight : public QObject
     // One user and one rights row, as the menu program keeps them.
     void makeMenuDb(const QString &userId, const QVariantList &right, bool withTables = true)
     {
-        m_menuDb = m_dir.filePath(QStringLiteral("menu%1.db").arg(++m_case));
+        m_menuDb = m_fixture.filePath(QStringLiteral("menu%1.db").arg(++m_case));
         const QString name = QStringLiteral("mk") + m_menuDb;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -97,11 +96,7 @@ class TstSetRight : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toUtf8());
-        QDir(m_dir.path()).mkpath("run");
-        QFile::setPermissions(m_dir.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", m_dir.filePath("run").toUtf8());
+        QVERIFY(m_fixture.isValid());
         if (ChkDevIDE())
             QSKIP("development build: the rights check is bypassed");
     }
@@ -111,8 +106,8 @@ private slots:
         resetProcessState();
         SetConnectRetryWaitForTest([](int) {});
         st().APID = QStringLiteral("ZM");
-        st().ErrFile = m_dir.filePath("ZHQ701.ERR");
-        st().LogFile = m_dir.filePath("ZHQ701.LOG");
+        st().ErrFile = m_fixture.filePath("ZHQ701.ERR");
+        st().LogFile = m_fixture.filePath("ZHQ701.LOG");
         // A catalogue with one of the reasons; the others come back as their ids.
         LoadMsgTable(Recordset({QStringLiteral("MsgID"), QStringLiteral("MsgText")},
                                {{QStringLiteral("ErrorNoRunRight"), QStringLiteral("無執行權限")},
@@ -212,7 +207,7 @@ private slots:
     {
         QTest::addColumn<QString>("connText");
         QTest::addColumn<QString>("shown");
-        const QString missing = m_dir.filePath("nowhere/menu.db");
+        const QString missing = m_fixture.filePath("nowhere/menu.db");
         QTest::newRow("no hand-over values") << QString() << QString();
         QTest::newRow("password masked") << "Provider=SQLite;Data Source=" + missing + ";User ID=sa;Password=s3cret"
                                          << "Provider=SQLite;Data Source=" + missing + ";User ID=sa;Password=****";

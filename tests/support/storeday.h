@@ -30,7 +30,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <cstdio>
 #include <functional>
@@ -52,13 +51,13 @@
 #include "indextab.h"
 #include "movementcolumns.h"
 #include "pgserver.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "qtuihost.h"
 #include "recordset.h"
 #include "settingsstore.h"
 #include "sheet.h"
 #include "sqltext.h"
+#include "stationfixture.h"
 #include "uihost.h"
 #include "zmftp.h"
 
@@ -97,15 +96,10 @@ public:
         m_ftp = FtpServer::require();
         if (!m_pg || !m_ftp)
             return QStringLiteral("no PostgreSQL or FTP server");
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        m_station = root.filePath(QStringLiteral("station"));
-        QString error = demo({QStringLiteral("setup-station"), m_station, QCoreApplication::applicationFilePath()});
+        QString error = m_fixture.setUpDemo();
         if (!error.isEmpty())
             return error;
-        qputenv("XDG_CONFIG_HOME", (m_station + QStringLiteral("/config")).toUtf8());
+        m_station = m_fixture.station();
         if (!(error = moveStoreToServer()).isEmpty())
             return error;
 
@@ -117,11 +111,9 @@ public:
         if (!m_ftp->mkdir(QStringLiteral("up")) || !m_ftp->mkdir(QStringLiteral("down")))
             return QStringLiteral("FTP folders not made");
 
-        if (!(error = demo({QStringLiteral("handover"), m_station})).isEmpty())
+        if (!(error = m_fixture.demo(QStringLiteral("handover"))).isEmpty())
             return error;
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_station + QStringLiteral("/PROG"));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        m_fixture.freshStart();
         setUiHost(&m_host);
         m_hostSet = true;
         if (!Main())
@@ -246,7 +238,7 @@ public:
 private:
     static constexpr const char *kDb = "soak";
 
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     QString m_station;
     PgServer *m_pg = nullptr;
     std::unique_ptr<FtpServer> m_ftp;
@@ -260,24 +252,13 @@ private:
 
     QString dat() const { return m_station + QStringLiteral("/DAT"); }
 
-    QString demo(const QStringList &args)
-    {
-        QStringList all = args;
-        all.prepend(QStringLiteral(ZHQ_SOURCE_DIR "/demo/") + all.takeFirst());
-        QProcess p;
-        p.start(QStringLiteral("bash"), all);
-        if (!p.waitForFinished(120000) || p.exitCode() != 0)
-            return args.first() + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
-        return QString();
-    }
-
     // The set-up command moves the station's store onto the server; the demo's materials, codes
     // and parameters go with it.
     QString moveStoreToServer()
     {
         const QString sqliteText = QStringLiteral("Provider=SQLite;Data Source=") + dat() + QStringLiteral("/ZM35STORE.db");
         const QString pgText = m_pg->createDatabase(QString::fromLatin1(kDb));
-        QFile pw(m_dir.filePath(QStringLiteral("pg.pw")));
+        QFile pw(m_fixture.filePath(QStringLiteral("pg.pw")));
         if (!pw.open(QIODevice::WriteOnly) || pw.write(m_pg->password().toUtf8() + "\n") < 0)
             return QStringLiteral("no password file");
         pw.close();

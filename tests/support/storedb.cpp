@@ -4,6 +4,7 @@
 
 #include "basadodb.h"
 #include "dbconnection.h"
+#include "sqlscript.h"
 #include "station.h"
 
 namespace {
@@ -22,28 +23,14 @@ bool isPg(const QString &backend)
 
 bool StoreDb::runSqlFile(DbConnection &conn, const QString &name, QString *error)
 {
-    QFile f(QStringLiteral(ZHQ_SOURCE_DIR "/sql/") + name);
-    if (!f.open(QIODevice::ReadOnly)) {
+    try {
+        SqlScript::run(conn, SqlScript::readFile(QStringLiteral(ZHQ_SOURCE_DIR "/sql/") + name));
+        return true;
+    } catch (const std::exception &e) {
         if (error)
-            *error = QStringLiteral("cannot read sql/%1: %2").arg(name, f.errorString());
+            *error = QStringLiteral("sql/%1: %2").arg(name, QString::fromUtf8(e.what()));
         return false;
     }
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
-        if (!line.trimmed().startsWith(QStringLiteral("--")))
-            lines << line;
-    for (const QString &statement : lines.join(u'\n').split(u';')) {
-        if (statement.trimmed().isEmpty())
-            continue;
-        try {
-            conn.execute(statement);
-        } catch (const std::exception &e) {
-            if (error)
-                *error = QStringLiteral("sql/%1: %2").arg(name, QString::fromUtf8(e.what()));
-            return false;
-        }
-    }
-    return true;
 }
 
 QString StoreDb::create(const QString &backend)
