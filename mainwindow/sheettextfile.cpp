@@ -6,6 +6,7 @@
 #include "processinfo.h"
 #include "savefile.h"
 #include "sheet.h"
+#include "sheetcsv.h"
 #include "sqltext.h"
 #include "zhqerror.h"
 
@@ -23,7 +24,7 @@ QString datePart(const QString &dateText)
 // mark, which spreadsheets open as such, so that no name or note turns into '?'.
 void writeCsv(const Sheet &sheet, const QString &path)
 {
-    const QString text = sheet.csvText();
+    const QString text = SheetCsvText(sheet);
     QByteArray bytes;
     if (CodePage::canEncode(text))
         bytes = CodePage::toLegacy(text);
