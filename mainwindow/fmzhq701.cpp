@@ -494,7 +494,7 @@ void fmZHQ701::cmdSendZHQ_Click()
     try {
         SendOrderToHq(
             storeConnection(), m_txtOPDate->text(), st().StoreID, DatFolder(),
-            [this](const QString &text) { DispElaMsg(m_elaMsg, text); },
+            [this](const QString &text) { DispElaMsg(*m_elaMsg, text); },
             [this](const QString &text) {
                 m_elaMsg->setCaption(text);
                 ui().processEvents();
@@ -521,7 +521,7 @@ void fmZHQ701::cmdImportSendFile_Click()
     try {
         const QString path = m_txtSendFileDir->text();
         if (!FileExists(path)) {
-            DispElaMsg(m_elaMsg, QStringLiteral("檔案不存在: ") + path);
+            DispElaMsg(*m_elaMsg, QStringLiteral("檔案不存在: ") + path);
             return;
         }
         if (!m_orderList)

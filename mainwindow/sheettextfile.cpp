@@ -54,7 +54,8 @@ QString SaveSheetTextFile(Sheet *sheet, const QString &dateText, const QString &
         // The text holds the fixed header row already; the sheet itself is left untouched,
         // so the clerk's current cell and view stay where they were.
         writeCsv(*sheet, path);
-        DispElaMsg(msgPanel, QStringLiteral("存入DAT目錄下") + msgPrefix + date + QStringLiteral(".csv - EXCEL資料檔"));
+        if (msgPanel)
+            DispElaMsg(*msgPanel, QStringLiteral("存入DAT目錄下") + msgPrefix + date + QStringLiteral(".csv - EXCEL資料檔"));
         return path;
     } catch (const std::exception &e) {
         ErrReport(location, e);

@@ -60,6 +60,8 @@ public:
     void showNotice(const QString &msg, int seconds) override;
     void showFileList(const QString &title, const QString &heading, const QStringList &names) override;
     QString openFileName(const QString &title, const QString &filter, const QString &start) override;
+    // As the program does: ErrReport, whose box is recorded like any other.
+    void reportCaught(const QString &location, const std::exception &e) override;
     [[noreturn]] void endProgram(int code) override;
 
     // Every box text, sure message and file list (heading and names, one a line), by kind.
