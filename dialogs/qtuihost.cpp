@@ -199,6 +199,11 @@ void QtUiHost::reportCaught(const QString &location, const std::exception &e)
     ErrReport(location, e);
 }
 
+void QtUiHost::writeRunLog(const QString &line)
+{
+    WriteLog(line);
+}
+
 void QtUiHost::beep()
 {
     QApplication::beep();

@@ -48,6 +48,8 @@ public:
     QString openFileName(const QString &title, const QString &filter, const QString &start) override;
     // ErrReport: beep, error-log record, warning box.
     void reportCaught(const QString &location, const std::exception &e) override;
+    // WriteLog: a line in LogFile.
+    void writeRunLog(const QString &line) override;
     // Leaves the process at once with code, after flushing the standard streams.
     [[noreturn]] void endProgram(int code = 0) override;
 

@@ -43,6 +43,11 @@ void UiHost::reportCaught(const QString &location, const std::exception &e)
     messageBox(location + QStringLiteral(": ") + QString::fromUtf8(e.what()), MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
+void UiHost::writeRunLog(const QString &line)
+{
+    qWarning("%s", qUtf8Printable(line));
+}
+
 UiHost &ui()
 {
     return g_host ? *g_host : g_silent;

@@ -63,6 +63,10 @@ public:
     // ErrReport does (the Qt host calls it). By default: a beep and a warning box.
     virtual void reportCaught(const QString &location, const std::exception &e);
 
+    // A run-log line from a floor below the station's logs (the Qt host writes it to LogFile,
+    // as WriteLog does). By default: the Qt warning log.
+    virtual void writeRunLog(const QString &line);
+
     // Ends the program at once. The Qt host exits the process; a test host throws ProgramEnded.
     [[noreturn]] virtual void endProgram(int code = 0) = 0;
 };

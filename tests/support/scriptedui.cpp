@@ -92,6 +92,12 @@ QString ScriptedUi::openFileName(const QString &, const QString &filter, const Q
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
+void ScriptedUi::writeRunLog(const QString &line)
+{
+    runLog << line;
+    WriteLog(line);
+}
+
 void ScriptedUi::reportCaught(const QString &location, const std::exception &e)
 {
     ErrReport(location, e);
