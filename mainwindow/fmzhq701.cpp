@@ -20,7 +20,7 @@
 #include "sheet.h"
 #include "sheettextfile.h"
 #include "sqltext.h"
-#include "startupprobe.h"
+#include "startuptrace.h"
 #include "station.h"
 #include "twips.h"
 #include "uihost.h"
@@ -334,11 +334,11 @@ void fmZHQ701::Form_Load()
         m_elaMsg->setCaption(QStringLiteral("V.") + versionText());
         if (!isVisible())
             show();
-        StartupTrace("form-shown");
+        qCDebug(lcStartup, "form-shown");
         ui().processEvents();
-        StartupTrace("form-events");
+        qCDebug(lcStartup, "form-events");
         InitForm();
-        StartupTrace("form-init");
+        qCDebug(lcStartup, "form-init");
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("Form_Load"), e);
     }
