@@ -5,6 +5,7 @@
 #include "fmzhq701.h"
 #include "fonts.h"
 #include "startupprobe.h"
+#include "startuptrace.h"
 #include "qtuihost.h"
 #include "sessionbus.h"
 #include "uihost.h"
@@ -29,10 +30,11 @@ void scheduleScreenshot(QApplication &app)
 
 int main(int argc, char *argv[])
 {
-    StartupTrace("main");
+    InstallStartupTrace();
+    qCDebug(lcStartup, "main");
     DisableUnreachableSessionBus();
     QApplication app(argc, argv);
-    StartupTrace("application");
+    qCDebug(lcStartup, "application");
     InstallFirstPaintProbe(QStringLiteral("fmZHQ701"));
     InstallProgramFont();
     // Start-up reads files and the store database before the window first needs fonts. Started
@@ -40,10 +42,10 @@ int main(int argc, char *argv[])
     // application, it waits for its thread before the application goes; ending the program
     // (endProgram) comes after a message box, which has already waited for the filling.
     const FontDatabaseFiller fontDatabase;
-    StartupTrace("font");
+    qCDebug(lcStartup, "font");
     // Qt's own texts (standard buttons, dialogs) in Chinese; English when not installed.
     QtUiHost::installTranslations();
-    StartupTrace("translations");
+    qCDebug(lcStartup, "translations");
     setUiHost(new QtUiHost);
     try {
         if (!Main())

@@ -4,6 +4,7 @@
 // the ratio is to measure the program, not how far the machine's D-Bus set-up is from it.
 #include "sessionbus.h"
 #include "startupprobe.h"
+#include "startuptrace.h"
 
 #include <QApplication>
 #include <QFont>
@@ -14,10 +15,11 @@
 
 int main(int argc, char *argv[])
 {
-    StartupTrace("main");
+    InstallStartupTrace();
+    qCDebug(lcStartup, "main");
     DisableUnreachableSessionBus();
     QApplication app(argc, argv);
-    StartupTrace("application");
+    qCDebug(lcStartup, "application");
     InstallFirstPaintProbe(QStringLiteral("bareWindow"));
     QApplication::setFont(QFont(QStringLiteral("AR PL UMing TW"), 12));
 
@@ -29,6 +31,6 @@ int main(int argc, char *argv[])
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.show();
-    StartupTrace("shown");
+    qCDebug(lcStartup, "shown");
     return app.exec();
 }

@@ -2,9 +2,9 @@
 
 #include "dispelamsg.h"
 #include "elastic.h"
-#include "caughtreporter.h"
 #include "sheet.h"
 #include "sheetfind.h"
+#include "uihost.h"
 
 #include <QAbstractItemModel>
 #include <QHBoxLayout>
@@ -66,7 +66,10 @@ void FindBox::findNext()
         const SheetFind::Match match = m_find->find(text, from);
         m_text->selectAll();
         if (match.row < 0) {
-            DispElaMsg(m_message, QStringLiteral("找不到: ") + text, 1);
+            if (m_message)
+                DispElaMsg(*m_message, QStringLiteral("找不到: ") + text, 1);
+            else
+                ui().beep();
             return;
         }
         if (m_message)
@@ -74,6 +77,6 @@ void FindBox::findNext()
         m_sheet->setCurrentCell(match.row, m_quantityCol);
         emit found(match.row, match.exactNumber);
     } catch (const std::exception &e) {
-        ReportCaught(QStringLiteral("FindBox_findNext"), e);
+        ui().reportCaught(QStringLiteral("FindBox_findNext"), e);
     }
 }

@@ -1,17 +1,13 @@
 #include "sheet.h"
 
-#include "codepage.h"
-#include "savefile.h"
 #include "sheetmodel.h"
 #include "twips.h"
-#include "zhqerror.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProxyStyle>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QScroller>
 #include <cmath>
@@ -29,54 +25,6 @@ Qt::Alignment toQt(Sheet::Align align)
     default:
         return Qt::AlignLeft | Qt::AlignVCenter;
     }
-}
-
-// A spreadsheet opening the copy runs a text cell that starts like a formula (or with a tab or
-// CR, which some strip before looking; CJK spreadsheets take the full-width signs as well);
-// such text gets a leading apostrophe. A cell that is wholly a number ("-3", "+5", "-1.5E3")
-// is data, not a formula, and stays a number.
-bool startsLikeFormula(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    const QChar c = text.front();
-    if (QStringView(u"=@\t\r\uFF1D\uFF0B\uFF0D\uFF20").contains(c))
-        return true;
-    if (c != u'+' && c != u'-')
-        return false;
-    qsizetype i = 1;
-    const auto digits = [&text, &i] {
-        const qsizetype from = i;
-        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
-            ++i;
-        return i - from;
-    };
-    qsizetype mantissa = digits();
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return true;
-    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-            ++i;
-        if (digits() == 0)
-            return true;
-    }
-    return i < text.size();
-}
-
-QString csvField(const QString &input)
-{
-    const QString text = startsLikeFormula(input) ? QLatin1Char('\'') + input : input;
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 int asciiOf(const QKeyEvent *e)
@@ -699,30 +647,6 @@ void Sheet::setRedraw(bool redraw)
     setUpdatesEnabled(redraw);
     if (redraw)
         viewport()->update();
-}
-
-QString Sheet::csvText() const
-{
-    QString out;
-    for (int r = 0; r < rows(); ++r) {
-        QStringList fields;
-        fields.reserve(cols());
-        for (int c = 0; c < cols(); ++c)
-            fields.append(csvField(m_model->cell(r, c)));
-        out += fields.join(QLatin1Char(','));
-        out += QLatin1String("\r\n");
-    }
-    return out;
-}
-
-void Sheet::saveCsv(const QString &path) const
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = CodePage::toLegacy(csvText());
-    if (!writeWhole(file, bytes))
-        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
 }
 
 void Sheet::trackMouse(const QPoint &viewportPos)

@@ -139,13 +139,6 @@ public:
     // Off while filling many rows: no repaints until it is turned on again.
     void setRedraw(bool redraw);
 
-    // Every row, fixed ones included, as comma-separated text in the legacy code page,
-    // CR LF line ends; a cell holding a comma, quote or line break is quoted (quotes doubled).
-    // Replaces the file. Throws ZhqError when the file cannot be written.
-    void saveCsv(const QString &path) const;
-    // The same text, before encoding.
-    QString csvText() const;
-
 signals:
     void click(int row, int col);
     void dblClick(int row, int col);

@@ -53,7 +53,6 @@ void customerDisplayPort()
         port.clear();
     if (!port.startsWith(QLatin1String("COM")))
         return;
-    ComPort::setRunLog([](const QString &line) { WriteLog(line); });
     if (!PortCheck(port))
         WriteLog(QStringLiteral("CD連接埠:") + port + QStringLiteral("無法開啟"));
     else if (type == QLatin1String("LED8N"))

@@ -1,5 +1,6 @@
 #include "qtuihost.h"
 
+#include "errlog.h"
 #include "frmfgdate.h"
 #include "frmfilelist.h"
 #include "frmmsg.h"
@@ -191,6 +192,16 @@ MsgAnswer QtUiHost::messageBox(const QString &text, MsgIcon icon, MsgButtons but
              : buttons == MsgButtons::OkCancel ? MsgAnswer::Cancel
                                               : MsgAnswer::Ok;
     }
+}
+
+void QtUiHost::reportCaught(const QString &location, const std::exception &e)
+{
+    ErrReport(location, e);
+}
+
+void QtUiHost::writeRunLog(const QString &line)
+{
+    WriteLog(line);
 }
 
 void QtUiHost::beep()

@@ -46,6 +46,10 @@ public:
     // A fresh frmFileList each time.
     void showFileList(const QString &title, const QString &heading, const QStringList &names) override;
     QString openFileName(const QString &title, const QString &filter, const QString &start) override;
+    // ErrReport: beep, error-log record, warning box.
+    void reportCaught(const QString &location, const std::exception &e) override;
+    // WriteLog: a line in LogFile.
+    void writeRunLog(const QString &line) override;
     // Leaves the process at once with code, after flushing the standard streams.
     [[noreturn]] void endProgram(int code = 0) override;
 

@@ -8,6 +8,7 @@
 // is not a secret this check can tell apart from the rest (e.g. the password "Data"), or the
 // masked text is the same as with another password quoted alike (the password "=*", which the
 // mask spells in "Password=****").
+#include "connectiontext.h"
 #include "dbconnection.h"
 #include "fuzzsupport.h"
 #include "zhqerror.h"
@@ -118,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString text = fuzzRest(fdp);
         DbConnection::parse(text);
         MaskConnStr(text);
+        ConnectionText::mapToDriver(text);
         QStringList trace;
         DbConnection conn;
         conn.setTrace(&trace, true);

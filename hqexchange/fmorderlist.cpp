@@ -186,7 +186,7 @@ bool fmOrderList::LoadTextToDB(const QString &path)
         m_txtSendDate->setText(DBDateDisp(list.date));
     }
     if (marked)
-        DispElaMsg(m_elaMsg, QStringLiteral("%1 筆名稱或數量與檔案不同（紅色標示），點選可看原因").arg(marked));
+        DispElaMsg(*m_elaMsg, QStringLiteral("%1 筆名稱或數量與檔案不同（紅色標示），點選可看原因").arg(marked));
     return complete;
 }
 
@@ -260,7 +260,7 @@ void fmOrderList::showFault(int row)
         if (!f.isEmpty())
             faults << f;
     if (!faults.isEmpty())
-        DispElaMsg(m_elaMsg, QStringLiteral("檔案第 %1 行: %2").arg(m_notes[i].fileLine).arg(faults.join(QStringLiteral("；"))));
+        DispElaMsg(*m_elaMsg, QStringLiteral("檔案第 %1 行: %2").arg(m_notes[i].fileLine).arg(faults.join(QStringLiteral("；"))));
 }
 
 void fmOrderList::post()
@@ -291,14 +291,14 @@ void fmOrderList::post()
                 m_fgList->setCurrentCell(row, kColConfirmed);
             }
             if (!fault.isEmpty()) {
-                DispElaMsg(m_elaMsg, fault);
+                DispElaMsg(*m_elaMsg, fault);
             } else if (!ReadDate(m_sendDate)) {
-                DispElaMsg(m_elaMsg, QStringLiteral("配送日期不正確: ") + m_sendDate);
+                DispElaMsg(*m_elaMsg, QStringLiteral("配送日期不正確: ") + m_sendDate);
             } else if (PostDelivery(storeConnection(), m_sendDate, rows, m_rowStoreID)) {
                 ui().showNotice(QStringLiteral("轉入配送資料完成"));
                 accept();
             } else {
-                DispElaMsg(m_elaMsg, QStringLiteral("轉入配送資料失敗"));
+                DispElaMsg(*m_elaMsg, QStringLiteral("轉入配送資料失敗"));
             }
         }
     } catch (const std::exception &e) {
@@ -328,7 +328,7 @@ void fmOrderList::validateEdit(int /*row*/, int /*col*/, bool *cancel)
         const QString typed = m_fgList->editText().trimmed().toUpper();
         if (!number.match(typed).hasMatch()) {
             *cancel = true;
-            DispElaMsg(m_elaMsg, QStringLiteral("一定要是數字"));
+            DispElaMsg(*m_elaMsg, QStringLiteral("一定要是數字"));
         }
     } catch (const std::exception &e) {
         *cancel = true;

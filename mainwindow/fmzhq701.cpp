@@ -20,7 +20,7 @@
 #include "sheet.h"
 #include "sheettextfile.h"
 #include "sqltext.h"
-#include "startupprobe.h"
+#include "startuptrace.h"
 #include "station.h"
 #include "twips.h"
 #include "uihost.h"
@@ -334,11 +334,11 @@ void fmZHQ701::Form_Load()
         m_elaMsg->setCaption(QStringLiteral("V.") + versionText());
         if (!isVisible())
             show();
-        StartupTrace("form-shown");
+        qCDebug(lcStartup, "form-shown");
         ui().processEvents();
-        StartupTrace("form-events");
+        qCDebug(lcStartup, "form-events");
         InitForm();
-        StartupTrace("form-init");
+        qCDebug(lcStartup, "form-init");
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("Form_Load"), e);
     }
@@ -494,7 +494,7 @@ void fmZHQ701::cmdSendZHQ_Click()
     try {
         SendOrderToHq(
             storeConnection(), m_txtOPDate->text(), st().StoreID, DatFolder(),
-            [this](const QString &text) { DispElaMsg(m_elaMsg, text); },
+            [this](const QString &text) { DispElaMsg(*m_elaMsg, text); },
             [this](const QString &text) {
                 m_elaMsg->setCaption(text);
                 ui().processEvents();
@@ -521,7 +521,7 @@ void fmZHQ701::cmdImportSendFile_Click()
     try {
         const QString path = m_txtSendFileDir->text();
         if (!FileExists(path)) {
-            DispElaMsg(m_elaMsg, QStringLiteral("檔案不存在: ") + path);
+            DispElaMsg(*m_elaMsg, QStringLiteral("檔案不存在: ") + path);
             return;
         }
         if (!m_orderList)

@@ -193,9 +193,9 @@ void MovementSheet::cmdAddNew_Click()
         const QString &matType = m_sheetMatType;
         Sheet *fg = m_w.sheet;
         if (opDate.isEmpty()) {
-            DispElaMsg(m_w.message, QStringLiteral("請輸入本次出入庫日期"));
+            DispElaMsg(*m_w.message, QStringLiteral("請輸入本次出入庫日期"));
         } else if (fg->rows() <= 1) {
-            DispElaMsg(m_w.message, QStringLiteral("沒有資料.."));
+            DispElaMsg(*m_w.message, QStringLiteral("沒有資料.."));
         } else if (fg->finishEdit()) {
             button->setEnabled(false);
             // The window repaints during the save but takes no input: nothing may leave, reload

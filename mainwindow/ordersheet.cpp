@@ -134,9 +134,9 @@ void OrderSheet::cmdSaveOrder_Click()
     try {
         Sheet *fg = m_w.sheet;
         if (m_orderDate.isEmpty()) {
-            DispElaMsg(m_w.message, QStringLiteral("請輸入本次出訂貨日期"));
+            DispElaMsg(*m_w.message, QStringLiteral("請輸入本次出訂貨日期"));
         } else if (fg->rows() <= 1) {
-            DispElaMsg(m_w.message, QStringLiteral("沒有資料.."));
+            DispElaMsg(*m_w.message, QStringLiteral("沒有資料.."));
         } else if (fg->finishEdit()) {
             // The window repaints during the save but takes no input: nothing may reload or
             // save again while the transaction is open.

@@ -95,7 +95,7 @@ void SheetEditor::enterQuantity()
         if (!ui().showInput2(entered, quantity->prompt))
             return;
         if (!QuantityFits(entered)) {
-            DispElaMsg(m_w.message, tooLongText());
+            DispElaMsg(*m_w.message, tooLongText());
             return;
         }
         fg->setTextMatrix(row, col, NumText(NumVal(entered)));
@@ -127,10 +127,10 @@ void SheetEditor::validateEdit(int /*row*/, int col, bool *cancel)
             return;
         static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
         if (!number.match(typed).hasMatch()) {
-            DispElaMsg(m_w.message, QStringLiteral("請輸入正確數字.."));
+            DispElaMsg(*m_w.message, QStringLiteral("請輸入正確數字.."));
             *cancel = true;
         } else if (!QuantityFits(typed)) {
-            DispElaMsg(m_w.message, tooLongText());
+            DispElaMsg(*m_w.message, tooLongText());
             *cancel = true;
         }
     } catch (const std::exception &e) {

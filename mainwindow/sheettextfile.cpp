@@ -6,6 +6,7 @@
 #include "processinfo.h"
 #include "savefile.h"
 #include "sheet.h"
+#include "sheetcsv.h"
 #include "sqltext.h"
 #include "zhqerror.h"
 
@@ -23,7 +24,7 @@ QString datePart(const QString &dateText)
 // mark, which spreadsheets open as such, so that no name or note turns into '?'.
 void writeCsv(const Sheet &sheet, const QString &path)
 {
-    const QString text = sheet.csvText();
+    const QString text = SheetCsvText(sheet);
     QByteArray bytes;
     if (CodePage::canEncode(text))
         bytes = CodePage::toLegacy(text);
@@ -53,7 +54,8 @@ QString SaveSheetTextFile(Sheet *sheet, const QString &dateText, const QString &
         // The text holds the fixed header row already; the sheet itself is left untouched,
         // so the clerk's current cell and view stay where they were.
         writeCsv(*sheet, path);
-        DispElaMsg(msgPanel, QStringLiteral("存入DAT目錄下") + msgPrefix + date + QStringLiteral(".csv - EXCEL資料檔"));
+        if (msgPanel)
+            DispElaMsg(*msgPanel, QStringLiteral("存入DAT目錄下") + msgPrefix + date + QStringLiteral(".csv - EXCEL資料檔"));
         return path;
     } catch (const std::exception &e) {
         ErrReport(location, e);

@@ -16,16 +16,6 @@
 namespace {
 
 QString g_lastSetting;
-std::function<void(const QString &)> g_runLog;
-
-void runLog(const QString &text)
-{
-    if (g_runLog)
-        g_runLog(text);
-    else
-        qWarning("%s", qUtf8Printable(text));
-}
-
 // A device can hold the port busy for a long time; a failed open must not block start-up.
 bool openReadWrite(const QString &path)
 {
@@ -94,14 +84,8 @@ QString lastSetting()
     return g_lastSetting;
 }
 
-void setRunLog(std::function<void(const QString &)> sink)
-{
-    g_runLog = std::move(sink);
-}
-
 void resetState()
 {
-    g_runLog = nullptr;
     g_lastSetting.clear();
 }
 
@@ -146,6 +130,6 @@ bool ResetComPort(const QString &port, const QVariant &speed)
 #endif
     }
     if (!ok)
-        runLog(QStringLiteral("(ResetComPort)重設通訊埠失敗:") + port);
+        ui().writeRunLog(QStringLiteral("(ResetComPort)重設通訊埠失敗:") + port);
     return ok;
 }

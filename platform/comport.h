@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 #include <QVariant>
-#include <functional>
 
 // Serial and parallel device ports by their store names ("COM1", "LPT1").
 // On Linux "COMn" is /dev/ttyS(n-1) and "LPTn" /dev/lp(n-1); when the environment variable
@@ -14,7 +13,8 @@ bool PortCheck(const QString &name);
 
 // Sets a COM port to speed (9600 when missing or not a number), no parity, 8 data bits, 1 stop
 // bit. A name not beginning with "COM" gets a warning box and false; a port that cannot be set
-// gets the run-log line "(ResetComPort)重設通訊埠失敗:" + port and false. Never raises.
+// gets the run-log line "(ResetComPort)重設通訊埠失敗:" + port (UiHost::writeRunLog) and false.
+// Never raises.
 bool ResetComPort(const QString &port, const QVariant &speed = QVariant());
 
 namespace ComPort {
@@ -23,9 +23,6 @@ QString devicePath(const QString &name);
 // The last setting ResetComPort applied or tried, as port, blank, "speed,n,8,1"
 // (e.g. "COM2 2400,n,8,1"); empty before the first.
 QString lastSetting();
-// Where this floor's run-log lines go; the station installs WriteLog. Without a sink the line
-// goes to the Qt warning log.
-void setRunLog(std::function<void(const QString &)> sink);
-// No sink and no last setting, as at start.
+// No last setting, as at start.
 void resetState();
 }

@@ -1,4 +1,5 @@
 #include "dbconnection.h"
+#include "connectiontext.h"
 #include "dialect.h"
 #include "recordset.h"
 #include "zhqerror.h"
@@ -7,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -23,205 +23,6 @@
 #include <utility>
 
 namespace {
-
-
-struct Entry
-{
-    QString key;
-    QString value;
-    qsizetype valueStart = 0;  // span of the value as written (quotes included)
-    qsizetype valueEnd = 0;
-    bool braced = false;       // written as ODBC writes it: {value}
-};
-
-QList<Entry> parseEntries(const QString &text)
-{
-    QList<Entry> out;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && (text[i] == u';' || text[i].isSpace()))
-            ++i;
-        if (i >= n)
-            break;
-        const qsizetype keyStart = i;
-        while (i < n && text[i] != u'=' && text[i] != u';')
-            ++i;
-        Entry e;
-        e.key = text.mid(keyStart, i - keyStart).trimmed();
-        if (i >= n || text[i] == u';') {
-            e.valueStart = e.valueEnd = i;
-            out.append(e);
-            continue;
-        }
-        ++i;  // '='
-        while (i < n && text[i] == u' ')
-            ++i;
-        e.valueStart = i;
-        if (i < n && (text[i] == u'"' || text[i] == u'\'' || text[i] == u'{')) {
-            // ODBC's braces quote like ADO's quotes, "}}" standing for "}".
-            e.braced = text[i] == u'{';
-            const QChar q = e.braced ? QChar(u'}') : text[i];
-            ++i;
-            QString v;
-            while (i < n) {
-                if (text[i] == q) {
-                    if (i + 1 < n && text[i + 1] == q) {
-                        v += q;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                v += text[i++];
-            }
-            e.value = v;
-            e.valueEnd = i;
-            while (i < n && text[i] != u';')
-                ++i;
-        } else {
-            while (i < n && text[i] != u';')
-                ++i;
-            qsizetype end = i;
-            while (end > e.valueStart && text[end - 1].isSpace())
-                --end;
-            e.value = text.mid(e.valueStart, end - e.valueStart);
-            e.valueEnd = end;
-        }
-        out.append(e);
-    }
-    return out;
-}
-
-QString normKey(const QString &key)
-{
-    return key.simplified().toLower();
-}
-
-bool isPasswordKey(const QString &key)
-{
-    const QString k = normKey(key);
-    return k == u"pwd" || k.contains(u"password");
-}
-
-// Connection texts inside values are read this deep; "a=a=a=..." would otherwise recurse once
-// per entry. Deeper, a value that may hold a password entry is masked whole.
-constexpr int kMaxDepth = 4;
-
-bool mayHoldPassword(const QString &value)
-{
-    return value.contains(u'=')
-           && (value.contains(u"pwd", Qt::CaseInsensitive) || value.contains(u"password", Qt::CaseInsensitive));
-}
-
-// A value may hold a connection text of its own (Extended Properties="DSN=..;PWD=.."):
-// passwords are masked at every depth, and a changed inner text is quoted again as written.
-QString maskText(const QString &text, int depth)
-{
-    QString out = text;
-    const auto entries = parseEntries(text);
-    // Right to left, so earlier spans stay valid.
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-        if (it->valueEnd <= it->valueStart)
-            continue;
-        QString masked;
-        if (isPasswordKey(it->key) || (depth >= kMaxDepth && mayHoldPassword(it->value))) {
-            masked = QStringLiteral("****");
-        } else if (depth < kMaxDepth && it->value.contains(u'=')) {
-            const QString inner = maskText(it->value, depth + 1);
-            if (inner == it->value)
-                continue;
-            const QChar open = text[it->valueStart];
-            if (open == u'{')
-                masked = u'{' + QString(inner).replace(u"}"_qs, u"}}"_qs) + u'}';
-            else if (open == u'"' || open == u'\'')
-                masked = open + QString(inner).replace(open, QString(2, open)) + open;
-            else
-                masked = inner;
-        } else {
-            continue;
-        }
-        out.replace(it->valueStart, it->valueEnd - it->valueStart, masked);
-    }
-    return out;
-}
-
-void collectPasswords(const QString &text, int depth, QStringList &out)
-{
-    for (const auto &e : parseEntries(text)) {
-        if (isPasswordKey(e.key) || (depth >= kMaxDepth && mayHoldPassword(e.value)))
-            out << e.value;
-        else if (depth < kMaxDepth && e.value.contains(u'='))
-            collectPasswords(e.value, depth + 1, out);
-    }
-}
-
-// A driver may echo what it was given; no password leaves in an error text. Passwords of one or
-// two characters would mask half the text and tell nothing.
-ZhqError withoutPasswords(const ZhqError &err, const QString &connText)
-{
-    QStringList passwords;
-    collectPasswords(connText, 0, passwords);
-    QString text = err.description();
-    for (const QString &pw : std::as_const(passwords))
-        if (pw.size() >= 3)
-            text.replace(pw, QStringLiteral("****"));
-    return text == err.description() ? err : ZhqError(err.number(), text);
-}
-
-QString entryValue(const QList<Entry> &entries, std::initializer_list<const char16_t *> names)
-{
-    for (const char16_t *name : names)
-        for (const auto &e : entries)
-            if (normKey(e.key) == QStringView(name))
-                return e.value;
-    return {};
-}
-
-// ODBC values holding separators go in braces, as do values written in braces: braced once.
-QString odbcValue(const QString &v, bool braced = false)
-{
-    if (braced || v.contains(u';') || v.startsWith(u'{') || v.contains(u'=') || v != v.trimmed())
-        return u'{' + QString(v).replace(u"}"_qs, u"}}"_qs) + u'}';
-    return v;
-}
-
-// The ODBC text of an MSDASQL connection: ADO's own keys dropped or renamed to ODBC's, the
-// provider string (Extended Properties) unpacked in place. A key given twice keeps its first
-// value, as ODBC drivers read it.
-QString odbcTextOf(const QList<Entry> &entries)
-{
-    static const QStringList adoOnly = {u"provider"_qs, u"persist security info"_qs, u"ole db services"_qs,
-                                        u"prompt"_qs, u"mode"_qs, u"connect timeout"_qs};
-    static const QList<QPair<QString, QString>> renamed = {{u"user id"_qs, u"UID"_qs},
-                                                           {u"password"_qs, u"PWD"_qs},
-                                                           {u"data source"_qs, u"DSN"_qs},
-                                                           {u"initial catalog"_qs, u"DATABASE"_qs}};
-    QStringList parts;
-    QStringList seen;
-    std::function<void(const QList<Entry> &, bool)> add = [&](const QList<Entry> &list, bool nested) {
-        for (const auto &e : list) {
-            const QString k = normKey(e.key);
-            if (k.isEmpty() || adoOnly.contains(k))
-                continue;
-            if (k == u"extended properties" && !nested) {
-                add(parseEntries(e.value), true);
-                continue;
-            }
-            QString key = e.key.trimmed();
-            for (const auto &[ado, odbc] : renamed)
-                if (k == ado)
-                    key = odbc;
-            if (seen.contains(key.toUpper()))
-                continue;
-            seen << key.toUpper();
-            parts << key + u'=' + odbcValue(e.value, e.braced);
-        }
-    };
-    add(entries, false);
-    return parts.join(u';');
-}
 
 // What a store's Data Source is when it is no SQLite file, in the words of the refusal.
 QString notSqliteReason(const QString &path)
@@ -258,7 +59,7 @@ struct DbConnection::Impl
 {
     QString name = QStringLiteral("zhq-db-%1").arg(++g_serial);
     QString connText;
-    QList<Entry> entries;
+    QList<ConnectionText::Entry> entries;
     QString provider;
     QString driver;
     bool open = false;
@@ -345,7 +146,7 @@ DbConnection::~DbConnection()
 QList<QPair<QString, QString>> DbConnection::parse(const QString &connText)
 {
     QList<QPair<QString, QString>> out;
-    for (const auto &e : parseEntries(connText))
+    for (const auto &e : ConnectionText::parse(connText))
         out.append({e.key, e.value});
     return out;
 }
@@ -356,58 +157,14 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
     d->connText = connText;
     d->connectTimeoutSec = connectTimeoutSec;
     d->commandTimeoutSec = commandTimeoutSec;
-    d->entries = parseEntries(connText);
-    d->provider = entryValue(d->entries, {u"provider"});
-    if (d->provider.isEmpty())
-        d->provider = QStringLiteral("MSDASQL");  // ADO's default provider
-    d->driver.clear();
+    d->entries = ConnectionText::parse(connText);
+    ConnectionText::DriverTarget target = ConnectionText::mapToDriver(connText);
+    d->provider = target.provider;
+    d->driver = target.driver;
     d->odbcText.clear();
-
-    const QString prov = d->provider.toLower();
-    const QString source = entryValue(d->entries, {u"data source", u"server", u"host"});
-    const QString catalog = entryValue(d->entries, {u"initial catalog", u"database"});
-    const QString user = entryValue(d->entries, {u"user id", u"uid", u"user", u"user name"});
-    const QString password = entryValue(d->entries, {u"password", u"pwd"});
-
-    QString odbcText;
-    QString sqlitePath;
-    std::optional<ZhqError> refusal;  // a dry run still takes the text, so its SQL can be checked
-    if (prov.startsWith(u"sqlite")) {
-        d->driver = QStringLiteral("QSQLITE");
-        sqlitePath = source;
-    } else if (prov.contains(u"postgresql")) {
-        d->driver = QStringLiteral("QPSQL");
-    } else if (prov.startsWith(u"microsoft.jet.oledb") || prov.startsWith(u"microsoft.ace.oledb")) {
-        d->driver = QStringLiteral("QSQLITE");
-        sqlitePath = source;
-    } else if (prov.startsWith(u"msdasql")) {
-        d->driver = QStringLiteral("QODBC");
-        odbcText = odbcTextOf(d->entries);
-    } else if (prov.startsWith(u"sqloledb") || prov.startsWith(u"sqlncli") || prov.startsWith(u"msoledbsql")) {
-        d->driver = QStringLiteral("QODBC");
-        QString host = source, port;
-        if (const auto comma = host.indexOf(u','); comma >= 0) {
-            port = host.mid(comma + 1).trimmed();
-            host = host.left(comma).trimmed();
-        }
-        // Anything but digits after the comma would add entries of its own to the ODBC text.
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
-        if (!port.isEmpty() && !digits.match(port).hasMatch())
-            refusal = ZhqError(ErrNo::ProviderError, QStringLiteral("連線字串的 Data Source 連接埠不是數字, 無法連線"));
-        QStringList parts{QStringLiteral("DRIVER={FreeTDS}"), u"SERVER="_qs + odbcValue(host)};
-        if (!port.isEmpty() && !refusal)
-            parts << u"PORT="_qs + port;
-        if (!catalog.isEmpty())
-            parts << u"DATABASE="_qs + odbcValue(catalog);
-        parts << u"UID="_qs + odbcValue(user) << u"PWD="_qs + odbcValue(password)
-              << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
-        odbcText = parts.join(u';');
-    } else if (prov.startsWith(u"msdaora")) {
-        refusal = ZhqError(ErrNo::ProviderNotFound,
-                           QStringLiteral("找不到提供者 %1: 此系統沒有 Oracle 用戶端, 無法開啟 Oracle 資料庫").arg(d->provider));
-    } else {
-        refusal = ZhqError(ErrNo::ProviderNotFound, QStringLiteral("找不到提供者 %1, 可能未正確安裝").arg(d->provider));
-    }
+    const QString &odbcText = target.odbcText;
+    const QString &sqlitePath = target.sqlitePath;
+    const std::optional<ZhqError> &refusal = target.refusal;  // a dry run still takes the text
 
     if (d->dryRun) {
         if (!refusal)
@@ -441,23 +198,11 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
             db.setDatabaseName(sqlitePath);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busySec * 1000));
         } else if (d->driver == u"QPSQL") {
-            QString host = source;
-            int port = -1;
-            if (const auto colon = host.lastIndexOf(u':'); colon > 0 && !host.contains(u']')) {
-                bool ok = false;
-                port = host.mid(colon + 1).toInt(&ok);
-                if (!ok)
-                    port = -1;
-                host = host.left(colon);
-            }
-            const QString portEntry = entryValue(d->entries, {u"port"});
-            if (!portEntry.isEmpty())
-                port = portEntry.toInt();
-            db.setHostName(host);
-            db.setPort(port);
-            db.setDatabaseName(catalog);
-            db.setUserName(user);
-            db.setPassword(password);
+            db.setHostName(target.host);
+            db.setPort(target.port);
+            db.setDatabaseName(target.database);
+            db.setUserName(target.user);
+            db.setPassword(target.password);
             QStringList options;
             // libpq takes at least 2 seconds; 0 would wait for ever.
             if (connectTimeout > 0)
@@ -485,7 +230,7 @@ void DbConnection::open(const QString &connText, int connectTimeoutSec, int comm
         if (!db.open()) {
             const QSqlError err = db.lastError();
             db.close();
-            throw withoutPasswords(sqlError(err, QStringLiteral("無法開啟資料庫連線")), connText);
+            throw ConnectionText::withoutPasswords(sqlError(err, QStringLiteral("無法開啟資料庫連線")), connText);
         }
         // Also an ODBC source that is a PostgreSQL server.
         if (db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
@@ -540,9 +285,9 @@ QString DbConnection::provider() const
 
 QString DbConnection::property(const QString &name) const
 {
-    const QString want = normKey(name);
+    const QString want = ConnectionText::normalKey(name);
     for (const auto &e : std::as_const(d->entries))
-        if (normKey(e.key) == want)
+        if (ConnectionText::normalKey(e.key) == want)
             return e.value;
     return {};
 }
@@ -741,9 +486,4 @@ bool isSqliteFile(const QString &path)
         return false;
     const QByteArray head = f.read(16);
     return head.isEmpty() || head == QByteArray("SQLite format 3\0", 16);
-}
-
-QString MaskConnStr(const QString &connText)
-{
-    return maskText(connText, 0);
 }

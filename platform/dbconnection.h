@@ -6,30 +6,19 @@
 #include <functional>
 #include <memory>
 
+#include "connectiontext.h"  // MaskConnStr, for every user of a connection
+
 class Dialect;
 class Recordset;
 class QSqlDatabase;
 class QSqlQuery;
 
-// One database connection opened from a connection text in the store's ADO form
-// ("Provider=...;Data Source=...;..."), mapped onto a Qt SQL driver:
-//   Provider=SQLite                  -> QSQLITE, Data Source = file path (the file must exist;
-//                                       an empty file is an empty database) or ":memory:"
-//   Provider naming PostgreSQL       -> QPSQL, Data Source = host[:port], Initial Catalog or
-//                                       Database, User ID, Password
-//   Provider=MSDASQL (or none)       -> QODBC, the other entries are the ODBC text: Extended
-//                                       Properties unpacked in place, User ID/Password/Data
-//                                       Source/Initial Catalog as UID/PWD/DSN/DATABASE
-//   Provider=SQLOLEDB                -> QODBC through FreeTDS (Data Source = host[,port], the
-//                                       port digits only)
-//   Provider=Microsoft.Jet.OLEDB.4.0 -> QSQLITE when Data Source is an SQLite file; an Access
-//                                       file is not writable here and is refused
-//   Provider=MSDAORA                 -> refused: no Oracle client on this platform
-// Keys match without regard to case; values may be quoted with " or ' (doubled inside) or
-// with ODBC's braces ("}}" inside). A PostgreSQL connection always runs with
-// standard_conforming_strings on and TCP keepalives, so a dead link fails its statement.
-// Failures throw ZhqError carrying the driver's native code and text; the password never
-// appears in an error text.
+// One database connection opened from a connection text in the store's ADO form, mapped onto
+// a Qt SQL driver by ConnectionText::mapToDriver. An SQLite file must exist (an empty file is
+// an empty database); a Jet text opens only an SQLite file, an Access file being refused. A
+// PostgreSQL connection always runs with standard_conforming_strings on and TCP keepalives, so
+// a dead link fails its statement. Failures throw ZhqError carrying the driver's native code
+// and text; the password never appears in an error text.
 class DbConnection
 {
 public:
@@ -100,10 +89,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
-
-// The connection text with its password values (PWD, any key naming a password) masked, for
-// boxes and logs; also inside values that hold a connection text of their own.
-QString MaskConnStr(const QString &connText);
 
 // True for a readable file that is an SQLite database: it starts with SQLite's header or is
 // empty (SQLite makes an empty file a database on first write).

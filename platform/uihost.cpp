@@ -37,6 +37,17 @@ void UiHost::showFileList(const QString &title, const QString &heading, const QS
     showSure(args);
 }
 
+void UiHost::reportCaught(const QString &location, const std::exception &e)
+{
+    beep();
+    messageBox(location + QStringLiteral(": ") + QString::fromUtf8(e.what()), MsgIcon::Exclamation, MsgButtons::Ok);
+}
+
+void UiHost::writeRunLog(const QString &line)
+{
+    qWarning("%s", qUtf8Printable(line));
+}
+
 UiHost &ui()
 {
     return g_host ? *g_host : g_silent;

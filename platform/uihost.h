@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <exception>
 #include <optional>
 
 class Recordset;
@@ -23,8 +24,9 @@ struct SureArgs
 };
 
 // Everything a routine does to the user goes through here: boxes, beeps, the
-// pointer, the program's own modal dialogs and the end of the program. The
-// program installs the Qt host; flow tests install a scripted one.
+// pointer, the program's own modal dialogs and the end of the program; and, for the floors
+// below the station, its error report and run log. The program installs the Qt host; flow
+// tests install a scripted one.
 class UiHost
 {
 public:
@@ -56,6 +58,14 @@ public:
     // The file-open dialog: the chosen file's full path, or empty when cancelled. filter in
     // Qt's form ("配送檔 (*.txt)").
     virtual QString openFileName(const QString &title, const QString &filter, const QString &start) = 0;
+
+    // A failure a routine below the station caught, reported under its location name as
+    // ErrReport does (the Qt host calls it). By default: a beep and a warning box.
+    virtual void reportCaught(const QString &location, const std::exception &e);
+
+    // A run-log line from a floor below the station's logs (the Qt host writes it to LogFile,
+    // as WriteLog does). By default: the Qt warning log.
+    virtual void writeRunLog(const QString &line);
 
     // Ends the program at once. The Qt host exits the process; a test host throws ProgramEnded.
     [[noreturn]] virtual void endProgram(int code = 0) = 0;

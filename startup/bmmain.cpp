@@ -8,7 +8,7 @@
 #include "processinfo.h"
 #include "setright.h"
 #include "singleinstance.h"
-#include "startupprobe.h"
+#include "startuptrace.h"
 #include "station.h"
 #include "uihost.h"
 
@@ -26,31 +26,31 @@ bool Main()
         static SingleInstance instance(ProcessInfo::exeName());
         if (!instance.tryAcquire())
             return false;
-        StartupTrace("single-instance");
+        qCDebug(lcStartup, "single-instance");
 
         // 2. The program folder is current.
         QDir::setCurrent(ProcessInfo::programFolder());
 
         // 3. Paths and display settings.
         InitGlobal(QStringLiteral("IDPARAM.INI"));
-        StartupTrace("settings");
+        qCDebug(lcStartup, "settings");
 
         // 4. The message catalogue; start-up goes on without it.
         InitMsgDB();
-        StartupTrace("catalogue");
+        qCDebug(lcStartup, "catalogue");
 
         // 5. The store database and its dialect; ends the program itself when there is none.
         InitGCNT();
-        StartupTrace("store-connection");
+        qCDebug(lcStartup, "store-connection");
 
         // 6. The point-of-sale parameters and schema checks.
         InitZM3();
-        StartupTrace("checks");
+        qCDebug(lcStartup, "checks");
 
         // 7. The main window, created but not shown yet.
         if (!g_mainWindow)
             g_mainWindow = new fmZHQ701;
-        StartupTrace("window");
+        qCDebug(lcStartup, "window");
 
         // 8. Sign-on and rights; the window is touched only once every check has passed.
         if (!SetRight(ProcessInfo::exeName(), st().MsgBuf, g_mainWindow)) {
@@ -59,11 +59,11 @@ bool Main()
             ui().messageBox(st().MsgBuf, MsgIcon::Critical, MsgButtons::Ok);
             ui().endProgram(0);
         }
-        StartupTrace("rights");
+        qCDebug(lcStartup, "rights");
 
         // 10. Shown, not modal; the program lives on in its event handling.
         g_mainWindow->show();
-        StartupTrace("shown");
+        qCDebug(lcStartup, "shown");
         shown = true;
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("sub_Main"), e);

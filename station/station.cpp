@@ -1,15 +1,10 @@
 #include "station.h"
-#include "caughtreporter.h"
 #include "dbconnection.h"
 #include "errlog.h"
 #include "platformstate.h"
 #include "zhqerror.h"
 
-// The controls floor reports its caught failures through the station's error convention.
-Station::Station()
-{
-    setCaughtReporter(&ErrReport);
-}
+Station::Station() = default;
 Station::~Station() = default;
 
 void Station::setDialect(const Dialect &dialect)

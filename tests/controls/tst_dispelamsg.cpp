@@ -1,12 +1,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "codepage.h"
 #include "dispelamsg.h"
 #include "elastic.h"
 #include "processstate.h"
 #include "scriptedui.h"
 #include "station.h"
 #include "stationfixture.h"
+#include "zhqerror.h"
 
 class TestDispElaMsg : public QObject
 {
@@ -15,10 +17,6 @@ private:
     StationFixture m_fixture;
 
 private slots:
-    void initTestCase()
-    {
-    }
-
     void init()
     {
         resetProcessState();
@@ -47,9 +45,9 @@ private slots:
         ui.onProcessEvents = [&] { floodWhileShown = panel.floodPercent(); };
 
         if (defaultCount)
-            DispElaMsg(&panel, QStringLiteral("寫入完成!"));
+            DispElaMsg(panel, QStringLiteral("寫入完成!"));
         else
-            DispElaMsg(&panel, QStringLiteral("寫入完成!"), count);
+            DispElaMsg(panel, QStringLiteral("寫入完成!"), count);
 
         QCOMPARE(panel.caption(), QStringLiteral("寫入完成!"));
         QCOMPARE(floodWhileShown, 100);
@@ -58,13 +56,20 @@ private slots:
         QVERIFY(ui.boxes.isEmpty());
     }
 
-    void missingPanelIsReported()
+    // A failure this floor catches reaches the station's error convention through the UI host:
+    // a warning box naming the location, and an error-log record.
+    void caughtFailureGoesToTheErrorReport()
     {
         ScriptedUi ui;
-        DispElaMsg(nullptr, QStringLiteral("x"), 0);
+        ::ui().reportCaught(QStringLiteral("FindBox_findNext"), ZhqError(5, QStringLiteral("索引失敗")));
         QCOMPARE(ui.boxes.size(), 1);
-        QVERIFY(ui.boxes[0].text.contains(QStringLiteral("(DispElaMsg)")));
+        QVERIFY(ui.boxes[0].text.contains(QStringLiteral("(FindBox_findNext)")));
+        QVERIFY(ui.boxes[0].text.contains(QStringLiteral("索引失敗")));
         QCOMPARE(ui.boxes[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(ui.beeps, 1);
+        QFile err(st().ErrFile);
+        QVERIFY(err.open(QIODevice::ReadOnly));
+        QVERIFY(CodePage::fromLegacy(err.readAll()).contains(QStringLiteral("FindBox_findNext")));
     }
 
     void panelClickAndFloodBounds()

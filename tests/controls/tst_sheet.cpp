@@ -30,9 +30,6 @@ private slots:
     void beforeEditRefuses();
     void validateEditKeepsEditorOpen();
     void enterTurnedIntoTabByOwner();
-    void csvHeaderOnly();
-    void csvQuotingInLegacyCodePage();
-    void csvUnwritableFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -436,57 +433,6 @@ void TestSheet::enterTurnedIntoTabByOwner()
     QTest::keyClick(&f.sheet, Qt::Key_Return);
     QCOMPARE(f.sheet.row(), 3);
     QCOMPARE(f.sheet.col(), 3);
-}
-
-void TestSheet::csvHeaderOnly()
-{
-    Sheet sheet;
-    sheet.setFormatString(QStringLiteral("物料編號|物料名稱|單位"));
-    sheet.setFixedRows(0);
-    const QString path = m_dir.filePath(QStringLiteral("header.csv"));
-    sheet.saveCsv(path);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), CodePage::toLegacy(QStringLiteral("物料編號,物料名稱,單位\r\n")));
-}
-
-void TestSheet::csvQuotingInLegacyCodePage()
-{
-    Sheet sheet;
-    sheet.setFormatString(QStringLiteral("入庫|b|c"));
-    sheet.addItem(QStringLiteral("1,5\t他說\"好\"\t兩\n行"));
-    sheet.addItem(QStringLiteral("\t\t"));
-    const QString path = m_dir.filePath(QStringLiteral("cells.csv"));
-    QFile::remove(path);
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write(QByteArray(500, 'x'));
-    old.close();
-
-    sheet.saveCsv(path);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    // 入 is A4 4A in Big5; the old, longer file is replaced.
-    QVERIFY(bytes.startsWith(QByteArray("\xA4\x4A\xAE\x77,b,c\r\n")));
-    QCOMPARE(bytes, CodePage::toLegacy(QStringLiteral("入庫,b,c\r\n\"1,5\",\"他說\"\"好\"\"\",\"兩\n行\"\r\n,,\r\n")));
-    QCOMPARE(CodePage::fromLegacy(bytes), sheet.csvText());
-}
-
-void TestSheet::csvUnwritableFolder()
-{
-    Sheet sheet;
-    sheet.setFormatString(QStringLiteral("a"));
-    const QString path = m_dir.filePath(QStringLiteral("no-such-folder/x.csv"));
-    bool threw = false;
-    try {
-        sheet.saveCsv(path);
-    } catch (const ZhqError &e) {
-        threw = true;
-        QVERIFY(e.description().contains(path));
-    }
-    QVERIFY(threw);
-    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_MAIN(TestSheet)

@@ -1,3 +1,4 @@
+#include "codepage.h"
 #include "fonts.h"
 #include "frmfgdate.h"
 #include "frmnumkey.h"
@@ -9,6 +10,7 @@
 #include "sheet.h"
 #include "station.h"
 #include "twips.h"
+#include "zhqerror.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -58,6 +60,7 @@ class TestQtUiHost : public QObject
 
 private slots:
     void initTestCase();
+    void failuresAndRunLogOfTheFloorsBelow();
     void messageBox_data();
     void messageBox();
     void dialogsThroughTheHost();
@@ -79,6 +82,35 @@ void TestQtUiHost::initTestCase()
 {
     // The faces the program runs with.
     InstallFontSubstitutes();
+}
+
+// What a floor below the station hands the host goes where the station's own would: a failure
+// to ErrReport (record and box), a run-log line to LogFile.
+void TestQtUiHost::failuresAndRunLogOfTheFloorsBelow()
+{
+    QTemporaryDir dir;
+    resetProcessState();
+    st().ErrFile = dir.filePath(QStringLiteral("ZHQ701.ERR"));
+    st().LogFile = dir.filePath(QStringLiteral("ZHQ701.LOG"));
+    QtUiHost host;
+    setUiHost(&host);
+    QString shown;
+    {
+        ModalDriver driver([&](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w))
+                shown = box->text();
+            w->close();
+        });
+        host.reportCaught(QStringLiteral("FindBox_findNext"), ZhqError(5, QStringLiteral("索引失敗")));
+    }
+    host.writeRunLog(QStringLiteral("(ResetComPort)重設通訊埠失敗:COM9"));
+    setUiHost(nullptr);
+    QVERIFY2(shown.contains(QStringLiteral("(FindBox_findNext)")) && shown.contains(QStringLiteral("索引失敗")),
+             qPrintable(shown));
+    QFile err(st().ErrFile), log(st().LogFile);
+    QVERIFY(err.open(QIODevice::ReadOnly) && log.open(QIODevice::ReadOnly));
+    QVERIFY(CodePage::fromLegacy(err.readAll()).contains(QStringLiteral("(FindBox_findNext)")));
+    QVERIFY(CodePage::fromLegacy(log.readAll()).endsWith(QStringLiteral(" => (ResetComPort)重設通訊埠失敗:COM9\r\n")));
 }
 
 void TestQtUiHost::messageBox_data()

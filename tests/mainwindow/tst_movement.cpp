@@ -1239,7 +1239,7 @@ private slots:
         answer.start(1);
         postTap(fg->viewport(), fg->visualRect(fg->model()->index(1, 3)).center());
 
-        DispElaMsg(child<ElasticPanel>(*w, "elaMsg"), QStringLiteral("請輸入正確數字.."));
+        DispElaMsg(*child<ElasticPanel>(*w, "elaMsg"), QStringLiteral("請輸入正確數字.."));
 
         QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->floodPercent(), 0);
         QVERIFY2(floodWithKeypad <= 0, qPrintable(QString::number(floodWithKeypad)));

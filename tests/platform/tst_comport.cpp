@@ -1,5 +1,6 @@
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "comport.h"
 #include "scriptedui.h"
@@ -48,16 +49,16 @@ class TstComPort : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QStringList m_log;
+    std::unique_ptr<ScriptedUi> m_ui;  // takes the run-log lines
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         qputenv("ZHQ_COMPORT_DIR", m_dir.path().toLocal8Bit());
-        ComPort::setRunLog([this](const QString &line) { m_log.append(line); });
     }
-    void init() { m_log.clear(); }
+    void init() { m_ui = std::make_unique<ScriptedUi>(); }
+    void cleanup() { m_ui.reset(); }
 
     void devicePathMapsStoreNames()
     {
@@ -119,7 +120,7 @@ private slots:
         QCOMPARE(t.c_cflag & CSIZE, tcflag_t(CS8));
         QCOMPARE(t.c_cflag & PARENB, tcflag_t(0));
         QCOMPARE(t.c_cflag & CSTOPB, tcflag_t(0));
-        QVERIFY(m_log.isEmpty());
+        QVERIFY(m_ui->runLog.isEmpty());
         QFile::remove(m_dir.filePath("COM2"));
     }
 
@@ -133,20 +134,20 @@ private slots:
     void resetRefusesOtherNames()
     {
         QFETCH(QString, name);
-        ScriptedUi ui;
+        ScriptedUi &ui = *m_ui;
         QVERIFY(!ResetComPort(name, 2400));
         QCOMPARE(ui.boxes.size(), 1);
         QCOMPARE(ui.boxes[0].text, QStringLiteral("(ResetComPort)只能重設COM通訊埠"));
         QCOMPARE(ui.boxes[0].icon, MsgIcon::Exclamation);
         QVERIFY(ui.boxes[0].title.isEmpty()); // the program title
-        QVERIFY(m_log.isEmpty());
+        QVERIFY(m_ui->runLog.isEmpty());
     }
 
     void resetFailureGoesToRunLog()
     {
-        ScriptedUi ui;
+        ScriptedUi &ui = *m_ui;
         QVERIFY(!ResetComPort("COM9"));
-        QCOMPARE(m_log, QStringList{QStringLiteral("(ResetComPort)重設通訊埠失敗:COM9")});
+        QCOMPARE(m_ui->runLog, QStringList{QStringLiteral("(ResetComPort)重設通訊埠失敗:COM9")});
         QVERIFY(ui.boxes.isEmpty());
     }
 };

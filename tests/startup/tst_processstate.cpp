@@ -38,10 +38,8 @@ private slots:
         qputenv("ZHQ_COMPORT_DIR", m_dir.path().toLocal8Bit());
 
         QVERIFY(CodePage::setLegacy(QStringLiteral("CP1252")));
-        QStringList portLog;
-        ComPort::setRunLog([&](const QString &line) { portLog << line; });
+        QTest::ignoreMessage(QtWarningMsg, "(ResetComPort)重設通訊埠失敗:COM9");
         QVERIFY(!ResetComPort(QStringLiteral("COM9")));
-        QCOMPARE(portLog.size(), 1);
         ProcessInfo::setProgramFolderForTest(m_dir.path());
         ProcessInfo::setExeNameForTest(QStringLiteral("OTHER"));
         NetworkState::setOverrideForTest(!network);
@@ -58,9 +56,9 @@ private slots:
 
         QCOMPARE(CodePage::legacy(), codePage);
         QCOMPARE(ComPort::lastSetting(), QString());
+        // No host is left to take the run-log line: it goes to the warning log.
         QTest::ignoreMessage(QtWarningMsg, "(ResetComPort)重設通訊埠失敗:COM9");
         ResetComPort(QStringLiteral("COM9"));
-        QCOMPARE(portLog.size(), 1);   // the sink is gone: the line went to the warning log
         QCOMPARE(ProcessInfo::programFolder(), folder);
         QCOMPARE(ProcessInfo::exeName(), exe);
         QCOMPARE(NetworkState::isUp(), network);

@@ -1,4 +1,5 @@
 #include "scriptedui.h"
+#include "errlog.h"
 #include "recordset.h"
 #include "zhqerror.h"
 
@@ -89,6 +90,17 @@ QString ScriptedUi::openFileName(const QString &, const QString &filter, const Q
 {
     fileFilters.append(filter);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+}
+
+void ScriptedUi::writeRunLog(const QString &line)
+{
+    runLog << line;
+    WriteLog(line);
+}
+
+void ScriptedUi::reportCaught(const QString &location, const std::exception &e)
+{
+    ErrReport(location, e);
 }
 
 void ScriptedUi::endProgram(int code)

@@ -35,6 +35,7 @@ public:
     QStringList notices;
     QList<FileList> fileLists;
     QStringList keypadHeads;
+    QStringList runLog;             // run-log lines from below the station
     int beeps = 0;
     int endCode = -1;               // set when endProgram ran
     bool waitCursor = false;
@@ -60,6 +61,10 @@ public:
     void showNotice(const QString &msg, int seconds) override;
     void showFileList(const QString &title, const QString &heading, const QStringList &names) override;
     QString openFileName(const QString &title, const QString &filter, const QString &start) override;
+    // Recorded in runLog and, as the program does, written by WriteLog.
+    void writeRunLog(const QString &line) override;
+    // As the program does: ErrReport, whose box is recorded like any other.
+    void reportCaught(const QString &location, const std::exception &e) override;
     [[noreturn]] void endProgram(int code) override;
 
     // Every box text, sure message and file list (heading and names, one a line), by kind.

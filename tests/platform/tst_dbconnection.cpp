@@ -13,7 +13,7 @@
 #include "recordset.h"
 #include "zhqerror.h"
 
-// The connection client: connection texts, driver mapping, errors, SQLite and PostgreSQL work.
+// The connection client: driver mapping, errors, SQLite and PostgreSQL work.
 class tst_DbConnection : public QObject
 {
     Q_OBJECT
@@ -29,12 +29,6 @@ class tst_DbConnection : public QObject
     }
 
 private slots:
-    void parse_data();
-    void parse();
-    void mask_data();
-    void mask();
-    void odbcText_data();
-    void odbcText();
     void odbcThroughExtendedProperties();
     void providerMapping_data();
     void providerMapping();
@@ -51,118 +45,6 @@ private slots:
     void postgresTimeoutsAndErrors();
     void postgresKeepalives();
 };
-
-void tst_DbConnection::parse_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << u"Provider=SQLOLEDB;Data Source=srv;Initial Catalog=ZM"_qs << u"initial catalog"_qs << u"ZM"_qs;
-    QTest::newRow("key case and blanks") << u" provider = SQLite ; DATA SOURCE = /x/y.db ;"_qs << u"Data Source"_qs << u"/x/y.db"_qs;
-    QTest::newRow("double-quoted with ;") << u"Provider=SQLite;Password=\"a;b=c\";User ID=u"_qs << u"Password"_qs << u"a;b=c"_qs;
-    QTest::newRow("single-quoted, doubled quote") << u"Password='it''s';X=1"_qs << u"password"_qs << u"it's"_qs;
-    QTest::newRow("entry after quoted value") << u"Password='a;b';User ID=u"_qs << u"User ID"_qs << u"u"_qs;
-    QTest::newRow("empty value") << u"Provider=SQLite;Password=;User ID=u"_qs << u"Password"_qs << QString();
-    QTest::newRow("absent") << u"Provider=SQLite"_qs << u"Password"_qs << QString();
-    QTest::newRow("chinese value") << u"Provider=SQLite;Data Source=/門市/資料.db"_qs << u"Data Source"_qs << u"/門市/資料.db"_qs;
-    QTest::newRow("ODBC braces with ; and }}") << u"DSN=pos;PWD={a;b}}c};UID=u"_qs << u"PWD"_qs << u"a;b}c"_qs;
-    QTest::newRow("entry after braces") << u"DSN=pos;PWD={a;b};UID=u"_qs << u"UID"_qs << u"u"_qs;
-}
-
-void tst_DbConnection::parse()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, key);
-    QFETCH(QString, expected);
-    DbConnection conn;
-    QStringList trace;
-    conn.setTrace(&trace, true);
-    conn.open(text);
-    QCOMPARE(conn.property(key), expected);
-    QCOMPARE(conn.connectionString(), text);
-}
-
-void tst_DbConnection::mask_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("Password") << u"Provider=SQLOLEDB;Data Source=s;Password=abc;User ID=sa"_qs
-                              << u"Provider=SQLOLEDB;Data Source=s;Password=****;User ID=sa"_qs;
-    QTest::newRow("lower case, at end") << u"Provider=X;password=abc"_qs << u"Provider=X;password=****"_qs;
-    QTest::newRow("PWD of ODBC") << u"Provider=MSDASQL;DSN=pos;PWD=abc;"_qs << u"Provider=MSDASQL;DSN=pos;PWD=****;"_qs;
-    QTest::newRow("quoted with ;") << u"Provider=SQLite;Password=\"a;b\";User ID=u"_qs << u"Provider=SQLite;Password=****;User ID=u"_qs;
-    QTest::newRow("Jet database password") << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=abc;"_qs
-                                           << u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=****;"_qs;
-    QTest::newRow("two passwords") << u"Password=a;PWD=b"_qs << u"Password=****;PWD=****"_qs;
-    QTest::newRow("none") << u"Provider=SQLite;Data Source=x.db"_qs << u"Provider=SQLite;Data Source=x.db"_qs;
-    // The form the usual connection dialog writes: the ODBC text inside a quoted value.
-    QTest::newRow("inside Extended Properties")
-        << u"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=POS;UID=sa;PWD=S3cret!\""_qs
-        << u"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=POS;UID=sa;PWD=****\""_qs;
-    QTest::newRow("nested, single quotes, Password")
-        << u"Provider=MSDASQL;Extended Properties='DSN=POS;Password=S3cret!;UID=sa'"_qs
-        << u"Provider=MSDASQL;Extended Properties='DSN=POS;Password=****;UID=sa'"_qs;
-    QTest::newRow("nested braces with ;")
-        << u"Provider=MSDASQL;Extended Properties=\"DSN=POS;PWD={S3;cret!}\";UID=sa"_qs
-        << u"Provider=MSDASQL;Extended Properties=\"DSN=POS;PWD=****\";UID=sa"_qs;
-    QTest::newRow("ODBC braces with ;") << u"DSN=pos;PWD={S3;cret!};UID=u"_qs << u"DSN=pos;PWD=****;UID=u"_qs;
-    // A password the mask itself spells ("=*" in "Password=****") is masked like any other.
-    QTest::newRow("password the mask spells, nested")
-        << u"P='Password={=*};X=1';UID=u"_qs << u"P='Password=****;X=1';UID=u"_qs;
-    QTest::newRow("key naming a password") << u"DSN=pos;ProxyPassword=S3cret!"_qs << u"DSN=pos;ProxyPassword=****"_qs;
-    // Past the depth read, the value that may hold the password is masked whole.
-    QTest::newRow("five texts deep")
-        << u"A=\"B={C='D=\"\"E={PWD=S3cret!}}\"\"'}\""_qs << u"A=\"B={C='D=\"\"E=****\"\"'}\""_qs;
-}
-
-void tst_DbConnection::mask()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, expected);
-    QCOMPARE(MaskConnStr(text), expected);
-}
-
-void tst_DbConnection::odbcText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("odbc");
-    QTest::newRow("Extended Properties unpacked")
-        << u"Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"DSN=POS;UID=sa;PWD=S3cret!\""_qs
-        << u"DSN=POS;UID=sa;PWD=S3cret!"_qs;
-    QTest::newRow("braced value braced once") << u"Provider=MSDASQL;Driver={PostgreSQL Unicode};Server=h;Database=zm"_qs
-                                              << u"Driver={PostgreSQL Unicode};Server=h;Database=zm"_qs;
-    QTest::newRow("braced inside Extended Properties")
-        << u"Provider=MSDASQL;Extended Properties=\"Driver={PostgreSQL Unicode};Server=h;PWD={a;b}}c}\""_qs
-        << u"Driver={PostgreSQL Unicode};Server=h;PWD={a;b}}c}"_qs;
-    QTest::newRow("ADO names as ODBC's")
-        << u"Provider=MSDASQL;Data Source=POS;Initial Catalog=zm;User ID=sa;Password=\"a;b\""_qs
-        << u"DSN=POS;DATABASE=zm;UID=sa;PWD={a;b}"_qs;
-    // The stored password is appended after the text: the one written inside stays.
-    QTest::newRow("first value kept")
-        << u"Provider=MSDASQL.1;Extended Properties=\"DSN=POS;UID=sa;PWD=S3cret!\";Password=;"_qs
-        << u"DSN=POS;UID=sa;PWD=S3cret!"_qs;
-    QTest::newRow("no provider") << u"DSN=pos;UID=u"_qs << u"DSN=pos;UID=u"_qs;
-    QTest::newRow("SQL Server") << u"Provider=SQLOLEDB;Data Source=10.0.0.5,1433;Initial Catalog=ZM;User ID=sa;Password=pw"_qs
-                                << u"DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1433;DATABASE=ZM;UID=sa;PWD=pw;"
-                                   "TDS_Version=7.4;ClientCharset=UTF-8"_qs;
-    QTest::newRow("SQL Server, no port") << u"Provider=SQLOLEDB;Data Source=srv;User ID=sa;Password=\"a;b\""_qs
-                                         << u"DRIVER={FreeTDS};SERVER=srv;UID=sa;PWD={a;b};TDS_Version=7.4;"
-                                            "ClientCharset=UTF-8"_qs;
-    QTest::newRow("SQL Server, port not digits") << u"Provider=SQLOLEDB;Data Source=\"127.0.0.1,1;DRIVER={MDBTools};"
-                                                    "DBQ=/x.mdb\";User ID=sa"_qs
-                                                 << QString();
-    QTest::newRow("SQLite") << u"Provider=SQLite;Data Source=x.db"_qs << QString();
-}
-
-void tst_DbConnection::odbcText()
-{
-    QFETCH(QString, text);
-    DbConnection conn;
-    QStringList trace;
-    conn.setTrace(&trace, true);
-    conn.open(text);
-    QTEST(conn.odbcText(), "odbc");
-}
 
 // The text the usual dialog writes reaches a real ODBC driver: the one in the package of the
 // Access tools, over the Access fixture (it opens files, but runs no statements through Qt).

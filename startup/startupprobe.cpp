@@ -1,7 +1,9 @@
 #include "startupprobe.h"
+#include "startuptrace.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QWidget>
 #include <QWindow>
 
@@ -56,15 +58,30 @@ qint64 MonotonicNs()
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-void StartupTrace(const char *step)
+namespace {
+QtMessageHandler g_previous = nullptr;
+
+void traceHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    static const bool on = envSet("ZHQ_STARTUP_TRACE");
-    if (!on)
+    if (type != QtDebugMsg || qstrcmp(context.category, lcStartup().categoryName()) != 0) {
+        if (g_previous)
+            g_previous(type, context, message);
         return;
+    }
+    const qint64 ns = MonotonicNs();
     timespec cpu;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    std::fprintf(stderr, "trace %lld %lld %s\n", static_cast<long long>(MonotonicNs()),
-                 static_cast<long long>(qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec), step);
+    std::fprintf(stderr, "trace %lld %lld %s\n", static_cast<long long>(ns),
+                 static_cast<long long>(qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec), qUtf8Printable(message));
+}
+} // namespace
+
+void InstallStartupTrace()
+{
+    if (envSet("ZHQ_STARTUP_TRACE"))
+        QLoggingCategory::setFilterRules(QStringLiteral("zhq.startup.debug=true"));
+    if (!g_previous)
+        g_previous = qInstallMessageHandler(traceHandler);
 }
 
 void InstallFirstPaintProbe(const QString &windowName)

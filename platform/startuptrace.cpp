@@ -1,0 +1,4 @@
+#include "startuptrace.h"
+
+// Info and above only by default: the debug marks cost nothing unless asked for.
+Q_LOGGING_CATEGORY(lcStartup, "zhq.startup", QtInfoMsg)
