@@ -42,6 +42,16 @@ inline constexpr char kMenuPwdSection[] = "MenuPWD";
 // The recorded menu connection of apid with its password put back; empty when none is recorded.
 QString RecordedMenuConnection(const QString &apid);
 
+// The hand-over from the sign-on (the store's menu or zhq701-signon) to the program: the
+// per-user settings application, section and keys the menu writes and the program takes.
+namespace HandOver {
+inline const QString kApp = QStringLiteral("SYS");
+inline const QString kSection = QStringLiteral("ID");
+inline const QString kConnKey = QStringLiteral("IDMENUCNTSTR");
+inline const QString kGrpKey = QStringLiteral("GrpID");
+inline const QString kUserKey = QStringLiteral("UserID");
+} // namespace HandOver
+
 struct MenuUser
 {
     QString id;

@@ -28,11 +28,7 @@
 
 namespace {
 const QString kProgram = QStringLiteral("ZHQ701");
-const QString kApp = QStringLiteral("SYS");
-const QString kSection = QStringLiteral("ID");
-const QString kConnKey = QStringLiteral("IDMENUCNTSTR");
-const QString kGrpKey = QStringLiteral("GrpID");
-const QString kUserKey = QStringLiteral("UserID");
+using namespace HandOver;
 
 constexpr int kClientWidth = 9600;
 constexpr int kClientHeight = 6600;

@@ -7,6 +7,7 @@
 #include "basadodb.h"
 #include "dbconnection.h"
 #include "errlog.h"
+#include "menuusers.h"
 #include "msgcatalog.h"
 #include "recordset.h"
 #include "settingsstore.h"
@@ -15,11 +16,7 @@
 
 namespace {
 
-const QString kApp = QStringLiteral("SYS");
-const QString kSection = QStringLiteral("ID");
-const QString kConnKey = QStringLiteral("IDMENUCNTSTR");
-const QString kGrpKey = QStringLiteral("GrpID");
-const QString kUserKey = QStringLiteral("UserID");
+using namespace HandOver;
 const QString kDevIdentity = QStringLiteral("IDKIT");
 
 QString flag(const Recordset &rs, const char *column)
