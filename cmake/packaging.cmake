@@ -104,12 +104,12 @@ its DAT and LOG in ${zhq_state}, which removing the package leaves.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the programs link come from dpkg-shlibdeps; the drivers Qt loads at run time,
-# the faces the program asks for by name, the catalogue's SQLite and libcurl (opened at the
-# first exchange) are named here.
+# The libraries the programs link (libcurl among them) come from dpkg-shlibdeps; the drivers Qt
+# loads at run time, the faces the program asks for by name and the catalogue's SQLite are
+# named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-arphic-uming, fonts-arphic-ukai, fonts-dejavu-core, libcurl4")
+  "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-arphic-uming, fonts-arphic-ukai, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-odbc, tdsodbc, postgresql-client")
 include(CPack)

@@ -13,9 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <limits>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -23,49 +21,10 @@
 namespace {
 std::optional<FtpTimeouts> g_testTimeouts;
 
-// libcurl and the two dozen libraries it brings are loaded at the first exchange, not at every
-// start of the program, which mostly never talks to headquarters.
-struct CurlLib
+// libcurl's global state, made once before the first handle.
+void initCurl()
 {
-    decltype(&::curl_global_init) global_init = nullptr;
-    decltype(&::curl_easy_init) easy_init = nullptr;
-    decltype(&::curl_easy_reset) easy_reset = nullptr;
-    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&::curl_easy_perform) easy_perform = nullptr;
-    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&::curl_slist_append) slist_append = nullptr;
-    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
-    decltype(&::curl_version_info) version_info = nullptr;
-
-    bool load()
-    {
-        void *h = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!h)
-            return false;
-        const auto sym = [h](auto &f, const char *name) {
-            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(dlsym(h, name));
-            return f != nullptr;
-        };
-        return sym(global_init, "curl_global_init") && sym(easy_init, "curl_easy_init")
-            && sym(easy_reset, "curl_easy_reset") && sym(easy_setopt, "curl_easy_setopt")
-            && sym(easy_perform, "curl_easy_perform") && sym(easy_strerror, "curl_easy_strerror")
-            && sym(easy_cleanup, "curl_easy_cleanup") && sym(slist_append, "curl_slist_append")
-            && sym(slist_free_all, "curl_slist_free_all") && sym(version_info, "curl_version_info");
-    }
-};
-
-// Null when libcurl cannot be loaded: the client then reports that it could not initialise.
-const CurlLib *curlLib()
-{
-    static const CurlLib *lib = [] {
-        static CurlLib l;
-        if (!l.load())
-            return static_cast<const CurlLib *>(nullptr);
-        l.global_init(CURL_GLOBAL_DEFAULT);
-        return static_cast<const CurlLib *>(&l);
-    }();
-    return lib;
+    [[maybe_unused]] static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 // Characters that would change the meaning of the URL the host is put into.
@@ -179,9 +138,9 @@ public:
     explicit Commands(const QList<QByteArray> &lines)
     {
         for (const QByteArray &line : lines)
-            m_list = curlLib()->slist_append(m_list, line.constData());
+            m_list = curl_slist_append(m_list, line.constData());
     }
-    ~Commands() { curlLib()->slist_free_all(m_list); }
+    ~Commands() { curl_slist_free_all(m_list); }
     Commands(const Commands &) = delete;
     Commands &operator=(const Commands &) = delete;
     curl_slist *list() const { return m_list; }
@@ -251,7 +210,7 @@ size_t readListing(char *data, size_t size, size_t count, void *reader)
 // libcurl 7.87 and 7.88 lose the data connection of active mode once it carries TLS.
 bool activeTlsBroken()
 {
-    const curl_version_info_data *info = curlLib()->version_info(CURLVERSION_NOW);
+    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
     return info && info->version_num >= 0x075700 && info->version_num < 0x080000;
 }
 
@@ -360,63 +319,62 @@ struct FtpClient::Impl
     // step's file size when known now (0 for the steps that move none), -1 when not.
     void prepare(const QByteArray &url, qint64 bytes = 0)
     {
-        const CurlLib &lib = *curlLib();
-        lib.easy_reset(curl);
-        lib.easy_setopt(curl, CURLOPT_URL, url.constData());
-        lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, endpoint.sftp ? "sftp" : "ftp");
-        lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        lib.easy_setopt(curl, CURLOPT_PROXY, "");
+        curl_easy_reset(curl);
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, endpoint.sftp ? "sftp" : "ftp");
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
         if (!user.isEmpty()) {
-            lib.easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-            lib.easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+            curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         }
         if (endpoint.sftp) {
-            lib.easy_setopt(curl, CURLOPT_SSH_KNOWNHOSTS, knownHosts.constData());
-            lib.easy_setopt(curl, CURLOPT_SSH_KEYFUNCTION, &Impl::onHostKey);
-            lib.easy_setopt(curl, CURLOPT_SSH_KEYDATA, this);
+            curl_easy_setopt(curl, CURLOPT_SSH_KNOWNHOSTS, knownHosts.constData());
+            curl_easy_setopt(curl, CURLOPT_SSH_KEYFUNCTION, &Impl::onHostKey);
+            curl_easy_setopt(curl, CURLOPT_SSH_KEYDATA, this);
             long auth = CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD;
             if (!keyFile.isEmpty()) {
                 auth = CURLSSH_AUTH_PUBLICKEY | (password.isEmpty() ? 0 : auth);
-                lib.easy_setopt(curl, CURLOPT_SSH_PRIVATE_KEYFILE, keyFile.constData());
-                lib.easy_setopt(curl, CURLOPT_SSH_PUBLIC_KEYFILE, publicKeyFile.constData());
+                curl_easy_setopt(curl, CURLOPT_SSH_PRIVATE_KEYFILE, keyFile.constData());
+                curl_easy_setopt(curl, CURLOPT_SSH_PUBLIC_KEYFILE, publicKeyFile.constData());
             }
-            lib.easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES, auth);
+            curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES, auth);
         } else {
             if (passive) {
-                lib.easy_setopt(curl, CURLOPT_FTPPORT, static_cast<const char *>(nullptr));
+                curl_easy_setopt(curl, CURLOPT_FTPPORT, static_cast<const char *>(nullptr));
             } else {
-                lib.easy_setopt(curl, CURLOPT_FTPPORT, "-");
-                lib.easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
-                lib.easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
+                curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+                curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+                curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
             }
-            lib.easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+            curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
         }
         if (tls) {
-            lib.easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-            lib.easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-            lib.easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-            lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-            lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+            curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+            curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
             if (!caFile.isEmpty())
-                lib.easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-            lib.easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Impl::onDebug);
-            lib.easy_setopt(curl, CURLOPT_DEBUGDATA, this);
-            lib.easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+                curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+            curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Impl::onDebug);
+            curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+            curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
         }
-        lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connectMs));
-        lib.easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts.acceptMs));
-        lib.easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (timeouts.responseMs + 999) / 1000)));
-        lib.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.lowSpeedBytes);
-        lib.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(timeouts.lowSpeedSeconds));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connectMs));
+        curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts.acceptMs));
+        curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(qMax(1, (timeouts.responseMs + 999) / 1000)));
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, timeouts.lowSpeedBytes);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(timeouts.lowSpeedSeconds));
         // A second bound beside the progress callback's, a little later, should libcurl call
         // nothing back; only where the size is known before the step.
         const qint64 limit = FtpClient::deadlineMs(timeouts, qMax<qint64>(bytes, 0));
         if (bytes >= 0 && limit < std::numeric_limits<long>::max() / 2)
-            lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limit + limit / 10 + 1000));
-        lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-        lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-        lib.easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(limit + limit / 10 + 1000));
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     }
 
     FtpResult failure(int code, const QString &text, FtpStop stop = FtpStop::Failed) const
@@ -434,15 +392,14 @@ struct FtpClient::Impl
         hostKeyMatch = -1;
         sentProt = false;
         started.start();
-        const CurlLib &lib = *curlLib();
-        const CURLcode rc = lib.easy_perform(curl);
+        const CURLcode rc = curl_easy_perform(curl);
         if (rc == CURLE_OK)
             return {true, 0, QString()};
         if (timedOut)
             return failure(int(CURLE_OPERATION_TIMEDOUT),
                            QStringLiteral("step took longer than its deadline (%1 ms)").arg(started.elapsed()),
                            FtpStop::TimedOut);
-        QString text = QString::fromUtf8(lib.easy_strerror(rc));
+        QString text = QString::fromUtf8(curl_easy_strerror(rc));
         if (errorBuffer[0])
             text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer);
         return failure(int(rc), text, stopFor(rc));
@@ -488,8 +445,8 @@ FtpClient::FtpClient(const QString &host, const QString &user, const QString &pa
                      const FtpSecurity &security)
     : d(std::make_unique<Impl>())
 {
-    if (const CurlLib *lib = curlLib())
-        d->curl = lib->easy_init();
+    initCurl();
+    d->curl = curl_easy_init();
     d->endpoint = parseHost(host);
     d->security = security;
     d->tls = !d->endpoint.sftp && (d->endpoint.tls || security.requireTls);
@@ -534,7 +491,7 @@ FtpResult FtpClient::login()
     if (auto bad = d->unusable())
         return *bad;
     d->prepare(d->folderUrl(false, {}));
-    curlLib()->easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
     d->currentFile.clear();
     return d->perform();
 }
@@ -560,14 +517,14 @@ FtpResult FtpClient::changeDir(const QString &dir)
         // SFTP has no current folder: the folder is entered when it opens for a listing, whose
         // first names end the probe.
         bool listed = false;
-        curlLib()->easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
-        curlLib()->easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &refuseData);
-        curlLib()->easy_setopt(d->curl, CURLOPT_WRITEDATA, &listed);
+        curl_easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &refuseData);
+        curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &listed);
         r = d->perform();
         if (listed && r.code == int(CURLE_WRITE_ERROR))
             r = {true, 0, QString()};
     } else {
-        curlLib()->easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
         r = d->perform();
     }
     if (r.ok) {
@@ -613,11 +570,11 @@ FtpResult FtpClient::put(const QString &localFile, const QString &remoteName)
     // The rename follows the stored file's last reply on the same connection and folder.
     const Commands rename({"RNFR " + part, "RNTO " + whole});
     d->prepare(folder + part.toPercentEncoding(), file.size());
-    curlLib()->easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
-    curlLib()->easy_setopt(d->curl, CURLOPT_READFUNCTION, &readFile);
-    curlLib()->easy_setopt(d->curl, CURLOPT_READDATA, &file);
-    curlLib()->easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    curlLib()->easy_setopt(d->curl, CURLOPT_POSTQUOTE, rename.list());
+    curl_easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, &readFile);
+    curl_easy_setopt(d->curl, CURLOPT_READDATA, &file);
+    curl_easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curl_easy_setopt(d->curl, CURLOPT_POSTQUOTE, rename.list());
     d->currentFile = remoteName;
     FtpResult r = d->perform();
     d->currentFile.clear();
@@ -629,8 +586,8 @@ FtpResult FtpClient::put(const QString &localFile, const QString &remoteName)
         const auto quote = [&](const QList<QByteArray> &lines) {
             const Commands commands(lines);
             d->prepare(folder);
-            curlLib()->easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
-            curlLib()->easy_setopt(d->curl, CURLOPT_POSTQUOTE, commands.list());
+            curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+            curl_easy_setopt(d->curl, CURLOPT_POSTQUOTE, commands.list());
             return d->perform();
         };
         // SIZE answers for a file only: a folder of that name is never moved aside.
@@ -652,7 +609,6 @@ FtpResult FtpClient::put(const QString &localFile, const QString &remoteName)
 // whether it opens as one.
 FtpResult FtpClient::putSftp(QFile &file, const QString &remoteName)
 {
-    const CurlLib &lib = *curlLib();
     const QByteArray part = partName(remoteName).toUtf8();
     const QByteArray whole = remoteName.toUtf8();
     const QByteArray aside = ('~' + remoteName + u".old"_qs).toUtf8();
@@ -662,11 +618,11 @@ FtpResult FtpClient::putSftp(QFile &file, const QString &remoteName)
     };
     const Commands renameWhole({rename(part, whole)});
     d->prepare(folder + part.toPercentEncoding(), file.size());
-    lib.easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
-    lib.easy_setopt(d->curl, CURLOPT_READFUNCTION, &readFile);
-    lib.easy_setopt(d->curl, CURLOPT_READDATA, &file);
-    lib.easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    lib.easy_setopt(d->curl, CURLOPT_POSTQUOTE, renameWhole.list());
+    curl_easy_setopt(d->curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_READFUNCTION, &readFile);
+    curl_easy_setopt(d->curl, CURLOPT_READDATA, &file);
+    curl_easy_setopt(d->curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    curl_easy_setopt(d->curl, CURLOPT_POSTQUOTE, renameWhole.list());
     d->currentFile = remoteName;
     FtpResult r = d->perform();
     d->currentFile.clear();
@@ -675,16 +631,16 @@ FtpResult FtpClient::putSftp(QFile &file, const QString &remoteName)
     const auto quote = [&](const QList<QByteArray> &lines) {
         const Commands commands(lines);
         d->prepare(folder);
-        lib.easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
-        lib.easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &discardData);
-        lib.easy_setopt(d->curl, CURLOPT_QUOTE, commands.list());
+        curl_easy_setopt(d->curl, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &discardData);
+        curl_easy_setopt(d->curl, CURLOPT_QUOTE, commands.list());
         return d->perform();
     };
     bool folderThere = false;
     d->prepare(folder + whole.toPercentEncoding() + '/');
-    lib.easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
-    lib.easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &refuseData);
-    lib.easy_setopt(d->curl, CURLOPT_WRITEDATA, &folderThere);
+    curl_easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &refuseData);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &folderThere);
     folderThere = d->perform().ok || folderThere;
     if (!folderThere && quote({"*rm " + d->sftpPath(aside), rename(whole, aside)}).ok) {
         const FtpResult renamed = quote({rename(part, whole)});
@@ -709,9 +665,9 @@ FtpResult FtpClient::listNames(const QString &pattern, QList<FtpName> *names)
     QList<FtpName> found;
     reader.names = &found;
     d->prepare(d->folderUrl(d->absolute, d->folder), -1);
-    curlLib()->easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
-    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &readListing);
-    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEDATA, &reader);
+    curl_easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &readListing);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &reader);
     d->currentFile.clear();
     FtpResult r = d->perform();
     if (reader.tooLong)
@@ -734,8 +690,8 @@ FtpResult FtpClient::get(const FtpName &remote, const QString &localPath)
     if (!file.open())
         return d->failure(int(CURLE_WRITE_ERROR), QStringLiteral("cannot write %1: %2").arg(localPath, file.errorString()));
     d->prepare(d->folderUrl(d->absolute, d->folder) + remote.raw.toPercentEncoding(), -1);
-    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &writeFile);
-    curlLib()->easy_setopt(d->curl, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, &writeFile);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &file);
     d->currentFile = remote.name;
     FtpResult r = d->perform();
     d->currentFile.clear();
@@ -749,7 +705,7 @@ FtpResult FtpClient::get(const FtpName &remote, const QString &localPath)
 void FtpClient::close()
 {
     if (d->curl) {
-        curlLib()->easy_cleanup(d->curl);
+        curl_easy_cleanup(d->curl);
         d->curl = nullptr;
     }
 }
