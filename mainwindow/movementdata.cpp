@@ -1,16 +1,13 @@
 #include "movementdata.h"
 
 #include "dbconnection.h"
-#include "dbtransaction.h"
-#include "dialect.h"
-#include "errlog.h"
+#include "dayrows.h"
 #include "movementcolumns.h"
 #include "movementsql.h"
 #include "numval.h"
 #include "sheet.h"
 #include "sqltext.h"
 #include "station.h"
-#include "uihost.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -18,11 +15,6 @@
 namespace {
 
 using namespace MovementColumns;
-
-// A failure its routine has reported already.
-struct Reported : std::exception
-{
-};
 
 QString text(const QVariant &v)
 {
@@ -71,68 +63,39 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
 
 bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, const QString &rowStoreID)
 {
-    bool result = false;
-    bool inserting = false;
-    try {
-        const auto date = ReadDate(opDate);
-        if (!date)
-            return result;
-        DbConnection &conn = storeConnection();
-        const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
-        const QString ioNo = date->date().toString(QStringLiteral("yyyyMMdd"));
-        const Dialect &dialect = st().dialect();
-        const bool batched = dialect.rowsPerInsert() > 1;
-        MatIOInsertBatch batch(dialect, QuotDate(storageDate));
-
-        // Either the whole sheet is written or the date's rows stay as they were.
-        DbTransaction tx(conn);
-        conn.execute(MovementDeleteSql(storageDate, matType, rowStoreID));
-
-        inserting = true;
-        // The cursor and the view stay where the user left them: moving them along would leave
-        // the view on the last row after every save.
-        auto flush = [&] {
-            const QString sql = batch.take();
-            if (sql.isEmpty())
-                return;
-            conn.execute(sql);
-            ui().processEvents();
-        };
-        const int rows = sheet->rows();
-        for (int r = 1; r < rows; ++r) {
-            MatIORecord rec;
+    const auto date = ReadDate(opDate);
+    if (!date)
+        return false;
+    const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
+    const QString ioNo = date->date().toString(QStringLiteral("yyyyMMdd"));
+    // The cursor and the view stay where the user left them: moving them along would leave
+    // the view on the last row after every save.
+    const int rows = sheet->rows();
+    int r = 1;
+    const RowSource<MatIORecord> moved = [&](MatIORecord &rec) {
+        for (; r < rows; ++r) {
+            const double in = NumVal(sheet->textMatrix(r, ColIn));
+            const double sIn = NumVal(sheet->textMatrix(r, ColSIn));
+            const double sOut = NumVal(sheet->textMatrix(r, ColSOut));
+            const double scrap = NumVal(sheet->textMatrix(r, ColScrap));
+            if (in == 0 && sIn == 0 && sOut == 0 && scrap == 0)
+                continue;
             rec.OPDate = storageDate;
             rec.MatIONo = ioNo;
             rec.MatNo = sheet->textMatrix(r, ColMatNo);
             rec.MatName = sheet->textMatrix(r, ColMatName);
-            rec.InQty = NumVal(sheet->textMatrix(r, ColIn));
-            rec.SInQty = NumVal(sheet->textMatrix(r, ColSIn));
-            rec.SOutQty = NumVal(sheet->textMatrix(r, ColSOut));
-            rec.ScrapQty = NumVal(sheet->textMatrix(r, ColScrap));
+            rec.InQty = in;
+            rec.SInQty = sIn;
+            rec.SOutQty = sOut;
+            rec.ScrapQty = scrap;
             rec.Remark = sheet->textMatrix(r, ColRemark);
             rec.StoreID = rowStoreID;
-            if (rec.InQty.toDouble() == 0 && rec.SInQty.toDouble() == 0 && rec.SOutQty.toDouble() == 0
-                && rec.ScrapQty.toDouble() == 0)
-                continue;
-            if (!batched) {
-                // ADD_MATIO reports its failure; the transaction rolls back on the way out.
-                if (!ADD_MATIO(rec, conn))
-                    throw Reported();
-                ui().processEvents();
-                continue;
-            }
-            if (batch.add(rec))
-                flush();
+            ++r;
+            return true;
         }
-        flush();
-        inserting = false;
-        tx.commit();
-        result = true;
-    } catch (const Reported &) {
-        ui().messageBox(QStringLiteral("無法存檔"), MsgIcon::Critical, MsgButtons::Ok);
-    } catch (const std::exception &e) {
-        ErrReport(inserting ? QStringLiteral("ADD_MATIO") : QStringLiteral("SaveMATIO"), e);
-        ui().messageBox(QStringLiteral("無法存檔"), MsgIcon::Critical, MsgButtons::Ok);
-    }
-    return result;
+        return false;
+    };
+    // Either the whole sheet is written or the date's rows stay as they were.
+    return ReplaceDayRows(DayReplace{nullptr, MovementDeleteSql(storageDate, matType, rowStoreID), QStringLiteral("SaveMATIO"), true},
+                          MatIOTable(), moved);
 }
