@@ -12,6 +12,7 @@
 #include "elastic.h"
 #include "fmzhq701.h"
 #include "indextab.h"
+#include "loadedsheet.h"
 #include "movementdata.h"
 #include "movementsheet.h"
 #include "pgserver.h"
@@ -399,9 +400,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         fg->setTextMatrix(1, 3, QStringLiteral("12.5"));
 
         ui.keypadAnswers = {answer == QLatin1String("<cancel>") ? std::nullopt : std::optional<QString>(answer)};
@@ -470,9 +469,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         child<ElasticPanel>(*w, "elaMsg")->setCaption(QStringLiteral("舊訊息"));
 
         QLineEdit *open = typeInto(fg, 1, col, typed);
@@ -502,9 +499,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         QVERIFY(!typeInto(fg, 1, 8, QStringLiteral("x")));
         QVERIFY(!fg->isEditing());
         QCOMPARE(fg->textMatrix(1, 8), QStringLiteral("2024/03/05 10:07"));
@@ -517,9 +512,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         fg->setCurrentCell(1, 3);
         fg->setFocus();
         QTest::keyClick(fg, Qt::Key_Return);
@@ -536,9 +529,7 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         for (int i = 0; i < 80; ++i)
             material(QStringLiteral("M%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("料%1").arg(i), QStringLiteral("雜貨"));
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         fg->setCurrentCell(1, 3);
         QCOMPARE(fg->topRow(), 1);
         QTest::mouseClick(child<QPushButton>(*w, "cmdUP"), Qt::LeftButton);
@@ -570,9 +561,7 @@ private slots:
         seedDay();
         // A PM row of the date goes too when the whole day is saved.
         movement(QStringLiteral("P01"), QStringLiteral("紙杯"), QStringLiteral("4, 0, 0, 0"));
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         QCOMPARE(fg->rows(), 4);
         // A01: 0 in three columns and a value in one; A02: all zero with a note; B01: blanks and a sign.
         for (int c = 3; c <= 6; ++c)
@@ -648,9 +637,7 @@ private slots:
         movement(QStringLiteral("B01"), QStringLiteral("高麗菜"), QStringLiteral("6, 0, 0, 0"));
         // Name of a meat, number of none: no material of the category has both, so it stays.
         movement(QStringLiteral("Z99"), QStringLiteral("里肌肉"), QStringLiteral("9, 0, 0, 0"));
-        auto w = window(kDate(), QStringLiteral(" 肉類 "));
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet(kDate(), QStringLiteral(" 肉類 "));
         QCOMPARE(fg->rows(), 3);
         fg->setTextMatrix(1, 3, QStringLiteral("20"));
         fg->setTextMatrix(2, 3, QString());
@@ -677,9 +664,7 @@ private slots:
         if (!openStore(dialect))
             return;
         material(QStringLiteral(" C01 "), QStringLiteral(" 鹽 "), QStringLiteral("雜貨"));
-        auto w = window(kDate(), QStringLiteral("雜貨"));
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet(kDate(), QStringLiteral("雜貨"));
         QCOMPARE(fg->rows(), 2);
         fg->setTextMatrix(1, 3, QStringLiteral("3"));
         child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
@@ -708,9 +693,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         const QStringList before = storedRows();
         fg->setCurrentCell(1, 3);
         fg->setFocus();
@@ -754,8 +737,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window(kDate(), category);
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        auto w = loadedMovementSheet(kDate(), category).w;
         ui.boxes.clear();
         if (emptied)
             child<Sheet>(*w, "fgEdit")->setRows(1);
@@ -836,9 +818,7 @@ private slots:
         if (!openStore(dialect))
             return;
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         const QStringList before = storedRows();
         fg->setTextMatrix(1, 3, QStringLiteral("1"));
         fg->setTextMatrix(2, 3, QStringLiteral("2"));
@@ -905,9 +885,7 @@ private slots:
         const QString path = db().property(QStringLiteral("Data Source"));
         const QString copy = path + QStringLiteral(".copy");
         QVERIFY(QFile::copy(path, copy));
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         fg->setTextMatrix(1, 3, QStringLiteral("1"));
         QVERIFY(QFile::remove(path));
         if (replaced)
@@ -948,9 +926,7 @@ private slots:
             return;
         PgServer *pg = PgServer::require();
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         const QStringList before = storedRows();
         fg->setTextMatrix(1, 3, QStringLiteral("1"));
         fg->setTextMatrix(3, 3, QStringLiteral("3"));
@@ -997,9 +973,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         QWidget other;
         other.show();
         other.activateWindow();
@@ -1037,9 +1011,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         int checks = 0;
         connect(fg, &Sheet::validateEdit, this, [&checks] { ++checks; });
 
@@ -1076,9 +1048,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         ui.keypadAnswers = {answer};
         clickCell(fg, 1, 4);
         QCOMPARE(fg->textMatrix(1, 4), QStringLiteral("0"));
@@ -1097,9 +1067,7 @@ private slots:
         if (!openStore(dialect))
             return;
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         QVERIFY(!typeInto(fg, 1, 7, QString(120, u'x')));
         QCOMPARE(fg->textMatrix(1, 7), QString(100, u'x'));
         child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
@@ -1114,9 +1082,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         materials(80);
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         // A note column dragged wide: the sheet now scrolls sideways.
         fg->setColWidthTwips(7, 9000);
         fg->setCurrentCell(60, 8);
@@ -1144,9 +1110,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         materials(80);
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         for (int r = 1; r < fg->rows(); ++r)
             fg->setTextMatrix(r, 3, QStringLiteral("1"));
         fg->setCurrentCell(5, 4);
@@ -1179,9 +1143,7 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         // More than one INSERT's worth, so the save repaints in the middle of its transaction.
         materials(1200);
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         QCOMPARE(fg->rows(), 1201);
         if (saving) {
             for (int r = 1; r < fg->rows(); ++r)
@@ -1225,9 +1187,7 @@ private slots:
         const auto restore = qScopeGuard([] { setUiHost(nullptr); });
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         int floodWithKeypad = -1;
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
