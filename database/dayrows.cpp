@@ -12,6 +12,8 @@
 #include "station.h"
 #include "uihost.h"
 
+#include <QDateTime>
+
 namespace {
 
 // A failure told already, by a builder or for a batch as its builder would.
@@ -20,6 +22,14 @@ struct Reported : std::exception
 };
 
 } // namespace
+
+std::optional<RowDay> ReadRowDay(const QString &text)
+{
+    const auto date = ReadDate(text);
+    if (!date)
+        return std::nullopt;
+    return RowDay{date->date().toString(QStringLiteral("yyyy/MM/dd")), date->date().toString(QStringLiteral("yyyyMMdd"))};
+}
 
 const RowTable<MatIORecord> &MatIOTable()
 {

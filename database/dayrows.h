@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "matrecords.h"
 
@@ -11,6 +12,15 @@ class DbConnection;
 
 // Replacing a day's rows: the one way the movement save, the order save and the delivery
 // posting write, so that they agree on the transaction, the batches and how a failure is told.
+
+// A day as its rows are written: the date in storage form ("YYYY/MM/DD") and as the rows'
+// number ("YYYYMMDD"); nullopt when the text is not a date.
+struct RowDay
+{
+    QString date;
+    QString number;
+};
+std::optional<RowDay> ReadRowDay(const QString &text);
 
 // How one table's rows are inserted: in batches where the dialect takes more than one row per
 // INSERT, else one by one through the table's builder, which reports its own failure; a

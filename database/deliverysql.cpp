@@ -68,11 +68,11 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
     // Each name cleaned once, for the check, the order rows, the lookup and the receipts.
     QStringList cleanNames;
     try {
-        const auto date = ReadDate(opDate);
-        if (!date)
+        const auto day = ReadRowDay(opDate);
+        if (!day)
             throw ZhqError(ErrNo::TypeMismatch, QStringLiteral("配送日期不正確: %1").arg(opDate));
-        storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
-        orderNo = date->date().toString(QStringLiteral("yyyyMMdd"));
+        storageDate = day->date;
+        orderNo = day->number;
         cleanNames.reserve(rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) {
             cleanNames << CleanDeliveryName(rows[i].matName);

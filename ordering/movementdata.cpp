@@ -63,11 +63,11 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
 
 bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, const QString &rowStoreID)
 {
-    const auto date = ReadDate(opDate);
-    if (!date)
+    const auto day = ReadRowDay(opDate);
+    if (!day)
         return false;
-    const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
-    const QString ioNo = date->date().toString(QStringLiteral("yyyyMMdd"));
+    const QString &storageDate = day->date;
+    const QString &ioNo = day->number;
     // The cursor and the view stay where the user left them: moving them along would leave
     // the view on the last row after every save.
     const int rows = sheet->rows();

@@ -183,11 +183,11 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
 
 bool SaveMatOrder(Sheet *sheet, const QString &orderDate, const QString &rowStoreID)
 {
-    const auto date = ReadDate(orderDate);
-    if (!date)
+    const auto day = ReadRowDay(orderDate);
+    if (!day)
         return false;
-    const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
-    const QString orderNo = date->date().toString(QStringLiteral("yyyyMMdd"));
+    const QString &storageDate = day->date;
+    const QString &orderNo = day->number;
     // The window repaints after each statement; the cursor and the view stay where the user
     // left them.
     const int rows = sheet->rows();
