@@ -82,15 +82,13 @@ void DayRowsWriter::insert(const RowTable<Record> &table, const RowSource<Record
         }
         ui().processEvents();
     };
-    // The rows of a day share their date: its literal is made once.
-    QVariant day;
+    // The rows are of one day: its literal is made once, from the first row.
     QString dayLiteral;
     bool first = true;
     while (next()) {
-        if (first || rec.*table.date != day) {
+        if (first) {
             first = false;
-            day = rec.*table.date;
-            dayLiteral = QuotDate(day);
+            dayLiteral = QuotDate(rec.*table.date);
         }
         if (batch.add([&](QString &out) { table.appendValues(out, rec, dayLiteral); }))
             flush();

@@ -28,7 +28,7 @@ std::optional<RowDay> ReadRowDay(const QString &text);
 template <class Record>
 struct RowTable
 {
-    QVariant Record::*date;   // the row's day in storage form, formatted once per run of equal days
+    QVariant Record::*date;   // the row's day in storage form; a batch writes the first row's for all
     const QString &(*head)();
     void (*appendValues)(QString &out, const Record &rec, const QString &dateLiteral);
     bool (*insertOne)(Record &rec, DbConnection &conn);
@@ -40,8 +40,9 @@ struct RowTable
 const RowTable<MatIORecord> &MatIOTable();
 const RowTable<MatOrderRecord> &MatOrderTable();
 
-// The rows to write, one at a time: fills rec (handed over empty) and returns true, or returns
-// false after the last. Rows are made as they are written, so a large day is never held twice.
+// The rows to write, one at a time, all of one day: fills rec (handed over empty) and returns
+// true, or returns false after the last. Rows are made as they are written, so a large day is
+// never held twice.
 template <class Record>
 using RowSource = std::function<bool(Record &rec)>;
 
