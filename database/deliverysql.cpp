@@ -1,17 +1,13 @@
 #include "deliverysql.h"
 
 #include "dbconnection.h"
-#include "dbtransaction.h"
+#include "dayrows.h"
 #include "dialect.h"
 #include "errlog.h"
-#include "fdmattables.h"
-#include "movementsql.h"
-#include "ordersql.h"
 #include "numval.h"
 #include "recordset.h"
 #include "sqltext.h"
 #include "station.h"
-#include "uihost.h"
 #include "zhqerror.h"
 
 #include <QDate>
@@ -19,11 +15,6 @@
 #include <QSet>
 
 namespace {
-
-// A failure its builder has reported already.
-struct Reported : std::exception
-{
-};
 
 // The names of one UPDATE ... CASE: long enough to save round trips, short enough for any
 // statement size limit.
@@ -72,16 +63,16 @@ QString DeliveryOrderDeleteSql(const QString &opDate)
 bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<DeliveryPosting> &rows,
                   const QString &rowStoreID, const QString &location)
 {
-    QString failedAt = location;
+    QString storageDate;
+    QString orderNo;
+    // Each name cleaned once, for the check, the order rows, the lookup and the receipts.
+    QStringList cleanNames;
     try {
-        const auto date = ReadDate(opDate);
-        if (!date)
+        const auto day = ReadRowDay(opDate);
+        if (!day)
             throw ZhqError(ErrNo::TypeMismatch, QStringLiteral("配送日期不正確: %1").arg(opDate));
-        const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
-        const QString orderNo = date->date().toString(QStringLiteral("yyyyMMdd"));
-        const QString dateLiteral = QuotDate(storageDate);
-        // Each name cleaned once, for the check, the order rows, the lookup and the receipts.
-        QStringList cleanNames;
+        storageDate = day->date;
+        orderNo = day->number;
         cleanNames.reserve(rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) {
             cleanNames << CleanDeliveryName(rows[i].matName);
@@ -90,45 +81,30 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
                                    .arg(i + 1)
                                    .arg(cleanNames.constLast(), fault));
         }
-        const Dialect &dialect = st().dialect();
-        const int perInsert = dialect.rowsPerInsert();
-        const bool batched = perInsert > 1;
+    } catch (const std::exception &e) {
+        ErrReport(location, e);
+        return false;
+    }
+    const bool batched = st().dialect().rowsPerInsert() > 1;
 
-        // All rows or none: a failure half-way would leave the day's order rows deleted.
-        DbTransaction tx(conn);
-        conn.execute(DeliveryOrderDeleteSql(storageDate));
+    // The order rows, one per list row.
+    qsizetype next = 0;
+    const RowSource<MatOrderRecord> orderRows = [&](MatOrderRecord &rec) {
+        if (next >= rows.size())
+            return false;
+        rec.StoreID = rowStoreID;
+        rec.OrderDate = storageDate;
+        rec.OrderNo = orderNo;
+        rec.MatName = cleanNames[next];
+        rec.Qty = NumVal(rows[next].qty);
+        rec.Remark = QString();
+        ++next;
+        return true;
+    };
 
-        // The order rows, one per list row.
-        MatOrderInsertBatch batch(dialect, dateLiteral);
-        auto flush = [&] {
-            const QString sql = batch.take();
-            if (sql.isEmpty())
-                return;
-            conn.execute(sql);
-            ui().processEvents();
-        };
-        failedAt = QStringLiteral("ADD_MATORDER");
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            MatOrderRecord rec;
-            rec.StoreID = rowStoreID;
-            rec.OrderDate = storageDate;
-            rec.OrderNo = orderNo;
-            rec.MatName = cleanNames[i];
-            rec.Qty = NumVal(rows[i].qty);
-            rec.Remark = QString();
-            if (!batched) {
-                if (!ADD_MATORDER(rec, conn))
-                    throw Reported();
-                continue;
-            }
-            if (batch.add(rec))
-                flush();
-        }
-        flush();
-        failedAt = location;
-
-        // The receipts: one quantity per material, the last one listed, under the cleaned name
-        // that the lookup, the update and the insert all use.
+    // The receipts: one quantity per material, the last one listed, under the cleaned name
+    // that the lookup, the update and the insert all use.
+    auto receipts = [&](DayRowsWriter &writer) {
         QStringList names;
         QHash<QString, double> qtyOf;
         for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -166,56 +142,38 @@ bool PostDelivery(DbConnection &conn, const QString &opDate, const QList<Deliver
                 update += QStringLiteral(" END");
                 in = QStringLiteral(" IN (") + quoted.join(u',') + u')';
             }
-            conn.execute(update + dayWhere(storageDate, rowStoreID) + QStringLiteral("   And MatName") + in);
-            ui().processEvents();
+            writer.execute(update + dayWhere(storageDate, rowStoreID) + QStringLiteral("   And MatName") + in);
         }
 
-        if (!toInsert.isEmpty()) {
-            // The material number of a new movement row: the first master row of the name.
-            QHash<QString, QString> matNo;
-            const Recordset rs = conn.query(QStringLiteral("Select MatName, MatNo From MatList Order By RNo"));
-            for (const QVariantList &r : rs.rows()) {
-                const QString name = r[0].toString();
-                if (!matNo.contains(name))
-                    matNo.insert(name, r[1].isNull() ? QString() : r[1].toString());
-            }
-            failedAt = QStringLiteral("ADD_MATIO");
-            MatIOInsertBatch batch(dialect, dateLiteral);
-            for (const QString &name : std::as_const(toInsert)) {
-                MatIORecord rec;
-                rec.OPDate = storageDate;
-                rec.MatIONo = orderNo;
-                rec.MatNo = matNo.value(name);
-                rec.MatName = name;
-                rec.InQty = qtyOf.value(name);
-                rec.SInQty = 0;
-                rec.SOutQty = 0;
-                rec.ScrapQty = 0;
-                rec.Remark = QString();
-                rec.StoreID = rowStoreID;
-                if (!batched) {
-                    if (!ADD_MATIO(rec, conn))
-                        throw Reported();
-                    continue;
-                }
-                if (batch.add(rec)) {
-                    conn.execute(batch.take());
-                    ui().processEvents();
-                }
-            }
-            if (const QString rest = batch.take(); !rest.isEmpty())
-                conn.execute(rest);
-            failedAt = location;
+        if (toInsert.isEmpty())
+            return;
+        // The material number of a new movement row: the first master row of the name.
+        QHash<QString, QString> matNo;
+        const Recordset rs = conn.query(QStringLiteral("Select MatName, MatNo From MatList Order By RNo"));
+        for (const QVariantList &r : rs.rows()) {
+            const QString name = r[0].toString();
+            if (!matNo.contains(name))
+                matNo.insert(name, r[1].isNull() ? QString() : r[1].toString());
         }
-        tx.commit();
-        return true;
-    } catch (const Reported &) {
-    } catch (const std::exception &e) {
-        // A batch stands in for its builder: its failure is told as the builder tells one.
-        if (failedAt == QLatin1String("ADD_MATORDER"))
-            ErrLog(failedAt, e);
-        else
-            ErrReport(failedAt, e);
-    }
-    return false;
+        qsizetype nextNew = 0;
+        writer.insert<MatIORecord>(MatIOTable(), [&](MatIORecord &rec) {
+            if (nextNew >= toInsert.size())
+                return false;
+            const QString &name = toInsert[nextNew++];
+            rec.OPDate = storageDate;
+            rec.MatIONo = orderNo;
+            rec.MatNo = matNo.value(name);
+            rec.MatName = name;
+            rec.InQty = qtyOf.value(name);
+            rec.SInQty = 0;
+            rec.SOutQty = 0;
+            rec.ScrapQty = 0;
+            rec.Remark = QString();
+            rec.StoreID = rowStoreID;
+            return true;
+        });
+    };
+
+    return ReplaceDayRows(DayReplace{&conn, DeliveryOrderDeleteSql(storageDate), location}, MatOrderTable(), orderRows,
+                          receipts);
 }

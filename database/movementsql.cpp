@@ -1,10 +1,7 @@
 #include "movementsql.h"
 
-#include "dialect.h"
 #include "sqltext.h"
 #include "station.h"
-
-#include <utility>
 
 QString MovementRowsSql(const QString &opDate, const QString &matType, const QString &rowStoreID)
 {
@@ -86,22 +83,4 @@ void AppendMatIOValues(QString &out, const MatIORecord &rec, const QString &date
     AppendTextValue(out, rec.StoreID);
     out += st().DBNowFunc;
     out += u") ";
-}
-
-MatIOInsertBatch::MatIOInsertBatch(const Dialect &dialect, const QString &dateLiteral)
-    : m_dateLiteral(dateLiteral), m_limit(dialect.rowsPerInsert())
-{
-}
-
-bool MatIOInsertBatch::add(const MatIORecord &rec)
-{
-    m_sql += m_rows == 0 ? MatIOInsertHead() : QStringLiteral(", ( ");
-    AppendMatIOValues(m_sql, rec, m_dateLiteral);
-    return ++m_rows >= m_limit;
-}
-
-QString MatIOInsertBatch::take()
-{
-    m_rows = 0;
-    return std::exchange(m_sql, QString());
 }

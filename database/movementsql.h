@@ -3,8 +3,6 @@
 
 #include "matrecords.h"
 
-class Dialect;
-
 // The statements of the day's stock movement (MATIO): the sheet's load and save, ADD_MATIO and
 // the movement report build them here, so they agree on which rows a date and a category hold.
 // Dates are in storage form; the dialect is the station's.
@@ -33,21 +31,3 @@ const QString &MatIOInsertHead();
 QString MatIOInsertValues(const MatIORecord &rec, const QString &dateLiteral);
 // The same appended to out, as a batch builds its statement.
 void AppendMatIOValues(QString &out, const MatIORecord &rec, const QString &dateLiteral);
-
-// INSERT statements of up to the dialect's rows per insert each, for the dialects that take
-// more than one row (rowsPerInsert() > 1); the others write row by row through ADD_MATIO.
-class MatIOInsertBatch
-{
-public:
-    MatIOInsertBatch(const Dialect &dialect, const QString &dateLiteral);
-    // Adds a row; true when the statement is full and must be taken now.
-    bool add(const MatIORecord &rec);
-    // The statement so far, and a fresh one begins; empty when no row was added.
-    QString take();
-
-private:
-    QString m_sql;
-    QString m_dateLiteral;
-    int m_rows = 0;
-    int m_limit;
-};

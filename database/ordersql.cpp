@@ -1,10 +1,7 @@
 #include "ordersql.h"
 
-#include "dialect.h"
 #include "sqltext.h"
 #include "station.h"
-
-#include <utility>
 
 QString OrderMaterialsSql()
 {
@@ -54,22 +51,4 @@ void AppendMatOrderValues(QString &out, const MatOrderRecord &rec, const QString
     AppendTextValue(out, rec.Remark);
     out += st().DBNowFunc;
     out += u") ";
-}
-
-MatOrderInsertBatch::MatOrderInsertBatch(const Dialect &dialect, const QString &dateLiteral)
-    : m_dateLiteral(dateLiteral), m_limit(dialect.rowsPerInsert())
-{
-}
-
-bool MatOrderInsertBatch::add(const MatOrderRecord &rec)
-{
-    m_sql += m_rows == 0 ? MatOrderInsertHead() : QStringLiteral(", ( ");
-    AppendMatOrderValues(m_sql, rec, m_dateLiteral);
-    return ++m_rows >= m_limit;
-}
-
-QString MatOrderInsertBatch::take()
-{
-    m_rows = 0;
-    return std::exchange(m_sql, QString());
 }

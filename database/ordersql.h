@@ -3,8 +3,6 @@
 
 #include "matrecords.h"
 
-class Dialect;
-
 // The statements of the store's order (MATORDER): the order sheet's load and save and
 // ADD_MATORDER build them here, so they agree on which rows a date holds. Dates are in storage
 // form; the dialect is the station's.
@@ -27,21 +25,3 @@ const QString &MatOrderInsertHead();
 QString MatOrderInsertValues(const MatOrderRecord &rec, const QString &dateLiteral);
 // The same appended to out, as a batch builds its statement.
 void AppendMatOrderValues(QString &out, const MatOrderRecord &rec, const QString &dateLiteral);
-
-// INSERT statements of up to the dialect's rows per insert each, for the dialects that take
-// more than one row (rowsPerInsert() > 1); the others write row by row through ADD_MATORDER.
-class MatOrderInsertBatch
-{
-public:
-    MatOrderInsertBatch(const Dialect &dialect, const QString &dateLiteral);
-    // Adds a row; true when the statement is full and must be taken now.
-    bool add(const MatOrderRecord &rec);
-    // The statement so far, and a fresh one begins; empty when no row was added.
-    QString take();
-
-private:
-    QString m_sql;
-    QString m_dateLiteral;
-    int m_rows = 0;
-    int m_limit;
-};

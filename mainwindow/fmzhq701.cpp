@@ -103,11 +103,12 @@ fmZHQ701::fmZHQ701(QWidget *parent)
     connect(m_elaMsg, &ElasticPanel::clicked, this, [this] { m_elaMsg->setCaption(QString()); });
     connect(m_cmdExit, &QPushButton::clicked, this, &fmZHQ701::cmdExit_Click);
     connectSheetOutputs();
-    m_movement = new MovementSheet({m_txtOPDate, m_txtMatType, m_cmdEXEC, m_tabPage, PageMovement, m_fgEdit, m_cmdAddNew,
-                                    m_cmdUP, m_cmdDown, m_elaMsg, m_findEdit},
-                                   this);
-    m_order = new OrderSheet({this, m_txtOPDate, m_cmdOrder, m_txtOrderDate, m_tabPage, PageOrder, m_fgOrder,
-                              m_cmdSaveOrder, m_cmdUP2, m_cmdDown2, m_elaMsg, m_findOrder},
+    m_movement = new MovementSheet(
+        {{m_tabPage, PageMovement, m_fgEdit, m_cmdAddNew, m_cmdUP, m_cmdDown, m_elaMsg, m_findEdit}, m_txtOPDate,
+         m_txtMatType, m_cmdEXEC},
+        this);
+    m_order = new OrderSheet({{m_tabPage, PageOrder, m_fgOrder, m_cmdSaveOrder, m_cmdUP2, m_cmdDown2, m_elaMsg, m_findOrder},
+                              this, m_txtOPDate, m_cmdOrder, m_txtOrderDate},
                              this);
 
     setWindowState(Qt::WindowMaximized);

@@ -1,17 +1,13 @@
 #include "orderdata.h"
 
 #include "dbconnection.h"
-#include "dbtransaction.h"
-#include "dialect.h"
-#include "errlog.h"
-#include "fdmattables.h"
+#include "dayrows.h"
 #include "numval.h"
 #include "ordercolumns.h"
 #include "ordersql.h"
 #include "sheet.h"
 #include "sqltext.h"
 #include "station.h"
-#include "uihost.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -24,11 +20,6 @@
 namespace {
 
 using namespace OrderColumns;
-
-// An insert that failed; ADD_MATORDER has logged it already.
-struct InsertFailed : std::exception
-{
-};
 
 QString text(const QVariant &v)
 {
@@ -192,39 +183,20 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
 
 bool SaveMatOrder(Sheet *sheet, const QString &orderDate, const QString &rowStoreID)
 {
-    bool result = false;
-    bool inserting = false;
-    try {
-        const auto date = ReadDate(orderDate);
-        if (!date)
-            return result;
-        DbConnection &conn = storeConnection();
-        const QString storageDate = date->date().toString(QStringLiteral("yyyy/MM/dd"));
-        const QString orderNo = date->date().toString(QStringLiteral("yyyyMMdd"));
-        const Dialect &dialect = st().dialect();
-        const bool batched = dialect.rowsPerInsert() > 1;
-        MatOrderInsertBatch batch(dialect, QuotDate(storageDate));
-
-        // Either the whole sheet is written or the date's order stays as it was.
-        DbTransaction tx(conn);
-        conn.execute(OrderDeleteSql(storageDate, rowStoreID));
-
-        inserting = true;
-        // The window repaints after each statement; the cursor and the view stay where the
-        // user left them.
-        auto flush = [&] {
-            const QString sql = batch.take();
-            if (sql.isEmpty())
-                return;
-            conn.execute(sql);
-            ui().processEvents();
-        };
-        const int rows = sheet->rows();
-        for (int r = 1; r < rows; ++r) {
+    const auto day = ReadRowDay(orderDate);
+    if (!day)
+        return false;
+    const QString &storageDate = day->date;
+    const QString &orderNo = day->number;
+    // The window repaints after each statement; the cursor and the view stay where the user
+    // left them.
+    const int rows = sheet->rows();
+    int r = 1;
+    const RowSource<MatOrderRecord> ordered = [&](MatOrderRecord &rec) {
+        for (; r < rows; ++r) {
             const double qty = NumVal(sheet->textMatrix(r, ColQty));
             if (qty == 0)
                 continue;
-            MatOrderRecord rec;
             rec.StoreID = rowStoreID;
             rec.OrderDate = storageDate;
             rec.OrderNo = orderNo;
@@ -232,28 +204,12 @@ bool SaveMatOrder(Sheet *sheet, const QString &orderDate, const QString &rowStor
             rec.MatName = sheet->textMatrix(r, ColMatName);
             rec.Qty = qty;
             rec.Remark = sheet->textMatrix(r, ColRemark);
-            if (!batched) {
-                if (!ADD_MATORDER(rec, conn))
-                    throw InsertFailed();
-                ui().processEvents();
-                continue;
-            }
-            if (batch.add(rec))
-                flush();
+            ++r;
+            return true;
         }
-        flush();
-        inserting = false;
-        tx.commit();
-        result = true;
-    } catch (const InsertFailed &) {
-        ui().messageBox(QStringLiteral("無法存檔"), MsgIcon::Critical, MsgButtons::Ok);
-    } catch (const std::exception &e) {
-        // An insert's failure is only logged, as ADD_MATORDER logs its own.
-        if (inserting)
-            ErrLog(QStringLiteral("ADD_MATORDER"), e);
-        else
-            ErrReport(QStringLiteral("fmZM0217_SaveMatOrder"), e);
-        ui().messageBox(QStringLiteral("無法存檔"), MsgIcon::Critical, MsgButtons::Ok);
-    }
-    return result;
+        return false;
+    };
+    // Either the whole sheet is written or the date's order stays as it was.
+    return ReplaceDayRows(DayReplace{nullptr, OrderDeleteSql(storageDate, rowStoreID), QStringLiteral("fmZM0217_SaveMatOrder"), true},
+                          MatOrderTable(), ordered);
 }

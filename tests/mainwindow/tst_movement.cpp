@@ -12,6 +12,7 @@
 #include "elastic.h"
 #include "fmzhq701.h"
 #include "indextab.h"
+#include "loadedsheet.h"
 #include "movementdata.h"
 #include "movementsheet.h"
 #include "pgserver.h"
@@ -378,38 +379,6 @@ private slots:
         QVERIFY(ui.boxes[0].text.contains(QStringLiteral("fmZM0217_txtMatType_DblClick")));
     }
 
-    void keypad_data()
-    {
-        QTest::addColumn<int>("col");
-        QTest::addColumn<QString>("answer");  // "<cancel>" leaves the keypad
-        QTest::addColumn<QString>("head");
-        QTest::addColumn<QString>("cell");
-        QTest::newRow("received") << 3 << "12" << "輸入入庫數量" << "12";
-        QTest::newRow("in, no digits") << 4 << "" << "輸入轉入數量" << "0";
-        QTest::newRow("out, normalised") << 5 << "1.50" << "輸入轉出數量" << "1.5";
-        QTest::newRow("scrap, negative") << 6 << "-3" << "輸入損耗數量" << "-3";
-        QTest::newRow("cancelled") << 3 << "<cancel>" << "輸入入庫數量" << "12.5";
-    }
-    void keypad()
-    {
-        QFETCH(int, col);
-        QFETCH(QString, answer);
-        QFETCH(QString, head);
-        QFETCH(QString, cell);
-        ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
-        seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
-        fg->setTextMatrix(1, 3, QStringLiteral("12.5"));
-
-        ui.keypadAnswers = {answer == QLatin1String("<cancel>") ? std::nullopt : std::optional<QString>(answer)};
-        clickCell(fg, 1, col);
-        QCOMPARE(ui.keypadHeads, QStringList{head});
-        QCOMPARE(fg->textMatrix(1, col), cell);
-    }
-
     void clicksThatOpenNothing()
     {
         ScriptedUi ui;
@@ -436,127 +405,6 @@ private slots:
         QCOMPARE(ui.keypadHeads, QStringList());
     }
 
-    void typing_data()
-    {
-        QTest::addColumn<int>("col");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("accepted");
-        QTest::addColumn<QString>("refusal");
-        const QString notNumber = QStringLiteral("請輸入正確數字..");
-        const QString tooLong = QStringLiteral("數字太大: 最多14位整數, 共15位數字..");
-        QTest::newRow("number") << 3 << "7.25" << true << "";
-        QTest::newRow("blanks around a number stay") << 4 << " 12 " << true << "";
-        QTest::newRow("signed") << 6 << "-2" << true << "";
-        QTest::newRow("emptied") << 5 << "" << true << "";
-        QTest::newRow("letters") << 3 << "abc" << false << notNumber;
-        QTest::newRow("number then letters") << 3 << "12kg" << false << notNumber;
-        QTest::newRow("grouping comma") << 3 << "1,000" << false << notNumber;
-        // A space the save does not skip would turn the entry into 0.
-        QTest::newRow("ideographic space before") << 3 << QStringLiteral("\u300012") << false << notNumber;
-        QTest::newRow("no-break space before") << 3 << QStringLiteral("\u00a012") << false << notNumber;
-        QTest::newRow("note takes any text") << 7 << "abc, 1/2 box" << true << "";
-        // What NUMERIC(18,4) and a double keep: 14 digits before the point, 15 in all.
-        QTest::newRow("14 digits") << 4 << "-99999999999999" << true << "";
-        QTest::newRow("15 digits") << 3 << "100000000000000" << false << tooLong;
-        QTest::newRow("16 significant digits") << 5 << "1234567890123.456" << false << tooLong;
-        QTest::newRow("23 digits") << 3 << "12345678901234567890123" << false << tooLong;
-    }
-    void typing()
-    {
-        QFETCH(int, col);
-        QFETCH(QString, typed);
-        QFETCH(bool, accepted);
-        QFETCH(QString, refusal);
-        ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
-        seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
-        child<ElasticPanel>(*w, "elaMsg")->setCaption(QStringLiteral("舊訊息"));
-
-        QLineEdit *open = typeInto(fg, 1, col, typed);
-        if (accepted) {
-            QVERIFY(!open);
-            QCOMPARE(fg->textMatrix(1, col), typed);
-            QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), QString());
-            QCOMPARE(ui.beeps, 0);
-        } else {
-            QVERIFY(open);
-            QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), refusal);
-            QCOMPARE(ui.beeps, 2);
-            const QString before = col == 3 ? QStringLiteral("12.5") : QStringLiteral("0");
-            QCOMPARE(fg->textMatrix(1, col), before);
-            // The cursor stays on the refused entry.
-            QCOMPARE(fg->row(), 1);
-            QCOMPARE(fg->col(), col);
-            // Escape gives up the entry.
-            QTest::keyClick(open, Qt::Key_Escape);
-            QVERIFY(!fg->isEditing());
-            QCOMPARE(fg->textMatrix(1, col), before);
-        }
-    }
-
-    void changeTimeColumnRefused()
-    {
-        ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
-        seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
-        QVERIFY(!typeInto(fg, 1, 8, QStringLiteral("x")));
-        QVERIFY(!fg->isEditing());
-        QCOMPARE(fg->textMatrix(1, 8), QStringLiteral("2024/03/05 10:07"));
-        QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), QStringLiteral("無法修改本欄位"));
-        QCOMPARE(ui.beeps, 0);
-    }
-
-    void enterMovesRight()
-    {
-        ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
-        seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
-        fg->setCurrentCell(1, 3);
-        fg->setFocus();
-        QTest::keyClick(fg, Qt::Key_Return);
-        QCOMPARE(fg->col(), 4);
-        // After a typed entry too.
-        QVERIFY(!typeInto(fg, 1, 4, QStringLiteral("5")));
-        QCOMPARE(fg->row(), 1);
-        QCOMPARE(fg->col(), 5);
-    }
-
-    void scrollButtons()
-    {
-        ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
-        for (int i = 0; i < 80; ++i)
-            material(QStringLiteral("M%1").arg(i, 3, 10, QChar(u'0')), QStringLiteral("料%1").arg(i), QStringLiteral("雜貨"));
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
-        fg->setCurrentCell(1, 3);
-        QCOMPARE(fg->topRow(), 1);
-        QTest::mouseClick(child<QPushButton>(*w, "cmdUP"), Qt::LeftButton);
-        QCOMPARE(fg->topRow(), 1);
-        QTest::mouseClick(child<QPushButton>(*w, "cmdDown"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(*w, "cmdDown"), Qt::LeftButton);
-        QCOMPARE(fg->topRow(), 3);
-        QTest::mouseClick(child<QPushButton>(*w, "cmdUP"), Qt::LeftButton);
-        QCOMPARE(fg->topRow(), 2);
-        QCOMPARE(fg->row(), 1);
-        // At the end the view stays.
-        fg->setTopRow(fg->rows() - 1);
-        const int bottom = fg->topRow();
-        QTest::mouseClick(child<QPushButton>(*w, "cmdDown"), Qt::LeftButton);
-        QCOMPARE(fg->topRow(), bottom);
-        QVERIFY(ui.boxes.isEmpty());
-    }
-
     void save_data()
     {
         load_data();
@@ -570,9 +418,7 @@ private slots:
         seedDay();
         // A PM row of the date goes too when the whole day is saved.
         movement(QStringLiteral("P01"), QStringLiteral("紙杯"), QStringLiteral("4, 0, 0, 0"));
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         QCOMPARE(fg->rows(), 4);
         // A01: 0 in three columns and a value in one; A02: all zero with a note; B01: blanks and a sign.
         for (int c = 3; c <= 6; ++c)
@@ -648,9 +494,7 @@ private slots:
         movement(QStringLiteral("B01"), QStringLiteral("高麗菜"), QStringLiteral("6, 0, 0, 0"));
         // Name of a meat, number of none: no material of the category has both, so it stays.
         movement(QStringLiteral("Z99"), QStringLiteral("里肌肉"), QStringLiteral("9, 0, 0, 0"));
-        auto w = window(kDate(), QStringLiteral(" 肉類 "));
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet(kDate(), QStringLiteral(" 肉類 "));
         QCOMPARE(fg->rows(), 3);
         fg->setTextMatrix(1, 3, QStringLiteral("20"));
         fg->setTextMatrix(2, 3, QString());
@@ -677,9 +521,7 @@ private slots:
         if (!openStore(dialect))
             return;
         material(QStringLiteral(" C01 "), QStringLiteral(" 鹽 "), QStringLiteral("雜貨"));
-        auto w = window(kDate(), QStringLiteral("雜貨"));
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet(kDate(), QStringLiteral("雜貨"));
         QCOMPARE(fg->rows(), 2);
         fg->setTextMatrix(1, 3, QStringLiteral("3"));
         child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
@@ -708,9 +550,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         const QStringList before = storedRows();
         fg->setCurrentCell(1, 3);
         fg->setFocus();
@@ -754,8 +594,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window(kDate(), category);
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
+        auto w = loadedMovementSheet(kDate(), category).w;
         ui.boxes.clear();
         if (emptied)
             child<Sheet>(*w, "fgEdit")->setRows(1);
@@ -836,9 +675,7 @@ private slots:
         if (!openStore(dialect))
             return;
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         const QStringList before = storedRows();
         fg->setTextMatrix(1, 3, QStringLiteral("1"));
         fg->setTextMatrix(2, 3, QStringLiteral("2"));
@@ -905,9 +742,7 @@ private slots:
         const QString path = db().property(QStringLiteral("Data Source"));
         const QString copy = path + QStringLiteral(".copy");
         QVERIFY(QFile::copy(path, copy));
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         fg->setTextMatrix(1, 3, QStringLiteral("1"));
         QVERIFY(QFile::remove(path));
         if (replaced)
@@ -948,9 +783,7 @@ private slots:
             return;
         PgServer *pg = PgServer::require();
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         const QStringList before = storedRows();
         fg->setTextMatrix(1, 3, QStringLiteral("1"));
         fg->setTextMatrix(3, 3, QStringLiteral("3"));
@@ -997,9 +830,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         QWidget other;
         other.show();
         other.activateWindow();
@@ -1029,62 +860,6 @@ private slots:
         }
     }
 
-    // A corrected entry is written by one Enter, which then moves one cell: the refused Enter
-    // before it moved nothing, and nothing ran twice.
-    void enterAfterRefusedEntry()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("commitData called with an editor")));
-        ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
-        seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
-        int checks = 0;
-        connect(fg, &Sheet::validateEdit, this, [&checks] { ++checks; });
-
-        QLineEdit *editor = typeInto(fg, 1, 3, QStringLiteral("abc"));
-        QVERIFY(editor);
-        QCoreApplication::processEvents();  // whatever the view queued for later
-        QCOMPARE(checks, 1);
-        QCOMPARE(ui.beeps, 2);
-        QCOMPARE(fg->col(), 3);
-
-        editor->selectAll();
-        QTest::keyClicks(editor, QStringLiteral("5"));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        QVERIFY(!fg->isEditing());
-        QCOMPARE(fg->textMatrix(1, 3), QStringLiteral("5"));
-        QCOMPARE(fg->row(), 1);
-        QCOMPARE(fg->col(), 4);
-        QCOMPARE(checks, 2);
-        QCOMPARE(ui.beeps, 2);
-    }
-
-    // The keypad takes no more digits than the store keeps; an answer that does not fit all the
-    // same (a default, another caller) is refused instead of stored as another number or 0.
-    void keypadAnswerThatDoesNotFit_data()
-    {
-        QTest::addColumn<QString>("answer");
-        QTest::newRow("23 digits") << "12345678901234567890123";
-        QTest::newRow("400 digits") << QString(400, u'9');
-    }
-    void keypadAnswerThatDoesNotFit()
-    {
-        QFETCH(QString, answer);
-        ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
-        seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
-        ui.keypadAnswers = {answer};
-        clickCell(fg, 1, 4);
-        QCOMPARE(fg->textMatrix(1, 4), QStringLiteral("0"));
-        QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(), QStringLiteral("數字太大: 最多14位整數, 共15位數字.."));
-    }
-
     // MATIO.Remark holds 100 characters: the note's editor takes no more.
     void noteKeptToColumnLength_data()
     {
@@ -1097,9 +872,7 @@ private slots:
         if (!openStore(dialect))
             return;
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         QVERIFY(!typeInto(fg, 1, 7, QString(120, u'x')));
         QCOMPARE(fg->textMatrix(1, 7), QString(100, u'x'));
         child<MovementSheet>(*w, "movementSheet")->cmdAddNew_Click();
@@ -1114,9 +887,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         materials(80);
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         // A note column dragged wide: the sheet now scrolls sideways.
         fg->setColWidthTwips(7, 9000);
         fg->setCurrentCell(60, 8);
@@ -1144,9 +915,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         materials(80);
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         for (int r = 1; r < fg->rows(); ++r)
             fg->setTextMatrix(r, 3, QStringLiteral("1"));
         fg->setCurrentCell(5, 4);
@@ -1179,9 +948,7 @@ private slots:
         QVERIFY(openStore(QStringLiteral("sqlite")));
         // More than one INSERT's worth, so the save repaints in the middle of its transaction.
         materials(1200);
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         QCOMPARE(fg->rows(), 1201);
         if (saving) {
             for (int r = 1; r < fg->rows(); ++r)
@@ -1225,9 +992,7 @@ private slots:
         const auto restore = qScopeGuard([] { setUiHost(nullptr); });
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        child<MovementSheet>(*w, "movementSheet")->cmdEXEC_Click();
-        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        auto [w, fg] = loadedMovementSheet();
         int floodWithKeypad = -1;
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {

@@ -12,6 +12,7 @@
 #include "drawntext.h"
 #include "elastic.h"
 #include "fmzhq701.h"
+#include "loadedsheet.h"
 #include "frmprint.h"
 #include "indextab.h"
 #include "initglobal.h"
@@ -350,9 +351,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        entry(*w)->cmdOrder_Click();
-        Sheet *fg = child<Sheet>(*w, "fgOrder");
+        auto [w, fg] = loadedOrderSheet();
         QCOMPARE(fg->rows(), 9);
         if (how == QLatin1String("no materials"))
             db().execute(QStringLiteral("DELETE FROM MATLIST"));
@@ -397,9 +396,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        entry(*w)->cmdOrder_Click();
-        Sheet *fg = child<Sheet>(*w, "fgOrder");
+        auto [w, fg] = loadedOrderSheet();
         // The pointer was last seen over the column (a drag); the sheet reports a click on the
         // current cell.
         const QPoint at = fg->visualRect(fg->model()->index(2, pointer)).center();
@@ -424,9 +421,7 @@ private slots:
         if (!openStore(dialect))
             return;
         seedDay();
-        auto w = window();
-        entry(*w)->cmdOrder_Click();
-        Sheet *fg = child<Sheet>(*w, "fgOrder");
+        auto [w, fg] = loadedOrderSheet();
         // 0 or no quantity is not written, whatever the note; blanks, a sign and a row of a name
         // the master does not hold are.
         fg->setTextMatrix(1, 3, QStringLiteral("0"));
@@ -546,8 +541,7 @@ private slots:
                                   o.section(u'|', 2, 2), QString(o.section(u'|', 3, 3)).replace(u'\'', u"''"_qs)));
         QStringList before = storedOrder();
         before.sort();
-        auto w = window();
-        entry(*w)->cmdOrder_Click();
+        auto w = loadedOrderSheet().w;
         entry(*w)->cmdSaveOrder_Click();
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
         QStringList after = storedOrder();
@@ -591,9 +585,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        entry(*w)->cmdOrder_Click();
-        Sheet *fg = child<Sheet>(*w, "fgOrder");
+        auto [w, fg] = loadedOrderSheet();
         fg->setTextMatrix(3, 3, QStringLiteral("6"));
         child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
         child<QLineEdit>(*w, "txtOPDate")->setText(QStringLiteral("2024/03/06"));
@@ -626,8 +618,7 @@ private slots:
         ScriptedUi ui;
         QVERIFY(openStore(QStringLiteral("sqlite")));
         seedDay();
-        auto w = window();
-        entry(*w)->cmdOrder_Click();
+        auto w = loadedOrderSheet().w;
         child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
         child<QLineEdit>(*w, "txtOPDate")->setText(QStringLiteral("2024/03/06"));
         child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageOrder);
@@ -671,9 +662,7 @@ private slots:
         PgServer *pg = PgServer::require();
         seedDay();
         const QStringList before = storedOrder();
-        auto w = window();
-        entry(*w)->cmdOrder_Click();
-        Sheet *fg = child<Sheet>(*w, "fgOrder");
+        auto [w, fg] = loadedOrderSheet();
         fg->setTextMatrix(1, 3, QStringLiteral("1"));
         fg->setTextMatrix(3, 3, QStringLiteral("6"));
         QVERIFY2(pg->stop(), qPrintable(pg->error()));
@@ -737,9 +726,7 @@ private slots:
             QCOMPARE(st().dialect().rowsPerInsert(), 1);
         }
         const QStringList before = storedOrder();
-        auto w = window();
-        entry(*w)->cmdOrder_Click();
-        Sheet *fg = child<Sheet>(*w, "fgOrder");
+        auto [w, fg] = loadedOrderSheet();
         QCOMPARE(fg->rows(), 601);
         for (int r = 1; r < fg->rows(); ++r)
             fg->setTextMatrix(r, 3, QStringLiteral("3"));

@@ -1,0 +1,101 @@
+#include "movementdata.h"
+
+#include "dbconnection.h"
+#include "dayrows.h"
+#include "movementcolumns.h"
+#include "movementsql.h"
+#include "numval.h"
+#include "sheet.h"
+#include "sqltext.h"
+#include "station.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace {
+
+using namespace MovementColumns;
+
+QString text(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString changeTime(const QVariant &fileDate)
+{
+    const auto dt = ReadDate(fileDate);
+    if (!dt)
+        return QString();
+    return DBDateDisp(*dt) + dt->toString(QStringLiteral(" hh:mm"));
+}
+
+} // namespace
+
+QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, const QString &matType,
+                                    const QString &rowStoreID, const std::function<void()> &firstRow)
+{
+    QList<QStringList> rows;
+    // The rows of one save share their change time: each run of equal values is formatted once.
+    QVariant lastTime;
+    QString lastTimeText;
+    // Straight from the query: a whole result held as values first would double the memory
+    // of a large list and slow every row of it.
+    conn.queryEach(MovementRowsSql(opDate, matType, rowStoreID), [&](const QSqlQuery &q) {
+        QStringList cells;
+        cells.reserve(ColCount);
+        cells << text(q.value(0)) << text(q.value(1)) << text(q.value(2));
+        const bool moved = !q.isNull(3);
+        for (int i = 3; i <= 6; ++i)
+            cells << (moved ? NumText(NumVal(q.value(i))) : QString());
+        cells << text(q.value(7));
+        const QVariant time = q.value(8);
+        if (time.isNull() || time != lastTime) {
+            lastTime = time;
+            lastTimeText = changeTime(lastTime);
+        }
+        cells << lastTimeText;
+        if (rows.isEmpty() && firstRow)
+            firstRow();
+        rows.append(std::move(cells));
+    });
+    return rows;
+}
+
+bool SaveMATIO(Sheet *sheet, const QString &opDate, const QString &matType, const QString &rowStoreID)
+{
+    const auto day = ReadRowDay(opDate);
+    if (!day)
+        return false;
+    const QString &storageDate = day->date;
+    const QString &ioNo = day->number;
+    // The cursor and the view stay where the user left them: moving them along would leave
+    // the view on the last row after every save.
+    const int rows = sheet->rows();
+    int r = 1;
+    const RowSource<MatIORecord> moved = [&](MatIORecord &rec) {
+        for (; r < rows; ++r) {
+            const double in = NumVal(sheet->textMatrix(r, ColIn));
+            const double sIn = NumVal(sheet->textMatrix(r, ColSIn));
+            const double sOut = NumVal(sheet->textMatrix(r, ColSOut));
+            const double scrap = NumVal(sheet->textMatrix(r, ColScrap));
+            if (in == 0 && sIn == 0 && sOut == 0 && scrap == 0)
+                continue;
+            rec.OPDate = storageDate;
+            rec.MatIONo = ioNo;
+            rec.MatNo = sheet->textMatrix(r, ColMatNo);
+            rec.MatName = sheet->textMatrix(r, ColMatName);
+            rec.InQty = in;
+            rec.SInQty = sIn;
+            rec.SOutQty = sOut;
+            rec.ScrapQty = scrap;
+            rec.Remark = sheet->textMatrix(r, ColRemark);
+            rec.StoreID = rowStoreID;
+            ++r;
+            return true;
+        }
+        return false;
+    };
+    // Either the whole sheet is written or the date's rows stay as they were.
+    return ReplaceDayRows(DayReplace{nullptr, MovementDeleteSql(storageDate, matType, rowStoreID), QStringLiteral("SaveMATIO"), true},
+                          MatIOTable(), moved);
+}
