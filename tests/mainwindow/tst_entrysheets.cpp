@@ -2,7 +2,6 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -11,11 +10,11 @@
 #include "dbconnection.h"
 #include "elastic.h"
 #include "fmzhq701.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "scriptedui.h"
 #include "sheet.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 
 // The editing rules the movement and the order sheet share, each driven through the main
@@ -44,7 +43,7 @@ private:
         {"fgOrder", "cmdOrder", 3, 1, {3}, {u"輸入訂貨數量"}, 4, 5, "cmdUP2", "cmdDown2", "cmdSaveFGOrder"},
     };
 
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
 
     // A store of 60 materials, more than either sheet shows at once.
@@ -124,23 +123,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-        root.mkpath(QStringLiteral("PROG"));
-    }
-
     void init()
     {
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-        st().Calendar = QStringLiteral("YYYY/MM/DD");
-        st().DateSep = QStringLiteral("/");
+        m_fixture.startCase();
         st().Ordering = true;
     }
 
@@ -433,7 +418,7 @@ private slots:
         const SheetCase &c = kSheets[sheet];
         ScriptedUi ui;
         seedSixtyMaterials();
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("DAT")));
+        QVERIFY(QDir(m_fixture.path()).mkpath(QStringLiteral("DAT")));
         fmZHQ701 w;
         w.show();
         Sheet *fg = loadSheet(w, c);
@@ -446,7 +431,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(w, c.save), Qt::LeftButton);
 
         QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
-        QVERIFY(!QDir(m_dir.filePath(QStringLiteral("DAT"))).entryList({QStringLiteral("*.CSV")}).isEmpty());
+        QVERIFY(!QDir(m_fixture.filePath(QStringLiteral("DAT"))).entryList({QStringLiteral("*.CSV")}).isEmpty());
         QCOMPARE(fg->row(), 40);
         QCOMPARE(fg->col(), c.quantityCol);
         QVERIFY(fg->currentIndex().isValid());

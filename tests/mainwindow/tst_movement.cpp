@@ -3,7 +3,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "basadodb.h"
@@ -20,13 +19,13 @@
 #include "frmnumkey.h"
 #include "frmprint.h"
 #include "printdoc.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "qtuihost.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "sheet.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 
 // The movement sheet of the main window: load, editing and save, on SQLite and PostgreSQL.
@@ -34,7 +33,7 @@ class TestMovement : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
 
     static const QString &kDate()
@@ -168,26 +167,10 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-        root.mkpath(QStringLiteral("PROG"));
-    }
-
     void init()
     {
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        m_fixture.startCase();
         SetConnectRetryWaitForTest([](int) {});
-        st().Calendar = QStringLiteral("YYYY/MM/DD");
-        st().DateSep = QStringLiteral("/");
-        st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
-        st().LogFile = m_dir.filePath(QStringLiteral("ZHQ701.LOG"));
     }
 
     void cleanupTestCase() { resetProcessState(); }
@@ -632,7 +615,7 @@ private slots:
         child<QLineEdit>(*w, "txtMatType")->clear();
 
         // Should the page be reached all the same, its buttons keep to the loaded sheet.
-        QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("DAT"))));
+        QVERIFY(QDir().mkpath(m_fixture.filePath(QStringLiteral("DAT"))));
         QTest::mouseClick(child<QPushButton>(*w, "cmdAddNew"), Qt::LeftButton);
         QTest::mouseClick(child<QPushButton>(*w, "cmdSaveFGEdit"), Qt::LeftButton);
         QTest::mouseClick(child<QPushButton>(*w, "cmdPrint"), Qt::LeftButton);
@@ -641,7 +624,7 @@ private slots:
         QCOMPARE(storedRows(QStringLiteral("2024/03/06")), nextDay);
         QCOMPARE(storedRows(), (QStringList{QStringLiteral("雞腿|7|0|0|0||ZM"), QStringLiteral("高麗菜|6|0|0|0|"),
                                             QStringLiteral("里肌肉|99|0|0|-3|到貨")}));
-        const QString dat = m_dir.filePath(QStringLiteral("DAT/"));
+        const QString dat = m_fixture.filePath(QStringLiteral("DAT/"));
         QVERIFY(QFile::exists(dat + QStringLiteral("出入庫記錄_20240305.CSV")));
         QVERIFY(!QFile::exists(dat + QStringLiteral("出入庫記錄_20240306.CSV")));
         QFile::remove(dat + QStringLiteral("出入庫記錄_20240305.CSV"));

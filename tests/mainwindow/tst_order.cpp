@@ -2,7 +2,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "childnamed.h"
@@ -19,12 +18,12 @@
 #include "movementsheet.h"
 #include "ordersheet.h"
 #include "pgserver.h"
-#include "processinfo.h"
 #include "processstate.h"
 #include "recordset.h"
 #include "scriptedui.h"
 #include "sheet.h"
 #include "station.h"
+#include "stationfixture.h"
 #include "storedb.h"
 
 // The order sheet of the main window: set-up, load, the order-only editing rules, save and its
@@ -33,7 +32,7 @@ class TestOrder : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir m_dir;
+    StationFixture m_fixture;
     StoreDb m_store;
 
     static const QString &kDate()
@@ -161,24 +160,12 @@ private:
 private slots:
     void initTestCase()
     {
-        QDir root(m_dir.path());
-        root.mkpath(QStringLiteral("run"));
-        QFile::setPermissions(root.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-        root.mkpath(QStringLiteral("PROG"));
-        root.mkpath(QStringLiteral("DAT"));
+        QDir().mkpath(m_fixture.dat());
     }
 
     void init()
     {
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
-        st().Calendar = QStringLiteral("YYYY/MM/DD");
-        st().DateSep = QStringLiteral("/");
-        st().ErrFile = m_dir.filePath(QStringLiteral("ZHQ701.ERR"));
-        st().LogFile = m_dir.filePath(QStringLiteral("ZHQ701.LOG"));
+        m_fixture.startCase();
         QFile::remove(st().ErrFile);
         st().Ordering = true;
     }
@@ -224,20 +211,14 @@ private slots:
         QFETCH(QByteArray, ini);
         QFETCH(bool, shown);
         ScriptedUi ui;
-        {
-            QFile f(m_dir.filePath(QStringLiteral("DAT/IDPARAM.INI")));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(ini);
-        }
-        resetProcessState();
-        ProcessInfo::setProgramFolderForTest(m_dir.filePath(QStringLiteral("PROG")));
-        ProcessInfo::setExeNameForTest(QStringLiteral("ZHQ701"));
+        QVERIFY(m_fixture.writeIni(ini));
+        m_fixture.freshStart();
         InitGlobal();
         auto w = window();
         QCOMPARE(!child<QPushButton>(*w, "cmdOrder")->isHidden(), shown);
         QVERIFY(child<QPushButton>(*w, "cmdSendZHQ")->isHidden());
         QVERIFY(ui.boxes.isEmpty());
-        QFile::remove(m_dir.filePath(QStringLiteral("DAT/IDPARAM.INI")));
+        QFile::remove(m_fixture.iniPath());
     }
 
     void load_data()
@@ -600,12 +581,12 @@ private slots:
         QCOMPARE(child<QLineEdit>(*w, "txtOrderDate")->text(), kDate());
         QCOMPARE(child<ElasticPanel>(*w, "elaMsg")->caption(),
                  QStringLiteral("存入DAT目錄下訂貨記錄_20240305.csv - EXCEL資料檔"));
-        QFile csv(m_dir.filePath(QStringLiteral("DAT/訂貨記錄_20240305.CSV")));
+        QFile csv(m_fixture.filePath(QStringLiteral("DAT/訂貨記錄_20240305.CSV")));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QStringList lines = CodePage::fromFile(csv.readAll()).split(QStringLiteral("\r\n"));
         csv.close();
         QFile::remove(csv.fileName());
-        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("DAT/訂貨記錄_20240306.CSV"))));
+        QVERIFY(!QFile::exists(m_fixture.filePath(QStringLiteral("DAT/訂貨記錄_20240306.CSV"))));
         QCOMPARE(lines.size(), 1 + 8 + 1);
         QCOMPARE(lines[0], QStringLiteral("物料編號,物料名稱,單位,訂貨量,備註,異動日期"));
         QCOMPARE(lines[3].section(u',', 0, 4), QStringLiteral("B01,高麗菜,顆,6,"));
