@@ -37,8 +37,8 @@ constexpr qreal kBoundHeadroom = 17.0 / 16;
 // Not the tone marks U+302A..U+302F, which a Latin face may draw wider.
 bool isWideCjk(char16_t u)
 {
-    return (u >= 0x3000 && u <= 0x3029) || (u >= 0x3030 && u <= 0x303F) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0x4E00 && u <= 0x9FFF)
-        || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF01 && u <= 0xFF60);
+    return (u >= 0x3000 && u <= 0x3029) || (u >= 0x3030 && u <= 0x303F) || (u >= 0x3400 && u <= 0x4DBF)
+        || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF01 && u <= 0xFF60);
 }
 
 const std::vector<PrintDocItem> kNoItems;
