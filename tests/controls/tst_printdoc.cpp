@@ -235,6 +235,7 @@ void TstPrintDoc::cellWrapsOnlyWhenMeasuredWider_data()
     const QList<std::pair<const char *, QString>> texts{
         {"Latin capitals", "WWWWWWMMMM"},
         {"material number", "A00001"},
+        {"quantity", "12345.25"},
         {"Chinese", "特級澳洲穀飼沙朗"},
         {"Chinese with digits", "牛肉麵12號"},
         {"full-width forms", "ＡＢＣ１２３、。"},
@@ -249,7 +250,7 @@ void TstPrintDoc::cellWrapsOnlyWhenMeasuredWider_data()
 }
 
 // At the edge of its cell a text is decided by its measured width alone: a column exactly
-// as wide keeps it on one line in the body font, a twip narrower does not.
+// as wide keeps it on one line in the body font, a twip narrower wraps it (a number shrinks).
 void TstPrintDoc::cellWrapsOnlyWhenMeasuredWider()
 {
     QFETCH(QString, face);
@@ -276,9 +277,12 @@ void TstPrintDoc::cellWrapsOnlyWhenMeasuredWider()
     QCOMPARE(fitsTexts.front()->text, text);
     QCOMPARE(fits->ItemFont(fitsTexts.front()->font), body);
 
+    // Wrapped, or a number printed smaller.
     const auto narrower = layout(natural + around - 1);
     const auto narrowerTexts = texts(narrower->PageItems(1));
-    QVERIFY2(narrowerTexts.size() > 1, qPrintable(QString::number(narrowerTexts.size())));
+    QVERIFY(!narrowerTexts.isEmpty());
+    QVERIFY2(narrowerTexts.size() > 1 || narrower->ItemFont(narrowerTexts.front()->font).pixelSize() < body.pixelSize(),
+             qPrintable(QString::number(narrowerTexts.size())));
 }
 
 // A cell of ideographs, CJK punctuation or full-width forms is taken to fit without being
