@@ -3,7 +3,8 @@
 //   load: one query that returns the same cells;
 //   save: the same rows inserted with one prepared statement in one transaction.
 // Prints the ratios (medians of several runs) and the statements each sends. Not a test.
-// BENCH_PARTS=1 also prints the parts of the load and back-to-back (steady) timings.
+// BENCH_PARTS=1 also prints the parts of the load and back-to-back (steady) timings, and the
+// load against its own statement read whole (the query part).
 // Then the growth table (growth.h) of load, save and the movement report at 2,000, 20,000 and
 // 200,000 materials; --sizes picks others, --growth-only skips the 2,000-material ratios.
 #include "basadodb.h"
@@ -170,9 +171,14 @@ void bench(const QString &label, StoreDb &store, const QString &backend)
                 medianMs(load) / medianMs(floorLoad), qint64(loadTrace.size()));
     std::printf("  save  %8.1f ms  floor %8.1f ms  ratio %.2f  statements %lld (plus begin and commit)\n",
                 medianMs(save), medianMs(floorSave), medianMs(save) / medianMs(floorSave), qint64(saveTrace.size()));
-    if (!query.isEmpty())
+    if (!query.isEmpty()) {
         std::printf("  parts: query %.1f ms, rows read and formatted %.1f ms, sheet filled %.1f ms\n", medianMs(query),
                     medianMs(rows), medianMs(fill));
+        // The first ratio is what reading, formatting and showing the rows add to the statement;
+        // the second what picking each trimmed name's first row of the day costs in the database.
+        std::printf("  load over its own statement read whole: ratio %.2f; that statement over the floor's: %.2f\n",
+                    medianMs(load) / medianMs(query), medianMs(query) / medianMs(floorLoad));
+    }
     resetStation();
 }
 

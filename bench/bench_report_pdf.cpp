@@ -102,6 +102,6 @@ int main(int argc, char *argv[])
     std::printf("report_pdf: %d rows, %d pages\n", kRows, pages);
     std::printf("  print document, built and written: %8.1f ms\n", docMs);
     std::printf("  floor, texts painted straight:     %8.1f ms\n", floorMs);
-    std::printf("  ratio: %.2fx (target <= 1.5x)\n", docMs / floorMs);
+    std::printf("  ratio: %.2fx (target <= 1.1x)\n", docMs / floorMs);
     return 0;
 }

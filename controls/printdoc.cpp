@@ -30,6 +30,16 @@ constexpr qreal kFitSlack = 10;
 // A number too wide for its cell is printed smaller, down to this size, before it wraps.
 constexpr qreal kMinNumberPoints = 6;
 constexpr quint32 kRuleRgb = 0x000000;
+// Headroom on the advance bounds of fitsUnmeasured: kerning, a face's odd wide glyph.
+constexpr qreal kBoundHeadroom = 17.0 / 16;
+
+// Ideographs, CJK punctuation and full-width forms: drawn on the em square in every CJK face.
+// Not the tone marks U+302A..U+302F, which a Latin face may draw wider.
+bool isWideCjk(char16_t u)
+{
+    return (u >= 0x3000 && u <= 0x3029) || (u >= 0x3030 && u <= 0x303F) || (u >= 0x3400 && u <= 0x4DBF)
+        || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF01 && u <= 0xFF60);
+}
 
 const std::vector<PrintDocItem> kNoItems;
 
@@ -339,8 +349,45 @@ QStringList PrintDoc::breakLines(int font, const QString &text, qreal width) con
     return lines;
 }
 
+// Measuring every cell cost a fifth of a report's time; most cells fit with room to spare.
+// True when a bound on the advance says the text fits; false means it has to be measured.
+// Printable ASCII is bounded by its widest character in this face, measured alone and after an
+// ideograph (a digit among Chinese is laid out with the Han script's face); wide CJK by the em.
+// Any other character (tabs, accents, symbols, surrogates) is left to the measurement.
+bool PrintDoc::fitsUnmeasured(int font, QStringView text, qreal width)
+{
+    FontEntry &f = m_fonts[size_t(font)];
+    if (f.narrowBound < 0) {
+        const QString ideograph = QStringLiteral("中");
+        const qreal ideographWidth = f.metrics.horizontalAdvance(ideograph);
+        qreal widest = 0;
+        for (char16_t u = 0x20; u < 0x7F; ++u) {
+            const QString c(QChar{u});
+            widest = std::max({widest, f.metrics.horizontalAdvance(c),
+                               f.metrics.horizontalAdvance(ideograph + c) - ideographWidth});
+        }
+        f.narrowBound = widest * kBoundHeadroom;
+        f.wideBound = std::max<qreal>(f.font.pixelSize(), ideographWidth) * kBoundHeadroom;
+    }
+    qreal bound = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7F)
+            bound += f.narrowBound;
+        else if (isWideCjk(u))
+            bound += f.wideBound;
+        else
+            return false;
+        if (bound > width)
+            return false;
+    }
+    return true;
+}
+
 PrintDoc::CellLayout PrintDoc::layoutCell(int font, const QString &text, qreal width)
 {
+    if (fitsUnmeasured(font, text, width))
+        return {font, {text}};
     const QString name = m_fonts[size_t(font)].name;
     const qreal size = m_fonts[size_t(font)].size;
     const bool bold = m_fonts[size_t(font)].bold;

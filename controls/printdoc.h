@@ -125,6 +125,9 @@ private:
         QFont font;
         QFontMetricsF metrics;
         qreal lineHeight;
+        // Upper bounds of one character's advance, for fitsUnmeasured; narrow < 0 until known.
+        qreal narrowBound = -1;
+        qreal wideBound = 0;
     };
     struct Column
     {
@@ -168,6 +171,7 @@ private:
     bool fits(qreal height) const;
     qreal textHeight(int font, const QString &text, qreal width, int flags) const;
     QStringList breakLines(int font, const QString &text, qreal width) const;
+    bool fitsUnmeasured(int font, QStringView text, qreal width);
     CellLayout layoutCell(int font, const QString &text, qreal width);
     void putRow(const QStringList &cells, int shade, bool isHeading);
     void closeSegment();

@@ -63,6 +63,9 @@ private slots:
     void tableCells();
     void cellsKeepAllTheirText_data();
     void cellsKeepAllTheirText();
+    void cellWrapsOnlyWhenMeasuredWider_data();
+    void cellWrapsOnlyWhenMeasuredWider();
+    void wideCharactersStayWithinTheirEm();
     void badInput_data();
     void badInput();
     void continuedTableRepeatsHeading_data();
@@ -223,6 +226,89 @@ void TstPrintDoc::cellsKeepAllTheirText()
     if (text.startsWith("Keep"))
         for (const PrintDocItem *item : drawn)
             QVERIFY2(text.split(' ').contains(item->text.split(' ').last()), qPrintable(item->text));
+}
+
+void TstPrintDoc::cellWrapsOnlyWhenMeasuredWider_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<QString>("text");
+    const QList<std::pair<const char *, QString>> texts{
+        {"Latin capitals", "WWWWWWMMMM"},
+        {"material number", "A00001"},
+        {"quantity", "12345.25"},
+        {"Chinese", "特級澳洲穀飼沙朗"},
+        {"Chinese with digits", "牛肉麵12號"},
+        {"full-width forms", "ＡＢＣ１２３、。"},
+        {"tone marks", "好〮好〯好〮"},
+        {"symbols outside CJK", "①②③€—…"},
+        {"character beyond the BMP", "𠀀好"},
+    };
+    // The Chinese faces, and a Latin face whose Chinese comes from the face behind it.
+    for (const char *face : {"標楷體", "細明體", "Arial"})
+        for (const auto &[what, text] : texts)
+            QTest::addRow("%s, %s", face, what) << QString::fromUtf8(face) << text;
+}
+
+// At the edge of its cell a text is decided by its measured width alone: a column exactly
+// as wide keeps it on one line in the body font, a twip narrower wraps it (a number shrinks).
+void TstPrintDoc::cellWrapsOnlyWhenMeasuredWider()
+{
+    QFETCH(QString, face);
+    QFETCH(QString, text);
+    const auto layout = [&](qreal columnWidth) {
+        auto doc = std::make_unique<PrintDoc>();
+        doc->setFontName(face);
+        doc->StartDoc();
+        doc->AddTable(QStringLiteral("<%1;").arg(QString::number(columnWidth, 'f', 6)), QString(), text + ';');
+        doc->EndDoc();
+        return doc;
+    };
+    const auto probe = layout(20000);
+    const auto probeTexts = texts(probe->PageItems(1));
+    QCOMPARE(probeTexts.size(), 1);
+    const QFont body = probe->ItemFont(probeTexts.front()->font);
+    // The cell's padding and slack: what a column gives up around its text.
+    const qreal around = 2 * 60 + 10;
+    const qreal natural = QFontMetricsF(body).horizontalAdvance(text);
+
+    const auto fits = layout(natural + around);
+    const auto fitsTexts = texts(fits->PageItems(1));
+    QCOMPARE(fitsTexts.size(), 1);
+    QCOMPARE(fitsTexts.front()->text, text);
+    QCOMPARE(fits->ItemFont(fitsTexts.front()->font), body);
+
+    // Wrapped, or a number printed smaller.
+    const auto narrower = layout(natural + around - 1);
+    const auto narrowerTexts = texts(narrower->PageItems(1));
+    QVERIFY(!narrowerTexts.isEmpty());
+    QVERIFY2(narrowerTexts.size() > 1 || narrower->ItemFont(narrowerTexts.front()->font).pixelSize() < body.pixelSize(),
+             qPrintable(QString::number(narrowerTexts.size())));
+}
+
+// A cell of ideographs, CJK punctuation or full-width forms is taken to fit without being
+// measured while an em and a sixteenth per character fits: no such character of the report
+// faces, nor of the faces standing in for what they lack, is wider.
+void TstPrintDoc::wideCharactersStayWithinTheirEm()
+{
+    const QList<std::pair<char16_t, char16_t>> ranges{
+        {0x3000, 0x3029}, {0x3030, 0x303F}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}, {0xFF01, 0xFF60}};
+    for (const char *face : {"標楷體", "細明體", "Arial"}) {
+        QFont font(QString::fromUtf8(face));
+        font.setPixelSize(200);
+        const QFontMetricsF metrics(font);
+        qreal widest = 0;
+        char16_t widestAt = 0;
+        for (const auto &[from, to] : ranges)
+            for (char32_t u = from; u <= to; ++u)
+                if (const qreal w = metrics.horizontalAdvance(QString(QChar(char16_t(u)))); w > widest) {
+                    widest = w;
+                    widestAt = char16_t(u);
+                }
+        QVERIFY2(widest <= 200 * 17.0 / 16, qPrintable(QStringLiteral("%1: U+%2 is %3 wide")
+                                                            .arg(QString::fromUtf8(face))
+                                                            .arg(int(widestAt), 4, 16, QChar(u'0'))
+                                                            .arg(widest)));
+    }
 }
 
 void TstPrintDoc::badInput_data()
