@@ -1,15 +1,15 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "bmmain.h"
-#include "fmzhq701.h"
-#include "fonts.h"
-#include "startupprobe.h"
-#include "startuptrace.h"
-#include "qtuihost.h"
-#include "sessionbus.h"
-#include "uihost.h"
-#include "zhqerror.h"
+#include "controls/fonts.h"
+#include "dialogs/qtuihost.h"
+#include "mainwindow/fmzhq701.h"
+#include "platform/sessionbus.h"
+#include "platform/startuptrace.h"
+#include "platform/uihost.h"
+#include "platform/zhqerror.h"
+#include "startup/bmmain.h"
+#include "startup/startupprobe.h"
 
 namespace {
 // ZHQ_SCREENSHOT=<file.png>: once the main window has shown and painted, save a picture of

@@ -30,22 +30,22 @@
 #include <memory>
 #include <optional>
 
-#include "basadodb.h"
-#include "codepage.h"
-#include "dbconnection.h"
-#include "dbtransaction.h"
-#include "inifile.h"
-#include "inireader.h"
-#include "matlistfile.h"
-#include "matlistload.h"
-#include "menuusers.h"
-#include "paramtable.h"
-#include "recordset.h"
-#include "savefile.h"
-#include "settingsstore.h"
-#include "sqlscript.h"
-#include "station.h"
-#include "zhqerror.h"
+#include "database/basadodb.h"
+#include "database/dbtransaction.h"
+#include "database/matlistfile.h"
+#include "database/matlistload.h"
+#include "database/menuusers.h"
+#include "database/paramtable.h"
+#include "database/sqlscript.h"
+#include "platform/codepage.h"
+#include "platform/dbconnection.h"
+#include "platform/inifile.h"
+#include "platform/inireader.h"
+#include "platform/recordset.h"
+#include "platform/savefile.h"
+#include "platform/settingsstore.h"
+#include "platform/zhqerror.h"
+#include "station/station.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 // recorded (see RecordedMenuConnection).
 #include <QApplication>
 
-#include "fonts.h"
-#include "frmsignon.h"
-#include "initglobal.h"
-#include "menuusers.h"
-#include "qtuihost.h"
-#include "sessionbus.h"
-#include "settingsstore.h"
-#include "uihost.h"
-#include "zhqerror.h"
+#include "controls/fonts.h"
+#include "database/menuusers.h"
+#include "dialogs/frmsignon.h"
+#include "dialogs/qtuihost.h"
+#include "platform/sessionbus.h"
+#include "platform/settingsstore.h"
+#include "platform/uihost.h"
+#include "platform/zhqerror.h"
+#include "station/initglobal.h"
 
 int main(int argc, char *argv[])
 {

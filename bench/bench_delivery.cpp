@@ -7,16 +7,16 @@
 //         row, 1,000 without), against the same delete, inserts and updates sent as one
 //         multi-row statement each in one transaction.
 // Prints both times and the ratio (medians of several runs). Not a test.
-#include "codepage.h"
-#include "dbconnection.h"
-#include "deliverysql.h"
-#include "fmorderlist.h"
-#include "pgserver.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "sheet.h"
-#include "station.h"
-#include "storedb.h"
+#include "controls/sheet.h"
+#include "database/deliverysql.h"
+#include "hqexchange/fmorderlist.h"
+#include "platform/codepage.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "station/station.h"
+#include "support/pgserver.h"
+#include "support/scriptedui.h"
+#include "support/storedb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,13 +3,13 @@
 // against the curl command fetching the same file from the same server in the same mode (its
 // account in a config file, never an argument). Prints both times and the ratio (medians of
 // several runs). Not a test.
-#include "codepage.h"
-#include "ftpclient.h"
-#include "ftpserver.h"
-#include "settingsstore.h"
-#include "sftpserver.h"
-#include "station.h"
-#include "zmftp.h"
+#include "hqexchange/zmftp.h"
+#include "platform/codepage.h"
+#include "platform/ftpclient.h"
+#include "platform/settingsstore.h"
+#include "station/station.h"
+#include "support/ftpserver.h"
+#include "support/sftpserver.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,12 +3,12 @@
 // the same rows inserted by prebuilt multi-row INSERTs in one transaction. Prints the medians
 // of the file read, the first load (all added), a load that changes nothing, one that changes
 // every name, and each load's ratio to the floor. Not a test.
-#include "dbconnection.h"
-#include "matlistfile.h"
-#include "matlistload.h"
-#include "matlistsql.h"
-#include "pgserver.h"
-#include "storedb.h"
+#include "database/matlistfile.h"
+#include "database/matlistload.h"
+#include "database/matlistsql.h"
+#include "platform/dbconnection.h"
+#include "support/pgserver.h"
+#include "support/storedb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

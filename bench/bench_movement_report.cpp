@@ -12,17 +12,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "basadodb.h"
-#include "dbconnection.h"
-#include "fdmattables.h"
-#include "fonts.h"
-#include "frmprint.h"
-#include "movementreport.h"
-#include "printdoc.h"
-#include "scriptedui.h"
-#include "sqltext.h"
-#include "station.h"
-#include "storedb.h"
+#include "controls/fonts.h"
+#include "controls/printdoc.h"
+#include "database/basadodb.h"
+#include "database/fdmattables.h"
+#include "database/sqltext.h"
+#include "platform/dbconnection.h"
+#include "reports/frmprint.h"
+#include "reports/movementreport.h"
+#include "station/station.h"
+#include "support/scriptedui.h"
+#include "support/storedb.h"
 
 namespace {
 constexpr int kRows = 5000;

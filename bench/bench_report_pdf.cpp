@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "fonts.h"
-#include "printdoc.h"
+#include "controls/fonts.h"
+#include "controls/printdoc.h"
 
 namespace {
 const QString kFormat = QStringLiteral("<1500#<2400#>800#>800#>800#>800#<2100;");

@@ -2,9 +2,9 @@
 // row texts alone (the floor). Then finding a material on sheets of 2,000 and 200,000 (the
 // find box's search, its index built once per load) against a plain scan of the names with
 // contains(). Prints the ratios; not a test.
-#include "materialrows.h"
-#include "sheet.h"
-#include "sheetfind.h"
+#include "controls/sheet.h"
+#include "controls/sheetfind.h"
+#include "support/materialrows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,7 +11,7 @@
 #include <QPixmapCache>
 #include <cstdio>
 
-#include "storeday.h"
+#include "support/storeday.h"
 
 int main(int argc, char **argv)
 {

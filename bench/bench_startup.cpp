@@ -6,7 +6,7 @@
 // manager). Also prints the processor time each used (it ends at the first paint), which a busy
 // machine disturbs less. BENCH_RUNS=<n> changes the number of runs (9); BENCH_PARTS=1 adds the
 // medians of each start-up step (the ZHQ_STARTUP_TRACE marks). Not a test.
-#include "startupprobe.h"
+#include "startup/startupprobe.h"
 
 #include <QCoreApplication>
 #include <QDir>

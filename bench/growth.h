@@ -13,12 +13,12 @@
 // size alike. Of a size's children (three, five for a load) the middle one counts. Memory is the rise of the
 // child's peak resident size (VmHWM, reset through clear_refs) over its resident size before
 // the phase, and "kept" what is still resident after it (heap trimmed), both per 1,000 rows.
-#include "basadodb.h"
-#include "dbconnection.h"
-#include "pgserver.h"
-#include "processinfo.h"
-#include "station.h"
-#include "storedb.h"
+#include "database/basadodb.h"
+#include "platform/dbconnection.h"
+#include "platform/processinfo.h"
+#include "station/station.h"
+#include "support/pgserver.h"
+#include "support/storedb.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // QWidget in the program's Ming face with a line of Traditional Chinese, the main window's
 // size, timed by the same first-paint probe. It takes the program's session-bus guard too:
 // the ratio is to measure the program, not how far the machine's D-Bus set-up is from it.
-#include "sessionbus.h"
-#include "startupprobe.h"
-#include "startuptrace.h"
+#include "platform/sessionbus.h"
+#include "platform/startuptrace.h"
+#include "startup/startupprobe.h"
 
 #include <QApplication>
 #include <QFont>

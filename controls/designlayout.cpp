@@ -1,5 +1,5 @@
-#include "designlayout.h"
-#include "twips.h"
+#include "controls/designlayout.h"
+#include "controls/twips.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "dispelamsg.h"
-#include "elastic.h"
-#include "uihost.h"
-#include "wait.h"
+#include "controls/dispelamsg.h"
+#include "controls/elastic.h"
+#include "platform/uihost.h"
+#include "platform/wait.h"
 
 #include <QPointer>
 #include <QScopeGuard>

@@ -1,4 +1,4 @@
-#include "elastic.h"
+#include "controls/elastic.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "filedialog.h"
+#include "controls/filedialog.h"
 
-#include "fonts.h"
-#include "twips.h"
+#include "controls/fonts.h"
+#include "controls/twips.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "findbox.h"
+#include "controls/findbox.h"
 
-#include "dispelamsg.h"
-#include "elastic.h"
-#include "sheet.h"
-#include "sheetfind.h"
-#include "uihost.h"
+#include "controls/dispelamsg.h"
+#include "controls/elastic.h"
+#include "controls/sheet.h"
+#include "controls/sheetfind.h"
+#include "platform/uihost.h"
 
 #include <QAbstractItemModel>
 #include <QHBoxLayout>

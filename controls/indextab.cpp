@@ -1,6 +1,6 @@
-#include "indextab.h"
+#include "controls/indextab.h"
 
-#include "twips.h"
+#include "controls/twips.h"
 
 #include <QStackedWidget>
 #include <QTabBar>

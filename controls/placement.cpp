@@ -1,6 +1,6 @@
-#include "placement.h"
+#include "controls/placement.h"
 
-#include "twips.h"
+#include "controls/twips.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "printdoc.h"
+#include "controls/printdoc.h"
 
 #include <QBuffer>
 #include <QPageSize>
@@ -14,9 +14,9 @@
 #include <cmath>
 #include <functional>
 
-#include "savefile.h"
-#include "twips.h"
-#include "zhqerror.h"
+#include "controls/twips.h"
+#include "platform/savefile.h"
+#include "platform/zhqerror.h"
 
 namespace {
 

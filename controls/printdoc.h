@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "printdocitem.h"
+#include "controls/printdocitem.h"
 
 class QPainter;
 class QPrinter;

@@ -1,11 +1,11 @@
-#include "printdocview.h"
+#include "controls/printdocview.h"
 
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QScroller>
 
-#include "printdoc.h"
+#include "controls/printdoc.h"
 
 namespace {
 constexpr int kGap = 12;   // pixels of desk around the page

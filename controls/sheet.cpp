@@ -1,7 +1,7 @@
-#include "sheet.h"
+#include "controls/sheet.h"
 
-#include "sheetmodel.h"
-#include "twips.h"
+#include "controls/sheetmodel.h"
+#include "controls/twips.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

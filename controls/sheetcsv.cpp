@@ -1,9 +1,9 @@
-#include "sheetcsv.h"
+#include "controls/sheetcsv.h"
 
-#include "codepage.h"
-#include "savefile.h"
-#include "sheet.h"
-#include "zhqerror.h"
+#include "controls/sheet.h"
+#include "platform/codepage.h"
+#include "platform/savefile.h"
+#include "platform/zhqerror.h"
 
 #include <QSaveFile>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "sheetfind.h"
+#include "controls/sheetfind.h"
 
-#include "sheet.h"
+#include "controls/sheet.h"
 
 #include <QAbstractItemModel>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "sheetmodel.h"
+#include "controls/sheetmodel.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,16 +1,16 @@
-#include "dayrows.h"
+#include "database/dayrows.h"
 
-#include "dbconnection.h"
-#include "dbtransaction.h"
-#include "dialect.h"
-#include "errlog.h"
-#include "fdmattables.h"
-#include "insertbatch.h"
-#include "movementsql.h"
-#include "ordersql.h"
-#include "sqltext.h"
-#include "station.h"
-#include "uihost.h"
+#include "database/dbtransaction.h"
+#include "database/fdmattables.h"
+#include "database/insertbatch.h"
+#include "database/movementsql.h"
+#include "database/ordersql.h"
+#include "database/sqltext.h"
+#include "platform/dbconnection.h"
+#include "platform/dialect.h"
+#include "platform/uihost.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QDateTime>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "matrecords.h"
+#include "database/matrecords.h"
 
 class DbConnection;
 

@@ -1,7 +1,7 @@
-#include "dbtransaction.h"
+#include "database/dbtransaction.h"
 
-#include "dbconnection.h"
-#include "errlog.h"
+#include "platform/dbconnection.h"
+#include "station/errlog.h"
 
 DbTransaction::DbTransaction(DbConnection &conn)
     : m_conn(conn)

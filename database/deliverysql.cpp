@@ -1,14 +1,14 @@
-#include "deliverysql.h"
+#include "database/deliverysql.h"
 
-#include "dbconnection.h"
-#include "dayrows.h"
-#include "dialect.h"
-#include "errlog.h"
-#include "numval.h"
-#include "recordset.h"
-#include "sqltext.h"
-#include "station.h"
-#include "zhqerror.h"
+#include "database/dayrows.h"
+#include "database/sqltext.h"
+#include "platform/dbconnection.h"
+#include "platform/dialect.h"
+#include "platform/numval.h"
+#include "platform/recordset.h"
+#include "platform/zhqerror.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QDate>
 #include <QHash>

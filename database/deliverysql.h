@@ -2,7 +2,7 @@
 #include <QList>
 #include <QString>
 
-#include "matrecords.h"
+#include "database/matrecords.h"
 
 class DbConnection;
 

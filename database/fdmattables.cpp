@@ -1,14 +1,14 @@
-#include "fdmattables.h"
+#include "database/fdmattables.h"
 
-#include "dbconnection.h"
-#include "errlog.h"
-#include "movementsql.h"
-#include "ordersql.h"
-#include "numval.h"
-#include "recordset.h"
-#include "sqltext.h"
-#include "station.h"
-#include "zhqerror.h"
+#include "database/movementsql.h"
+#include "database/ordersql.h"
+#include "database/sqltext.h"
+#include "platform/dbconnection.h"
+#include "platform/numval.h"
+#include "platform/recordset.h"
+#include "platform/zhqerror.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "matrecords.h"
+#include "database/matrecords.h"
 
 class DbConnection;
 

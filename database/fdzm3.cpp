@@ -1,15 +1,15 @@
-#include "fdzm3.h"
+#include "database/fdzm3.h"
 
-#include "comport.h"
-#include "dbconnection.h"
-#include "errlog.h"
-#include "paramtable.h"
-#include "processinfo.h"
-#include "recordset.h"
-#include "settingsstore.h"
-#include "sqltext.h"
-#include "station.h"
-#include "uihost.h"
+#include "database/paramtable.h"
+#include "database/sqltext.h"
+#include "platform/comport.h"
+#include "platform/dbconnection.h"
+#include "platform/processinfo.h"
+#include "platform/recordset.h"
+#include "platform/settingsstore.h"
+#include "platform/uihost.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QDate>
 

@@ -1,6 +1,6 @@
-#include "insertbatch.h"
+#include "database/insertbatch.h"
 
-#include "dialect.h"
+#include "platform/dialect.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
-#include "matlistfile.h"
+#include "database/matlistfile.h"
 
-#include "codepage.h"
-#include "errnumbers.h"
-#include "numval.h"
-#include "sqltext.h"
-#include "zhqerror.h"
+#include "database/sqltext.h"
+#include "platform/codepage.h"
+#include "platform/errnumbers.h"
+#include "platform/numval.h"
+#include "platform/zhqerror.h"
 
 #include <QFile>
 #include <QRegularExpression>

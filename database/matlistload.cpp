@@ -1,10 +1,10 @@
-#include "matlistload.h"
+#include "database/matlistload.h"
 
-#include "dbconnection.h"
-#include "dbtransaction.h"
-#include "matlistfile.h"
-#include "matlistsql.h"
-#include "numval.h"
+#include "database/dbtransaction.h"
+#include "database/matlistfile.h"
+#include "database/matlistsql.h"
+#include "platform/dbconnection.h"
+#include "platform/numval.h"
 
 #include <QHash>
 #include <QSet>

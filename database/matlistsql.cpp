@@ -1,9 +1,9 @@
-#include "matlistsql.h"
+#include "database/matlistsql.h"
 
-#include "dialect.h"
-#include "matlistfile.h"
-#include "numval.h"
-#include "sqltext.h"
+#include "database/matlistfile.h"
+#include "database/sqltext.h"
+#include "platform/dialect.h"
+#include "platform/numval.h"
 
 #include <utility>
 

@@ -1,15 +1,15 @@
-#include "menuusers.h"
+#include "database/menuusers.h"
 
-#include "basadodb.h"
-#include "dbconnection.h"
-#include "dbtransaction.h"
-#include "dialect.h"
-#include "errnumbers.h"
-#include "passwordhash.h"
-#include "recordset.h"
-#include "settingsstore.h"
-#include "sqltext.h"
-#include "zhqerror.h"
+#include "database/basadodb.h"
+#include "database/dbtransaction.h"
+#include "database/sqltext.h"
+#include "platform/dbconnection.h"
+#include "platform/dialect.h"
+#include "platform/errnumbers.h"
+#include "platform/passwordhash.h"
+#include "platform/recordset.h"
+#include "platform/settingsstore.h"
+#include "platform/zhqerror.h"
 
 #include <QSqlDatabase>
 

@@ -1,7 +1,7 @@
-#include "movementsql.h"
+#include "database/movementsql.h"
 
-#include "sqltext.h"
-#include "station.h"
+#include "database/sqltext.h"
+#include "station/station.h"
 
 QString MovementRowsSql(const QString &opDate, const QString &matType, const QString &rowStoreID)
 {

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "matrecords.h"
+#include "database/matrecords.h"
 
 // The statements of the day's stock movement (MATIO): the sheet's load and save, ADD_MATIO and
 // the movement report build them here, so they agree on which rows a date and a category hold.

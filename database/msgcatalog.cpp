@@ -1,18 +1,18 @@
-#include "msgcatalog.h"
+#include "database/msgcatalog.h"
 
 #include <QHash>
 
 #include <memory>
 
-#include "dbconnection.h"
-#include "errlog.h"
-#include "initglobal.h"
-#include "inireader.h"
-#include "mdbreader.h"
-#include "processinfo.h"
-#include "recordset.h"
-#include "station.h"
-#include "zhqerror.h"
+#include "platform/dbconnection.h"
+#include "platform/inireader.h"
+#include "platform/mdbreader.h"
+#include "platform/processinfo.h"
+#include "platform/recordset.h"
+#include "platform/zhqerror.h"
+#include "station/errlog.h"
+#include "station/initglobal.h"
+#include "station/station.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "ordersql.h"
+#include "database/ordersql.h"
 
-#include "sqltext.h"
-#include "station.h"
+#include "database/sqltext.h"
+#include "station/station.h"
 
 QString OrderMaterialsSql()
 {

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "matrecords.h"
+#include "database/matrecords.h"
 
 // The statements of the store's order (MATORDER): the order sheet's load and save and
 // ADD_MATORDER build them here, so they agree on which rows a date holds. Dates are in storage

@@ -1,10 +1,10 @@
-#include "paramtable.h"
+#include "database/paramtable.h"
 
-#include "dbconnection.h"
-#include "errlog.h"
-#include "recordset.h"
-#include "sqltext.h"
-#include "station.h"
+#include "database/sqltext.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 bool getParamValue(const QString &name, QString &value)
 {

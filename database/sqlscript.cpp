@@ -1,8 +1,8 @@
-#include "sqlscript.h"
+#include "database/sqlscript.h"
 
-#include "dbconnection.h"
-#include "errnumbers.h"
-#include "zhqerror.h"
+#include "platform/dbconnection.h"
+#include "platform/errnumbers.h"
+#include "platform/zhqerror.h"
 
 #include <QFile>
 

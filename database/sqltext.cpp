@@ -1,7 +1,7 @@
-#include "sqltext.h"
-#include "errlog.h"
-#include "numval.h"
-#include "station.h"
+#include "database/sqltext.h"
+#include "platform/numval.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

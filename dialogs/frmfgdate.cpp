@@ -1,12 +1,12 @@
-#include "frmfgdate.h"
+#include "dialogs/frmfgdate.h"
 
-#include "errlog.h"
-#include "placement.h"
-#include "sheet.h"
-#include "sqltext.h"
-#include "station.h"
-#include "twips.h"
-#include "zhqerror.h"
+#include "controls/placement.h"
+#include "controls/sheet.h"
+#include "controls/twips.h"
+#include "database/sqltext.h"
+#include "platform/zhqerror.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QApplication>
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "frmfilelist.h"
+#include "dialogs/frmfilelist.h"
 
-#include "errlog.h"
-#include "fonts.h"
-#include "placement.h"
-#include "twips.h"
+#include "controls/fonts.h"
+#include "controls/placement.h"
+#include "controls/twips.h"
+#include "station/errlog.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,9 +1,9 @@
-#include "frmmsg.h"
+#include "dialogs/frmmsg.h"
 
-#include "errlog.h"
-#include "placement.h"
-#include "station.h"
-#include "twips.h"
+#include "controls/placement.h"
+#include "controls/twips.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QApplication>
 #include <QFrame>

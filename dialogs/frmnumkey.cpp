@@ -1,10 +1,10 @@
-#include "frmnumkey.h"
+#include "dialogs/frmnumkey.h"
 
-#include "errlog.h"
-#include "numval.h"
-#include "placement.h"
-#include "twips.h"
-#include "uihost.h"
+#include "controls/placement.h"
+#include "controls/twips.h"
+#include "platform/numval.h"
+#include "platform/uihost.h"
+#include "station/errlog.h"
 
 #include <QApplication>
 #include <QFrame>

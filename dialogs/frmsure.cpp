@@ -1,10 +1,10 @@
-#include "frmsure.h"
+#include "dialogs/frmsure.h"
 
-#include "errlog.h"
-#include "placement.h"
-#include "recordset.h"
-#include "sheet.h"
-#include "twips.h"
+#include "controls/placement.h"
+#include "controls/sheet.h"
+#include "controls/twips.h"
+#include "platform/recordset.h"
+#include "station/errlog.h"
 
 #include <QCoreApplication>
 #include <QFrame>

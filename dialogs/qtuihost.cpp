@@ -1,16 +1,16 @@
-#include "qtuihost.h"
+#include "dialogs/qtuihost.h"
 
-#include "errlog.h"
-#include "frmfgdate.h"
-#include "frmfilelist.h"
-#include "frmmsg.h"
-#include "frmnumkey.h"
-#include "frmpickf1.h"
-#include "filedialog.h"
-#include "frmsure.h"
-#include "placement.h"
-#include "station.h"
-#include "twips.h"
+#include "controls/filedialog.h"
+#include "controls/placement.h"
+#include "controls/twips.h"
+#include "dialogs/frmfgdate.h"
+#include "dialogs/frmfilelist.h"
+#include "dialogs/frmmsg.h"
+#include "dialogs/frmnumkey.h"
+#include "dialogs/frmpickf1.h"
+#include "dialogs/frmsure.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QAbstractButton>
 #include <QApplication>

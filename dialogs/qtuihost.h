@@ -1,5 +1,5 @@
 #pragma once
-#include "uihost.h"
+#include "platform/uihost.h"
 
 #include <QPointer>
 #include <memory>

@@ -1,7 +1,7 @@
 // The legacy code page: decoding any bytes, and text that the code page can hold surviving the
 // way out and back.
-#include "codepage.h"
 #include "fuzzsupport.h"
+#include "platform/codepage.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -1,7 +1,7 @@
 // DBDateSave, DBDateDisp and QuotDate under each calendar pattern and date separator.
+#include "database/sqltext.h"
 #include "fuzzsupport.h"
-#include "sqltext.h"
-#include "station.h"
+#include "station/station.h"
 
 #include <QDate>
 

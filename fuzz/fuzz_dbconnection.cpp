@@ -8,10 +8,10 @@
 // is not a secret this check can tell apart from the rest (e.g. the password "Data"), or the
 // masked text is the same as with another password quoted alike (the password "=*", which the
 // mask spells in "Password=****").
-#include "connectiontext.h"
-#include "dbconnection.h"
 #include "fuzzsupport.h"
-#include "zhqerror.h"
+#include "platform/connectiontext.h"
+#include "platform/dbconnection.h"
+#include "platform/zhqerror.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,9 @@
 // The delivery file: StripQuotes, the line splitter and the file reader over any bytes: what it
 // lists is what the posting writes, and every change from the file is marked.
-#include "deliveryfile.h"
-#include "deliverysql.h"
-#include "numval.h"
+#include "database/deliverysql.h"
 #include "fuzzsupport.h"
+#include "hqexchange/deliveryfile.h"
+#include "platform/numval.h"
 
 #include <QFile>
 

@@ -2,9 +2,9 @@
 // reading its first tables gives an answer or a ZhqError, within the time limit the reader sets
 // its child process (plus the time to start and reap it).
 #include "fuzzsupport.h"
-#include "mdbreader.h"
-#include "recordset.h"
-#include "zhqerror.h"
+#include "platform/mdbreader.h"
+#include "platform/recordset.h"
+#include "platform/zhqerror.h"
 
 #include <QElapsedTimer>
 #include <QFile>

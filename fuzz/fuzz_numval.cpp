@@ -1,6 +1,6 @@
 // NumVal, NumText and QuantityFits over any text, and NumText over any double.
 #include "fuzzsupport.h"
-#include "numval.h"
+#include "platform/numval.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,13 +5,13 @@
 // or NULs (the writer replaces or drops them on purpose), without outer blanks (literals are
 // trimmed), in characters the legacy code page holds; dates of years 1000 to 9999 (four-digit
 // years); finite numbers. Names come back as the delivery list cleans them.
-#include "codepage.h"
-#include "deliveryfile.h"
-#include "deliverysql.h"
+#include "database/deliverysql.h"
 #include "fuzzsupport.h"
-#include "numval.h"
-#include "orderupload.h"
-#include "recordset.h"
+#include "hqexchange/deliveryfile.h"
+#include "hqexchange/orderupload.h"
+#include "platform/codepage.h"
+#include "platform/numval.h"
+#include "platform/recordset.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The print document's tables: any "#"/";" format, heading and body, laid out on pages, then
 // the first page painted.
+#include "controls/printdoc.h"
 #include "fuzzsupport.h"
-#include "printdoc.h"
-#include "zhqerror.h"
+#include "platform/zhqerror.h"
 
 #include <QImage>
 #include <QPainter>

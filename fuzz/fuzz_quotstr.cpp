@@ -1,7 +1,7 @@
 // QuotStr: whatever the text, the literal read back by SQLite is the text without NULs and
 // outer blanks; AppendQuotStr appends that same literal.
+#include "database/sqltext.h"
 #include "fuzzsupport.h"
-#include "sqltext.h"
 
 #include <sqlite3.h>
 

@@ -1,10 +1,10 @@
 // The settings file module (IniFile) and its users, the program's reader (ReadIni) and the
 // per-user settings store, over any file content.
 #include "fuzzsupport.h"
-#include "inifile.h"
-#include "inireader.h"
-#include "settingsstore.h"
-#include "zhqerror.h"
+#include "platform/inifile.h"
+#include "platform/inireader.h"
+#include "platform/settingsstore.h"
+#include "platform/zhqerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The sheet's format string ("^a|<b|>c"), followed by rows added as tab-separated text.
+#include "controls/sheet.h"
 #include "fuzzsupport.h"
-#include "sheet.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

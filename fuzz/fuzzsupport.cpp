@@ -1,7 +1,7 @@
 #include "fuzzsupport.h"
 
-#include "uihost.h"
-#include "zhqerror.h"
+#include "platform/uihost.h"
+#include "platform/zhqerror.h"
 
 
 #include <QApplication>

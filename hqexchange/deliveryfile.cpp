@@ -1,11 +1,11 @@
-#include "deliveryfile.h"
+#include "hqexchange/deliveryfile.h"
 
-#include "codepage.h"
-#include "deliverysql.h"
-#include "numval.h"
-#include "sqltext.h"
-#include "errlog.h"
-#include "zhqerror.h"
+#include "database/deliverysql.h"
+#include "database/sqltext.h"
+#include "platform/codepage.h"
+#include "platform/numval.h"
+#include "platform/zhqerror.h"
+#include "station/errlog.h"
 
 #include <QFile>
 #include <QRegularExpression>

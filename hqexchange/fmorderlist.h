@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "matrecords.h"
+#include "database/matrecords.h"
 
 #include <QColor>
 #include <QList>

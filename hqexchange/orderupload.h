@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "zmftp.h"
+#include "hqexchange/zmftp.h"
 
 class DbConnection;
 class Recordset;

@@ -1,8 +1,8 @@
-#include "zmftp.h"
-#include "errlog.h"
-#include "ftpclient.h"
-#include "settingsstore.h"
-#include "uihost.h"
+#include "hqexchange/zmftp.h"
+#include "platform/ftpclient.h"
+#include "platform/settingsstore.h"
+#include "platform/uihost.h"
+#include "station/errlog.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "entrysheet.h"
+#include "mainwindow/entrysheet.h"
 
-#include "dispelamsg.h"
-#include "errlog.h"
-#include "findbox.h"
-#include "indextab.h"
-#include "twips.h"
-#include "uihost.h"
+#include "controls/dispelamsg.h"
+#include "controls/findbox.h"
+#include "controls/indextab.h"
+#include "controls/twips.h"
+#include "platform/uihost.h"
+#include "station/errlog.h"
 
 #include <QPushButton>
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "sheet.h"
-#include "sheeteditor.h"
+#include "controls/sheet.h"
+#include "mainwindow/sheeteditor.h"
 
 class ElasticPanel;
 class FindBox;

@@ -1,14 +1,14 @@
-#include "movementsheet.h"
+#include "mainwindow/movementsheet.h"
 
-#include "dbconnection.h"
-#include "errlog.h"
-#include "movementcolumns.h"
-#include "movementdata.h"
-#include "recordset.h"
-#include "sheet.h"
-#include "sqltext.h"
-#include "station.h"
-#include "uihost.h"
+#include "controls/sheet.h"
+#include "database/sqltext.h"
+#include "ordering/movementcolumns.h"
+#include "ordering/movementdata.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "platform/uihost.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
-#include "ordersheet.h"
+#include "mainwindow/ordersheet.h"
 
-#include "dbconnection.h"
-#include "errlog.h"
-#include "ordercolumns.h"
-#include "orderdata.h"
-#include "sheet.h"
-#include "sqltext.h"
-#include "station.h"
-#include "uihost.h"
+#include "controls/sheet.h"
+#include "database/sqltext.h"
+#include "ordering/ordercolumns.h"
+#include "ordering/orderdata.h"
+#include "platform/dbconnection.h"
+#include "platform/uihost.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QLineEdit>
 #include <QPushButton>

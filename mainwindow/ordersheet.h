@@ -2,7 +2,7 @@
 #include <QObject>
 #include <QString>
 
-#include "entrysheet.h"
+#include "mainwindow/entrysheet.h"
 
 class QLineEdit;
 class QPushButton;

@@ -1,12 +1,12 @@
-#include "sheeteditor.h"
+#include "mainwindow/sheeteditor.h"
 
-#include "dispelamsg.h"
-#include "elastic.h"
-#include "errlog.h"
-#include "numval.h"
-#include "sheet.h"
-#include "sqltext.h"
-#include "uihost.h"
+#include "controls/dispelamsg.h"
+#include "controls/elastic.h"
+#include "controls/sheet.h"
+#include "database/sqltext.h"
+#include "platform/numval.h"
+#include "platform/uihost.h"
+#include "station/errlog.h"
 
 #include <QPushButton>
 #include <QRegularExpression>

@@ -1,13 +1,13 @@
-#include "movementdata.h"
+#include "ordering/movementdata.h"
 
-#include "dbconnection.h"
-#include "dayrows.h"
-#include "movementcolumns.h"
-#include "movementsql.h"
-#include "numval.h"
-#include "sheet.h"
-#include "sqltext.h"
-#include "station.h"
+#include "controls/sheet.h"
+#include "database/dayrows.h"
+#include "database/movementsql.h"
+#include "database/sqltext.h"
+#include "ordering/movementcolumns.h"
+#include "platform/dbconnection.h"
+#include "platform/numval.h"
+#include "station/station.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

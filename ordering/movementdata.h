@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "fdmattables.h"
-#include "movementsql.h"
+#include "database/fdmattables.h"
+#include "database/movementsql.h"
 
 class DbConnection;
 class Sheet;

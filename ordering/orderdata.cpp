@@ -1,13 +1,13 @@
-#include "orderdata.h"
+#include "ordering/orderdata.h"
 
-#include "dbconnection.h"
-#include "dayrows.h"
-#include "numval.h"
-#include "ordercolumns.h"
-#include "ordersql.h"
-#include "sheet.h"
-#include "sqltext.h"
-#include "station.h"
+#include "controls/sheet.h"
+#include "database/dayrows.h"
+#include "database/ordersql.h"
+#include "database/sqltext.h"
+#include "ordering/ordercolumns.h"
+#include "platform/dbconnection.h"
+#include "platform/numval.h"
+#include "station/station.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "matrecords.h"
+#include "database/matrecords.h"
 
 class DbConnection;
 class Sheet;

@@ -1,6 +1,6 @@
-#include "comport.h"
+#include "platform/comport.h"
 
-#include "uihost.h"
+#include "platform/uihost.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "connectiontext.h"
+#include "platform/connectiontext.h"
 
 #include <QRegularExpression>
 #include <algorithm>

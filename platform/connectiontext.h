@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "zhqerror.h"
+#include "platform/zhqerror.h"
 
 // The store's connection texts in ADO's form ("Provider=...;Data Source=...;..."): reading
 // them, mapping them onto a Qt SQL driver and masking their passwords. Keys match without

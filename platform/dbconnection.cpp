@@ -1,10 +1,10 @@
-#include "dbconnection.h"
-#include "connectiontext.h"
-#include "dialect.h"
-#include "recordset.h"
-#include "zhqerror.h"
+#include "platform/connectiontext.h"
+#include "platform/dbconnection.h"
+#include "platform/dialect.h"
+#include "platform/recordset.h"
+#include "platform/zhqerror.h"
 
-#include "mdbreader.h"
+#include "platform/mdbreader.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "connectiontext.h"  // MaskConnStr, for every user of a connection
+#include "platform/connectiontext.h"  // MaskConnStr, for every user of a connection
 
 class Dialect;
 class Recordset;

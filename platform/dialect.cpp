@@ -1,5 +1,5 @@
-#include "dialect.h"
-#include "dbconnection.h"
+#include "platform/dbconnection.h"
+#include "platform/dialect.h"
 
 #include <QDateTime>
 

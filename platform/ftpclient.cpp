@@ -1,6 +1,6 @@
-#include "ftpclient.h"
-#include "codepage.h"
-#include "replacingfile.h"
+#include "platform/codepage.h"
+#include "platform/ftpclient.h"
+#include "platform/replacingfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "inifile.h"
+#include "platform/inifile.h"
 
-#include "codepage.h"
+#include "platform/codepage.h"
 
 #include <QStringEncoder>
 

@@ -1,7 +1,7 @@
-#include "inireader.h"
+#include "platform/inireader.h"
 
-#include "codepage.h"
-#include "inifile.h"
+#include "platform/codepage.h"
+#include "platform/inifile.h"
 
 #include <QDateTime>
 #include <QFile>

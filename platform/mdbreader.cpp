@@ -1,4 +1,4 @@
-#include "mdbreader.h"
+#include "platform/mdbreader.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -22,8 +22,8 @@
 #include <glib.h>
 #include <mdbtools.h>
 
-#include "recordset.h"
-#include "zhqerror.h"
+#include "platform/recordset.h"
+#include "platform/zhqerror.h"
 
 namespace {
 

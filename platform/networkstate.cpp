@@ -1,4 +1,4 @@
-#include "networkstate.h"
+#include "platform/networkstate.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>

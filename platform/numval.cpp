@@ -1,4 +1,4 @@
-#include "numval.h"
+#include "platform/numval.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "passwordhash.h"
+#include "platform/passwordhash.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

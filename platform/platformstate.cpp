@@ -1,12 +1,12 @@
-#include "platformstate.h"
+#include "platform/platformstate.h"
 
-#include "codepage.h"
-#include "comport.h"
-#include "ftpclient.h"
-#include "mdbreader.h"
-#include "networkstate.h"
-#include "processinfo.h"
-#include "uihost.h"
+#include "platform/codepage.h"
+#include "platform/comport.h"
+#include "platform/ftpclient.h"
+#include "platform/mdbreader.h"
+#include "platform/networkstate.h"
+#include "platform/processinfo.h"
+#include "platform/uihost.h"
 
 void resetPlatformForTests()
 {

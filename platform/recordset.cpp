@@ -1,4 +1,4 @@
-#include "recordset.h"
+#include "platform/recordset.h"
 
 Recordset::Recordset(QStringList fields, QList<QVariantList> rows)
     : m_fields(std::move(fields)), m_rows(std::move(rows))

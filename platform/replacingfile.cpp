@@ -1,4 +1,4 @@
-#include "replacingfile.h"
+#include "platform/replacingfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "settingsstore.h"
+#include "platform/settingsstore.h"
 
-#include "inifile.h"
-#include "savefile.h"
-#include "zhqerror.h"
+#include "platform/inifile.h"
+#include "platform/savefile.h"
+#include "platform/zhqerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "uihost.h"
-#include "zhqerror.h"
+#include "platform/uihost.h"
+#include "platform/zhqerror.h"
 
 namespace {
 // Answers every question with its first button and ends by throwing, so nothing exits

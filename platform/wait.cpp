@@ -1,4 +1,4 @@
-#include "wait.h"
+#include "platform/wait.h"
 
 #include <chrono>
 #include <cmath>

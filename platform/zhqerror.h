@@ -3,7 +3,7 @@
 #include <QString>
 #include <exception>
 
-#include "errnumbers.h"
+#include "platform/errnumbers.h"
 
 // A failure inside a routine: the number and description that the error log and box show.
 class ZhqError : public std::exception

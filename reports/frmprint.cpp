@@ -1,4 +1,4 @@
-#include "frmprint.h"
+#include "reports/frmprint.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,15 +20,15 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "designlayout.h"
-#include "errlog.h"
-#include "filedialog.h"
-#include "initglobal.h"
-#include "printdoc.h"
-#include "printdocview.h"
-#include "station.h"
-#include "twips.h"
-#include "uihost.h"
+#include "controls/designlayout.h"
+#include "controls/filedialog.h"
+#include "controls/printdoc.h"
+#include "controls/printdocview.h"
+#include "controls/twips.h"
+#include "platform/uihost.h"
+#include "station/errlog.h"
+#include "station/initglobal.h"
+#include "station/station.h"
 
 namespace {
 // Design size of the tool bar in twips; its buttons are a finger high once zoomed.

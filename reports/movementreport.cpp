@@ -1,13 +1,13 @@
-#include "movementreport.h"
-#include "dbconnection.h"
-#include "errlog.h"
-#include "frmprint.h"
-#include "movementsql.h"
-#include "numval.h"
-#include "printdoc.h"
-#include "recordset.h"
-#include "sqltext.h"
-#include "station.h"
+#include "controls/printdoc.h"
+#include "database/movementsql.h"
+#include "database/sqltext.h"
+#include "platform/dbconnection.h"
+#include "platform/numval.h"
+#include "platform/recordset.h"
+#include "reports/frmprint.h"
+#include "reports/movementreport.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QStringList>
 

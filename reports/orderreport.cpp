@@ -1,12 +1,12 @@
-#include "orderreport.h"
-#include "dbconnection.h"
-#include "errlog.h"
-#include "frmprint.h"
-#include "numval.h"
-#include "printdoc.h"
-#include "recordset.h"
-#include "sqltext.h"
-#include "station.h"
+#include "controls/printdoc.h"
+#include "database/sqltext.h"
+#include "platform/dbconnection.h"
+#include "platform/numval.h"
+#include "platform/recordset.h"
+#include "reports/frmprint.h"
+#include "reports/orderreport.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QStringList>
 

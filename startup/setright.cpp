@@ -1,18 +1,18 @@
-#include "setright.h"
+#include "startup/setright.h"
 
 #include <QWidget>
 
 #include <memory>
 
-#include "basadodb.h"
-#include "dbconnection.h"
-#include "errlog.h"
-#include "menuusers.h"
-#include "msgcatalog.h"
-#include "recordset.h"
-#include "settingsstore.h"
-#include "sqltext.h"
-#include "station.h"
+#include "database/basadodb.h"
+#include "database/menuusers.h"
+#include "database/msgcatalog.h"
+#include "database/sqltext.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "platform/settingsstore.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "startupprobe.h"
-#include "startuptrace.h"
+#include "platform/startuptrace.h"
+#include "startup/startupprobe.h"
 
 #include <QApplication>
 #include <QEvent>

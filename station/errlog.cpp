@@ -1,8 +1,8 @@
-#include "errlog.h"
+#include "station/errlog.h"
 
-#include "codepage.h"
-#include "station.h"
-#include "zhqerror.h"
+#include "platform/codepage.h"
+#include "platform/zhqerror.h"
+#include "station/station.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include <QString>
 #include <exception>
 
-#include "uihost.h"
+#include "platform/uihost.h"
 
 // The error convention: a routine catches std::exception, reports it under its fixed
 // location name and returns what its result held. ZhqError carries number and description;

@@ -1,11 +1,11 @@
-#include "initglobal.h"
+#include "station/initglobal.h"
 
-#include "codepage.h"
-#include "errlog.h"
-#include "inireader.h"
-#include "processinfo.h"
-#include "station.h"
-#include "zhqerror.h"
+#include "platform/codepage.h"
+#include "platform/inireader.h"
+#include "platform/processinfo.h"
+#include "platform/zhqerror.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 #include <QDir>
 #include <QFile>

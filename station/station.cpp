@@ -1,8 +1,8 @@
-#include "station.h"
-#include "dbconnection.h"
-#include "errlog.h"
-#include "platformstate.h"
-#include "zhqerror.h"
+#include "platform/dbconnection.h"
+#include "platform/platformstate.h"
+#include "platform/zhqerror.h"
+#include "station/errlog.h"
+#include "station/station.h"
 
 Station::Station() = default;
 Station::~Station() = default;

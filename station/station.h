@@ -2,7 +2,7 @@
 #include <QString>
 #include <memory>
 
-#include "dialect.h"
+#include "platform/dialect.h"
 
 class DbConnection;
 

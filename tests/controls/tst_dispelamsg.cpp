@@ -1,14 +1,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "codepage.h"
-#include "dispelamsg.h"
-#include "elastic.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "zhqerror.h"
+#include "controls/dispelamsg.h"
+#include "controls/elastic.h"
+#include "platform/codepage.h"
+#include "platform/zhqerror.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
 
 class TestDispElaMsg : public QObject
 {

@@ -1,8 +1,8 @@
-#include "elastic.h"
-#include "findbox.h"
-#include "materialrows.h"
-#include "scriptedui.h"
-#include "sheet.h"
+#include "controls/elastic.h"
+#include "controls/findbox.h"
+#include "controls/sheet.h"
+#include "support/materialrows.h"
+#include "support/scriptedui.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

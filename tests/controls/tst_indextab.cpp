@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "indextab.h"
+#include "controls/indextab.h"
 
 class TestIndexTab : public QObject
 {

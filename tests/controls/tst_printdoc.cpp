@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "drawntext.h"
-#include "fonts.h"
-#include "printdoc.h"
-#include "zhqerror.h"
+#include "controls/fonts.h"
+#include "controls/printdoc.h"
+#include "platform/zhqerror.h"
+#include "support/drawntext.h"
 
 namespace {
 const QString kFormat = QStringLiteral("<1500#<2400#>800#>800#>800#>800#<2100;");

@@ -1,6 +1,6 @@
-#include "codepage.h"
-#include "sheet.h"
-#include "zhqerror.h"
+#include "controls/sheet.h"
+#include "platform/codepage.h"
+#include "platform/zhqerror.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "codepage.h"
-#include "sheet.h"
-#include "sheetcsv.h"
-#include "zhqerror.h"
+#include "controls/sheet.h"
+#include "controls/sheetcsv.h"
+#include "platform/codepage.h"
+#include "platform/zhqerror.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,19 +3,19 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include "basadodb.h"
-#include "codepage.h"
-#include "dbconnection.h"
-#include "networkstate.h"
-#include "pgserver.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "settingsstore.h"
-#include "sqltext.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "zhqerror.h"
+#include "database/basadodb.h"
+#include "database/sqltext.h"
+#include "platform/codepage.h"
+#include "platform/dbconnection.h"
+#include "platform/networkstate.h"
+#include "platform/recordset.h"
+#include "platform/settingsstore.h"
+#include "platform/zhqerror.h"
+#include "station/station.h"
+#include "support/pgserver.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
 
 // The store connection: dialects, password scrambling, retries and the start-up opening.
 class tst_BasAdoDb : public QObject

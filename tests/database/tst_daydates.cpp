@@ -1,13 +1,13 @@
 #include <QTest>
 
-#include "dbconnection.h"
-#include "deliverysql.h"
-#include "movementsql.h"
-#include "ordersql.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "station.h"
-#include "storedb.h"
+#include "database/deliverysql.h"
+#include "database/movementsql.h"
+#include "database/ordersql.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/storedb.h"
 
 // Every statement that picks a day's rows finds the rows of that day whether their date was
 // written with its time ('2024/03/06 00:00:00', as this program writes it) or without it

@@ -1,17 +1,17 @@
 #include <QFile>
 #include <QTest>
 
-#include "dayrows.h"
-#include "dbconnection.h"
-#include "dialect.h"
-#include "insertbatch.h"
-#include "movementsql.h"
-#include "ordersql.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "station.h"
-#include "storedb.h"
+#include "database/dayrows.h"
+#include "database/insertbatch.h"
+#include "database/movementsql.h"
+#include "database/ordersql.h"
+#include "platform/dbconnection.h"
+#include "platform/dialect.h"
+#include "platform/recordset.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/storedb.h"
 
 // Replacing a day's rows, the write every save and the delivery posting share: the rows land
 // whole across the batch boundaries and on the row-by-row path, and a failure anywhere leaves

@@ -2,19 +2,19 @@
 #include <QFile>
 #include <QTest>
 
-#include "basadodb.h"
-#include "codepage.h"
-#include "comport.h"
-#include "dbconnection.h"
-#include "fdzm3.h"
-#include "processstate.h"
-#include "processinfo.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "settingsstore.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "storedb.h"
+#include "database/basadodb.h"
+#include "database/fdzm3.h"
+#include "platform/codepage.h"
+#include "platform/comport.h"
+#include "platform/dbconnection.h"
+#include "platform/processinfo.h"
+#include "platform/recordset.h"
+#include "platform/settingsstore.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
+#include "support/storedb.h"
 
 #include <pty.h>
 #include <termios.h>

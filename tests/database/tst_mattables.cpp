@@ -1,17 +1,17 @@
 #include <QFile>
 #include <QTest>
 
-#include "basadodb.h"
-#include "codepage.h"
-#include "dbconnection.h"
-#include "dbtransaction.h"
-#include "fdmattables.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "sqltext.h"
-#include "station.h"
-#include "storedb.h"
+#include "database/basadodb.h"
+#include "database/dbtransaction.h"
+#include "database/fdmattables.h"
+#include "database/sqltext.h"
+#include "platform/codepage.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/storedb.h"
 
 
 namespace {

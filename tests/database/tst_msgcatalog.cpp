@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <optional>
 
-#include "mdbreader.h"
-#include "msgcatalog.h"
-#include "processinfo.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "station.h"
-#include "stationfixture.h"
+#include "database/msgcatalog.h"
+#include "platform/mdbreader.h"
+#include "platform/processinfo.h"
+#include "platform/recordset.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
 
 using Texts = QList<std::optional<QString>>;
 Q_DECLARE_METATYPE(Texts)

@@ -1,17 +1,17 @@
 #include <QFile>
 #include <QTest>
 
-#include "basadodb.h"
-#include "codepage.h"
-#include "dbconnection.h"
-#include "errlog.h"
-#include "paramtable.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "station.h"
-#include "storedb.h"
-#include "zhqerror.h"
+#include "database/basadodb.h"
+#include "database/paramtable.h"
+#include "platform/codepage.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "platform/zhqerror.h"
+#include "station/errlog.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/storedb.h"
 
 
 class TstParamTable : public QObject

@@ -1,7 +1,7 @@
-#include "dbconnection.h"
-#include "sqlscript.h"
-#include "storedb.h"
-#include "zhqerror.h"
+#include "database/sqlscript.h"
+#include "platform/dbconnection.h"
+#include "platform/zhqerror.h"
+#include "support/storedb.h"
 
 #include <QSqlDatabase>
 #include <QTest>

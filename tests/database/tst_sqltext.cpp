@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "basadodb.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "sqltext.h"
-#include "station.h"
+#include "database/basadodb.h"
+#include "database/sqltext.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
 
 class tst_SqlText : public QObject
 {

@@ -1,8 +1,8 @@
-#include "drawntext.h"
-#include "filedialog.h"
-#include "fonts.h"
-#include "modaldriver.h"
-#include "qtuihost.h"
+#include "controls/filedialog.h"
+#include "controls/fonts.h"
+#include "dialogs/qtuihost.h"
+#include "support/drawntext.h"
+#include "support/modaldriver.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>

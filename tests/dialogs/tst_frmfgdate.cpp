@@ -1,11 +1,11 @@
-#include "frmfgdate.h"
-#include "modaldriver.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "sheet.h"
-#include "sqltext.h"
-#include "station.h"
-#include "twips.h"
+#include "controls/sheet.h"
+#include "controls/twips.h"
+#include "database/sqltext.h"
+#include "dialogs/frmfgdate.h"
+#include "station/station.h"
+#include "support/modaldriver.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
 
 #include <QHeaderView>
 #include <QToolButton>

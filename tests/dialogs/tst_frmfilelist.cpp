@@ -1,8 +1,8 @@
-#include "childnamed.h"
-#include "fonts.h"
-#include "frmfilelist.h"
-#include "modaldriver.h"
-#include "qtuihost.h"
+#include "controls/fonts.h"
+#include "dialogs/frmfilelist.h"
+#include "dialogs/qtuihost.h"
+#include "support/childnamed.h"
+#include "support/modaldriver.h"
 
 #include <QFontInfo>
 #include <QLabel>

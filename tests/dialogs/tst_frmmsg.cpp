@@ -1,9 +1,9 @@
-#include "frmmsg.h"
-#include "modaldriver.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "station.h"
-#include "twips.h"
+#include "controls/twips.h"
+#include "dialogs/frmmsg.h"
+#include "station/station.h"
+#include "support/modaldriver.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>

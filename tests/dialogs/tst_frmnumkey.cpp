@@ -1,7 +1,7 @@
-#include "frmnumkey.h"
-#include "modaldriver.h"
-#include "scriptedui.h"
-#include "twips.h"
+#include "controls/twips.h"
+#include "dialogs/frmnumkey.h"
+#include "support/modaldriver.h"
+#include "support/scriptedui.h"
 
 #include <QLineEdit>
 #include <QPushButton>

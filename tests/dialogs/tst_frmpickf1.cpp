@@ -1,7 +1,7 @@
-#include "frmpickf1.h"
-#include "modaldriver.h"
-#include "recordset.h"
-#include "sheet.h"
+#include "controls/sheet.h"
+#include "dialogs/frmpickf1.h"
+#include "platform/recordset.h"
+#include "support/modaldriver.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "frmsure.h"
-#include "modaldriver.h"
-#include "recordset.h"
-#include "sheet.h"
-#include "twips.h"
+#include "controls/sheet.h"
+#include "controls/twips.h"
+#include "dialogs/frmsure.h"
+#include "platform/recordset.h"
+#include "support/modaldriver.h"
 
 #include <QLabel>
 #include <QPushButton>

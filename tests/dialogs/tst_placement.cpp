@@ -1,7 +1,7 @@
-#include "frmnumkey.h"
-#include "modaldriver.h"
-#include "placement.h"
-#include "twips.h"
+#include "controls/placement.h"
+#include "controls/twips.h"
+#include "dialogs/frmnumkey.h"
+#include "support/modaldriver.h"
 
 #include <QScreen>
 #include <QtTest>

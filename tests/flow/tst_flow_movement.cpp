@@ -2,20 +2,20 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "basadodb.h"
-#include "bmmain.h"
-#include "childnamed.h"
-#include "dbconnection.h"
-#include "fmzhq701.h"
-#include "indextab.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "settingsstore.h"
-#include "sheet.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "zhqerror.h"
+#include "controls/indextab.h"
+#include "controls/sheet.h"
+#include "database/basadodb.h"
+#include "mainwindow/fmzhq701.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "platform/settingsstore.h"
+#include "platform/zhqerror.h"
+#include "startup/bmmain.h"
+#include "station/station.h"
+#include "support/childnamed.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
 
 // From Main on a demo station to a saved movement sheet and its reload.
 class TestFlowMovement : public QObject

@@ -4,19 +4,19 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "bmmain.h"
-#include "childnamed.h"
-#include "dbconnection.h"
-#include "fmzhq701.h"
-#include "frmprint.h"
-#include "indextab.h"
-#include "modaldriver.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "sheet.h"
-#include "station.h"
-#include "stationfixture.h"
+#include "controls/indextab.h"
+#include "controls/sheet.h"
+#include "mainwindow/fmzhq701.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "reports/frmprint.h"
+#include "startup/bmmain.h"
+#include "station/station.h"
+#include "support/childnamed.h"
+#include "support/modaldriver.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
 
 // From Main on a demo station, whose settings turn ordering on, to a saved order, its report
 // saved as PDF, and its reload.

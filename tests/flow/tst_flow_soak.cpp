@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "storeday.h"
+#include "support/storeday.h"
 
 // Twenty store days in one run of the program against a PostgreSQL and an FTP server that
 // restart and drop on the way (see storeday.h): every day's rows are as entered, and what the

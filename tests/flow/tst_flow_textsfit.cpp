@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "fonts.h"
-#include "screenwalk.h"
-#include "textsfit.h"
+#include "controls/fonts.h"
+#include "support/screenwalk.h"
+#include "support/textsfit.h"
 
 namespace {
 // The screens of the store's terminals. The program runs once per screen, each run on an

@@ -2,19 +2,19 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "bmmain.h"
-#include "childnamed.h"
-#include "dbconnection.h"
-#include "elastic.h"
-#include "fmzhq701.h"
-#include "indextab.h"
-#include "processinfo.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "settingsstore.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "zhqerror.h"
+#include "controls/elastic.h"
+#include "controls/indextab.h"
+#include "mainwindow/fmzhq701.h"
+#include "platform/dbconnection.h"
+#include "platform/processinfo.h"
+#include "platform/settingsstore.h"
+#include "platform/zhqerror.h"
+#include "startup/bmmain.h"
+#include "station/station.h"
+#include "support/childnamed.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
 
 // Main from an empty station to its end, and from a configured one to the main window.
 class TestStartupFlow : public QObject

@@ -5,16 +5,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "codepage.h"
-#include "dbconnection.h"
-#include "deliveryfile.h"
-#include "deliverysql.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "sqltext.h"
-#include "station.h"
-#include "storedb.h"
+#include "database/deliverysql.h"
+#include "database/sqltext.h"
+#include "hqexchange/deliveryfile.h"
+#include "platform/codepage.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/storedb.h"
 
 // Headquarters' delivery file read for this store, and the posting of the checked quantities.
 class TestDeliveryFile : public QObject

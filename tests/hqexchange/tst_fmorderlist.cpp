@@ -5,20 +5,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "childnamed.h"
-#include "codepage.h"
-#include "dbconnection.h"
-#include "elastic.h"
-#include "fmorderlist.h"
-#include "modaldriver.h"
-#include "msgcatalog.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "sheet.h"
-#include "sqltext.h"
-#include "station.h"
-#include "storedb.h"
+#include "controls/elastic.h"
+#include "controls/sheet.h"
+#include "database/msgcatalog.h"
+#include "database/sqltext.h"
+#include "hqexchange/fmorderlist.h"
+#include "platform/codepage.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "station/station.h"
+#include "support/childnamed.h"
+#include "support/modaldriver.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/storedb.h"
 
 // The delivery quantity check window, driven as the user would, with a scripted keypad and notices.
 class TestFmOrderList : public QObject

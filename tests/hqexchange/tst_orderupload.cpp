@@ -6,20 +6,20 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "codepage.h"
-#include "dbconnection.h"
-#include "filesizelimit.h"
-#include "ftpclient.h"
-#include "ftpserver.h"
-#include "orderupload.h"
-#include "processinfo.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "settingsstore.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "storedb.h"
+#include "hqexchange/orderupload.h"
+#include "platform/codepage.h"
+#include "platform/dbconnection.h"
+#include "platform/ftpclient.h"
+#include "platform/processinfo.h"
+#include "platform/recordset.h"
+#include "platform/settingsstore.h"
+#include "station/station.h"
+#include "support/filesizelimit.h"
+#include "support/ftpserver.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
+#include "support/storedb.h"
 
 namespace {
 QByteArray readBytes(const QString &path)

@@ -6,16 +6,16 @@
 #include <QTest>
 #include <limits>
 
-#include "codepage.h"
-#include "ftpclient.h"
-#include "ftpserver.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "settingsstore.h"
-#include "sftpserver.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "zmftp.h"
+#include "hqexchange/zmftp.h"
+#include "platform/codepage.h"
+#include "platform/ftpclient.h"
+#include "platform/settingsstore.h"
+#include "station/station.h"
+#include "support/ftpserver.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/sftpserver.h"
+#include "support/stationfixture.h"
 
 namespace {
 QByteArray readBytes(const QString &path)

@@ -4,20 +4,20 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "childnamed.h"
-#include "codepage.h"
-#include "dbconnection.h"
-#include "elastic.h"
-#include "fmorderlist.h"
-#include "fmzhq701.h"
-#include "indextab.h"
-#include "modaldriver.h"
-#include "processstate.h"
-#include "qtuihost.h"
-#include "scriptedui.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "storedb.h"
+#include "controls/elastic.h"
+#include "controls/indextab.h"
+#include "dialogs/qtuihost.h"
+#include "hqexchange/fmorderlist.h"
+#include "mainwindow/fmzhq701.h"
+#include "platform/codepage.h"
+#include "platform/dbconnection.h"
+#include "station/station.h"
+#include "support/childnamed.h"
+#include "support/modaldriver.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
+#include "support/storedb.h"
 
 // The main window's exchange with headquarters and its delivery page, behind the station's
 // HQExchange setting: the button and the page, the delivery file's path and its import.

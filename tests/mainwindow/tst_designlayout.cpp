@@ -1,7 +1,7 @@
 #include <QLabel>
 #include <QtTest>
 
-#include "designlayout.h"
+#include "controls/designlayout.h"
 
 // Fonts given in points zoom with the window from their design size; a font given in pixels
 // keeps its size, whether it is added before or after the window's size is known.

@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <memory>
 
-#include "childnamed.h"
-#include "dbconnection.h"
-#include "elastic.h"
-#include "fmzhq701.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "sheet.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "storedb.h"
+#include "controls/elastic.h"
+#include "controls/sheet.h"
+#include "mainwindow/fmzhq701.h"
+#include "platform/dbconnection.h"
+#include "station/station.h"
+#include "support/childnamed.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
+#include "support/storedb.h"
 
 // The editing rules the movement and the order sheet share, each driven through the main
 // window's real sheet after a real load, the keypad answered by the scripted host.

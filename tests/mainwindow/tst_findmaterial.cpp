@@ -3,17 +3,17 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "childnamed.h"
-#include "dbconnection.h"
-#include "elastic.h"
-#include "fmzhq701.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "sheet.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "storedb.h"
+#include "controls/elastic.h"
+#include "controls/sheet.h"
+#include "mainwindow/fmzhq701.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "station/station.h"
+#include "support/childnamed.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
+#include "support/storedb.h"
 
 // The find boxes over the main window's movement and order sheets, driven after a real load,
 // the keypad answered by the scripted host.

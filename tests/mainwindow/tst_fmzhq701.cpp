@@ -8,19 +8,19 @@
 #include <QTabBar>
 #include <QtTest>
 
-#include "childnamed.h"
-#include "dbconnection.h"
-#include "elastic.h"
-#include "fmzhq701.h"
-#include "fonts.h"
-#include "indextab.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "settingsstore.h"
-#include "sheet.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "zhqerror.h"
+#include "controls/elastic.h"
+#include "controls/fonts.h"
+#include "controls/indextab.h"
+#include "controls/sheet.h"
+#include "mainwindow/fmzhq701.h"
+#include "platform/dbconnection.h"
+#include "platform/settingsstore.h"
+#include "platform/zhqerror.h"
+#include "station/station.h"
+#include "support/childnamed.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
 
 class TestMainWindow : public QObject
 {

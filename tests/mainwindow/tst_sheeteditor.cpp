@@ -3,11 +3,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "elastic.h"
-#include "scriptedui.h"
-#include "sheet.h"
-#include "sheeteditor.h"
-#include "station.h"
+#include "controls/elastic.h"
+#include "controls/sheet.h"
+#include "mainwindow/sheeteditor.h"
+#include "station/station.h"
+#include "support/scriptedui.h"
 
 // The editing rules set up for a sheet other than the movement sheet: its own quantity
 // columns (not side by side), prompts, note column and blocked column.

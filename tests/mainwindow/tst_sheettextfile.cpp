@@ -6,22 +6,22 @@
 
 #include <iconv.h>
 
-#include "basadodb.h"
-#include "childnamed.h"
-#include "dbconnection.h"
-#include "elastic.h"
-#include "filesizelimit.h"
-#include "fmzhq701.h"
-#include "frmprint.h"
-#include "printdoc.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "settingsstore.h"
-#include "sheet.h"
-#include "sheettextfile.h"
-#include "sqltext.h"
-#include "station.h"
-#include "stationfixture.h"
+#include "controls/elastic.h"
+#include "controls/printdoc.h"
+#include "controls/sheet.h"
+#include "database/basadodb.h"
+#include "database/sqltext.h"
+#include "mainwindow/fmzhq701.h"
+#include "mainwindow/sheettextfile.h"
+#include "platform/dbconnection.h"
+#include "platform/settingsstore.h"
+#include "reports/frmprint.h"
+#include "station/station.h"
+#include "support/childnamed.h"
+#include "support/filesizelimit.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
 
 namespace {
 const QString kFormat = QStringLiteral("物料編號|物料名稱|單位|入庫量|轉入|轉出|損耗|備註|異動日期");

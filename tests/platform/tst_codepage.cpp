@@ -1,6 +1,6 @@
-#include "codepage.h"
-#include "inireader.h"
-#include "processstate.h"
+#include "platform/codepage.h"
+#include "platform/inireader.h"
+#include "support/processstate.h"
 
 #include <QDateTime>
 #include <QFile>

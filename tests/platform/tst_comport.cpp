@@ -2,8 +2,8 @@
 #include <QTest>
 #include <memory>
 
-#include "comport.h"
-#include "scriptedui.h"
+#include "platform/comport.h"
+#include "support/scriptedui.h"
 
 #include <pty.h>
 #include <termios.h>

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "connectiontext.h"
+#include "platform/connectiontext.h"
 
 // Connection texts: reading, the provider table, the ODBC text and masking.
 class tst_ConnectionText : public QObject

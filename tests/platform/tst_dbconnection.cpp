@@ -8,10 +8,10 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include "dbconnection.h"
-#include "pgserver.h"
-#include "recordset.h"
-#include "zhqerror.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "platform/zhqerror.h"
+#include "support/pgserver.h"
 
 // The connection client: driver mapping, errors, SQLite and PostgreSQL work.
 class tst_DbConnection : public QObject

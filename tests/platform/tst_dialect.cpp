@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "dialect.h"
+#include "platform/dialect.h"
 
 // What each dialect row writes where the databases differ.
 class tst_Dialect : public QObject

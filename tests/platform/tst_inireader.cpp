@@ -1,7 +1,7 @@
-#include "codepage.h"
-#include "inifile.h"
-#include "inireader.h"
-#include "settingsstore.h"
+#include "platform/codepage.h"
+#include "platform/inifile.h"
+#include "platform/inireader.h"
+#include "platform/settingsstore.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "mdbreader.h"
-#include "recordset.h"
-#include "zhqerror.h"
+#include "platform/mdbreader.h"
+#include "platform/recordset.h"
+#include "platform/zhqerror.h"
 
 class TstMdbReader : public QObject
 {

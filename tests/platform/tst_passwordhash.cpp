@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "passwordhash.h"
+#include "platform/passwordhash.h"
 
 // The menu users' password texts: what verifies, what does not, and what is not a hash at all.
 class TestPasswordHash : public QObject

@@ -1,6 +1,6 @@
-#include "networkstate.h"
-#include "processinfo.h"
-#include "wait.h"
+#include "platform/networkstate.h"
+#include "platform/processinfo.h"
+#include "platform/wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

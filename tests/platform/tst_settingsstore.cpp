@@ -1,6 +1,6 @@
-#include "codepage.h"
-#include "settingsstore.h"
-#include "zhqerror.h"
+#include "platform/codepage.h"
+#include "platform/settingsstore.h"
+#include "platform/zhqerror.h"
 
 #include <QDir>
 #include <QFile>

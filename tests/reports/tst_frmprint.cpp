@@ -14,16 +14,16 @@
 #include <functional>
 #include <optional>
 
-#include "childnamed.h"
-#include "filesizelimit.h"
-#include "fonts.h"
-#include "modaldriver.h"
-#include "frmprint.h"
-#include "printdoc.h"
-#include "printdocview.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "station.h"
+#include "controls/fonts.h"
+#include "controls/printdoc.h"
+#include "controls/printdocview.h"
+#include "reports/frmprint.h"
+#include "station/station.h"
+#include "support/childnamed.h"
+#include "support/filesizelimit.h"
+#include "support/modaldriver.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
 
 namespace {
 const QString kFormat = QStringLiteral("<1500#<2400#>800#>800#>800#>800#<2100;");

@@ -1,20 +1,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "basadodb.h"
-#include "bmmain.h"
-#include "codepage.h"
-#include "comport.h"
-#include "dbconnection.h"
-#include "errlog.h"
-#include "mdbreader.h"
-#include "msgcatalog.h"
-#include "networkstate.h"
-#include "processinfo.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "station.h"
+#include "database/basadodb.h"
+#include "database/msgcatalog.h"
+#include "platform/codepage.h"
+#include "platform/comport.h"
+#include "platform/dbconnection.h"
+#include "platform/mdbreader.h"
+#include "platform/networkstate.h"
+#include "platform/processinfo.h"
+#include "platform/recordset.h"
+#include "startup/bmmain.h"
+#include "station/errlog.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
 
 // One call gives a test a process as the program starts it: every floor's settings are changed
 // here, and each must be back after resetProcessState().

@@ -1,15 +1,15 @@
 #include <QtTest>
 
-#include "basadodb.h"
-#include "dbconnection.h"
-#include "fdmattables.h"
-#include "numval.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "station.h"
-#include "stationfixture.h"
-#include "storedb.h"
+#include "database/basadodb.h"
+#include "database/fdmattables.h"
+#include "platform/dbconnection.h"
+#include "platform/numval.h"
+#include "platform/recordset.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
+#include "support/storedb.h"
 
 // The schema files under sql/ build tables the program can write, on each database it runs on,
 // and can be run again on a database that has them.

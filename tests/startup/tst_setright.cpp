@@ -7,16 +7,16 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "basadodb.h"
-#include "dbconnection.h"
-#include "msgcatalog.h"
-#include "processstate.h"
-#include "recordset.h"
-#include "scriptedui.h"
-#include "settingsstore.h"
-#include "setright.h"
-#include "station.h"
-#include "stationfixture.h"
+#include "database/basadodb.h"
+#include "database/msgcatalog.h"
+#include "platform/dbconnection.h"
+#include "platform/recordset.h"
+#include "platform/settingsstore.h"
+#include "startup/setright.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
+#include "support/stationfixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
-#include "startupprobe.h"
-#include "startuptrace.h"
+#include "platform/startuptrace.h"
+#include "startup/startupprobe.h"
 
 #include <cstdio>
 #include <unistd.h>

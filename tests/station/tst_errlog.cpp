@@ -1,10 +1,10 @@
-#include "codepage.h"
-#include "errlog.h"
-#include "filesizelimit.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "station.h"
-#include "zhqerror.h"
+#include "platform/codepage.h"
+#include "platform/zhqerror.h"
+#include "station/errlog.h"
+#include "station/station.h"
+#include "support/filesizelimit.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
 
 #include <QDateTime>
 #include <QDir>

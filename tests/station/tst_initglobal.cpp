@@ -1,10 +1,10 @@
-#include "codepage.h"
-#include "initglobal.h"
-#include "inireader.h"
-#include "processinfo.h"
-#include "processstate.h"
-#include "scriptedui.h"
-#include "station.h"
+#include "platform/codepage.h"
+#include "platform/inireader.h"
+#include "platform/processinfo.h"
+#include "station/initglobal.h"
+#include "station/station.h"
+#include "support/processstate.h"
+#include "support/scriptedui.h"
 
 #include <QDateTime>
 #include <QDir>

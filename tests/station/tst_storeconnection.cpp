@@ -1,9 +1,9 @@
 #include <QtTest>
 
-#include "dbconnection.h"
-#include "processstate.h"
-#include "station.h"
-#include "zhqerror.h"
+#include "platform/dbconnection.h"
+#include "platform/zhqerror.h"
+#include "station/station.h"
+#include "support/processstate.h"
 
 // Every routine that needs the store database gets it, or the one failure, from storeConnection().
 class TestStoreConnection : public QObject

@@ -9,7 +9,7 @@
 #include <deque>
 #include <functional>
 
-#include "modaldriver.h"
+#include "support/modaldriver.h"
 
 // Answers every modal window that comes up, in order, with the next of the actions given,
 // the way a user would: by keys and clicks, which a greyed window does not take. Notes each

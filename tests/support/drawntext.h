@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "printdoc.h"
+#include "controls/printdoc.h"
 
 // A paint device that draws nothing and keeps every run of text painted on it: its text and
 // the rectangle its glyphs advance over, in twips. What a page really draws, measured the way

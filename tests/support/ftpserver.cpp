@@ -1,4 +1,4 @@
-#include "ftpserver.h"
+#include "support/ftpserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,11 +3,11 @@
 #include <QString>
 #include <memory>
 
-#include "childnamed.h"
-#include "fmzhq701.h"
-#include "movementsheet.h"
-#include "ordersheet.h"
-#include "sheet.h"
+#include "controls/sheet.h"
+#include "mainwindow/fmzhq701.h"
+#include "mainwindow/movementsheet.h"
+#include "mainwindow/ordersheet.h"
+#include "support/childnamed.h"
 
 // A shown main window with one of its entry sheets loaded through the sheet's own load, as a
 // click on its button loads it; for the tests of the main window's floor. What the load shows

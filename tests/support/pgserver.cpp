@@ -1,4 +1,4 @@
-#include "pgserver.h"
+#include "support/pgserver.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "processstate.h"
+#include "support/processstate.h"
 
-#include "bmmain.h"
+#include "startup/bmmain.h"
 
 void resetProcessState()
 {

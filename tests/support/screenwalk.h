@@ -20,21 +20,21 @@
 #include <functional>
 #include <memory>
 
-#include "answers.h"
-#include "bmmain.h"
-#include "childnamed.h"
-#include "codepage.h"
-#include "dbconnection.h"
-#include "fmzhq701.h"
-#include "frmprint.h"
-#include "indextab.h"
-#include "processinfo.h"
-#include "processstate.h"
-#include "qtuihost.h"
-#include "recordset.h"
-#include "sheet.h"
-#include "sqltext.h"
-#include "uihost.h"
+#include "controls/indextab.h"
+#include "controls/sheet.h"
+#include "database/sqltext.h"
+#include "dialogs/qtuihost.h"
+#include "mainwindow/fmzhq701.h"
+#include "platform/codepage.h"
+#include "platform/dbconnection.h"
+#include "platform/processinfo.h"
+#include "platform/recordset.h"
+#include "platform/uihost.h"
+#include "reports/frmprint.h"
+#include "startup/bmmain.h"
+#include "support/answers.h"
+#include "support/childnamed.h"
+#include "support/processstate.h"
 
 class ScreenWalk
 {

@@ -1,7 +1,7 @@
-#include "scriptedui.h"
-#include "errlog.h"
-#include "recordset.h"
-#include "zhqerror.h"
+#include "platform/recordset.h"
+#include "platform/zhqerror.h"
+#include "station/errlog.h"
+#include "support/scriptedui.h"
 
 namespace {
 UiHost *g_current = nullptr;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "uihost.h"
+#include "platform/uihost.h"
 
 // A UI host for flow tests: records everything shown and answers from queues the test fills.
 // An empty queue answers OK / Yes / false. endProgram throws ProgramEnded.

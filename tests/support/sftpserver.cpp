@@ -1,4 +1,4 @@
-#include "sftpserver.h"
+#include "support/sftpserver.h"
 
 #include <QDir>
 #include <QFile>

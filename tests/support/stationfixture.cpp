@@ -1,13 +1,13 @@
-#include "stationfixture.h"
+#include "support/stationfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
-#include "processinfo.h"
-#include "processstate.h"
-#include "station.h"
+#include "platform/processinfo.h"
+#include "station/station.h"
+#include "support/processstate.h"
 
 StationFixture::StationFixture()
 {

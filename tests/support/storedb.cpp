@@ -1,11 +1,11 @@
-#include "storedb.h"
+#include "support/storedb.h"
 
 #include <QFile>
 
-#include "basadodb.h"
-#include "dbconnection.h"
-#include "sqlscript.h"
-#include "station.h"
+#include "database/basadodb.h"
+#include "database/sqlscript.h"
+#include "platform/dbconnection.h"
+#include "station/station.h"
 
 namespace {
 bool isPg(const QString &backend)

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
-#include "pgserver.h"
+#include "support/pgserver.h"
 
 class DbConnection;
 

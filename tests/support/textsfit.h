@@ -33,7 +33,7 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include "elastic.h"
+#include "controls/elastic.h"
 
 namespace textsfit {
 
