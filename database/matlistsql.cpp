@@ -40,28 +40,26 @@ QString MatListCurrentSql(const QStringList &columns)
 }
 
 MatListInsertBatch::MatListInsertBatch(const Dialect &dialect, const QStringList &columns)
-    : m_columns(columns), m_now(dialect.nowFunction()), m_limit(dialect.rowsPerInsert())
+    : m_columns(columns), m_now(dialect.nowFunction()),
+      m_batch(dialect, QStringLiteral("INSERT INTO MATLIST (") + columns.join(QStringLiteral(", "))
+                           + QStringLiteral(", FileDate, UpdDate) VALUES ( "))
 {
 }
 
 bool MatListInsertBatch::add(const MatListEntry &entry)
 {
-    if (m_rows == 0)
-        m_sql = QStringLiteral("INSERT INTO MATLIST (") + m_columns.join(QStringLiteral(", ")) + QStringLiteral(", FileDate, UpdDate) VALUES (");
-    else
-        m_sql += QStringLiteral(", (");
-    for (const QString &c : m_columns) {
-        appendValue(m_sql, entry, c);
-        m_sql += u", ";
-    }
-    m_sql += m_now + QStringLiteral(", ") + m_now + u')';
-    return ++m_rows >= m_limit;
+    return m_batch.add([&](QString &sql) {
+        for (const QString &c : std::as_const(m_columns)) {
+            appendValue(sql, entry, c);
+            sql += u", ";
+        }
+        sql += m_now + QStringLiteral(", ") + m_now + u')';
+    });
 }
 
 QString MatListInsertBatch::take()
 {
-    m_rows = 0;
-    return std::exchange(m_sql, QString());
+    return m_batch.take();
 }
 
 MatListUpdateBatch::MatListUpdateBatch(const Dialect &dialect, const QStringList &columns)

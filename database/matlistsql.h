@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "database/insertbatch.h"
+
 class Dialect;
 struct MatListEntry;
 
@@ -27,9 +29,7 @@ public:
 private:
     QStringList m_columns;
     QString m_now;
-    QString m_sql;
-    int m_rows = 0;
-    int m_limit;
+    InsertBatch m_batch;
 };
 
 // UPDATE statements by MatNo, some hundred materials each: every column set by a CASE on
