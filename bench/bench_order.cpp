@@ -10,6 +10,7 @@
 #include "controls/sheet.h"
 #include "database/ordersql.h"
 #include "database/sqltext.h"
+#include "benchclock.h"
 #include "growth.h"
 #include "mainwindow/fmzhq701.h"
 #include "mainwindow/ordersheet.h"
@@ -53,20 +54,6 @@ void seed(DbConnection &conn)
               QStringLiteral("2024/03/05 10:00:00"));
     }
     conn.commit();
-}
-
-double medianMs(QList<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return ns[ns.size() / 2] / 1e6;
-}
-
-qint64 timed(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed();
 }
 
 void bench(const QString &label, StoreDb &store, const QString &backend)
