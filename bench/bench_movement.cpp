@@ -183,10 +183,7 @@ void seedRows(DbConnection &conn, int materials)
 {
     conn.beginTransaction();
     auto no = [](int i) { return QStringLiteral("M%1").arg(i, 6, 10, QChar(u'0')); };
-    growth::insertRows(conn, QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, Remark) VALUES "),
-                       materials, [&](int i) {
-                           return QStringLiteral("('%1', '物料%2', '包', '類%3', '主檔')").arg(no(i)).arg(i).arg(i % 5);
-                       });
+    growth::insertMaterials(conn, materials, QStringLiteral("'主檔'"));
     growth::insertRows(conn,
                        QStringLiteral("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, "
                                       "ScrapQty, Remark, StoreID, FileDate) VALUES "),

@@ -158,8 +158,7 @@ void seedRows(DbConnection &conn, int materials)
 {
     conn.beginTransaction();
     auto no = [](int i) { return QStringLiteral("M%1").arg(i, 6, 10, QChar(u'0')); };
-    growth::insertRows(conn, QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES "), materials,
-                       [&](int i) { return QStringLiteral("('%1', '物料%2', '包', '類%3')").arg(no(i)).arg(i).arg(i % 5); });
+    growth::insertMaterials(conn, materials, QStringLiteral("NULL"));
     growth::insertRows(conn,
                        QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, "
                                       "Remark, FileDate) VALUES "),
