@@ -7,6 +7,7 @@
 //         row, 1,000 without), against the same delete, inserts and updates sent as one
 //         multi-row statement each in one transaction.
 // Prints both times and the ratio (medians of several runs). Not a test.
+#include "benchclock.h"
 #include "controls/sheet.h"
 #include "database/deliverysql.h"
 #include "hqexchange/fmorderlist.h"
@@ -33,20 +34,6 @@ constexpr int kMaterials = 100;
 constexpr int kPostLines = 2000;
 constexpr int kRuns = 9;
 const QString kDay = QStringLiteral("2024/03/05");
-
-double medianMs(QList<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return ns[ns.size() / 2] / 1e6;
-}
-
-qint64 timed(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed();
-}
 
 QString storeId(int i)
 {

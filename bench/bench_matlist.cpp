@@ -3,6 +3,7 @@
 // the same rows inserted by prebuilt multi-row INSERTs in one transaction. Prints the medians
 // of the file read, the first load (all added), a load that changes nothing, one that changes
 // every name, and each load's ratio to the floor. Not a test.
+#include "benchclock.h"
 #include "database/matlistfile.h"
 #include "database/matlistload.h"
 #include "database/matlistsql.h"
@@ -32,20 +33,6 @@ QString writeFile(const QString &path, const QString &namePrefix)
     f.open(QIODevice::WriteOnly);
     f.write("\xEF\xBB\xBF" + text.toUtf8());
     return path;
-}
-
-double medianMs(QList<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return double(ns[ns.size() / 2]) / 1e6;
-}
-
-qint64 timed(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed();
 }
 
 void bench(const QString &label, StoreDb &store, const QString &backend, const QString &folder)

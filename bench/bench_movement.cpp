@@ -25,6 +25,7 @@
 #include "support/pgserver.h"
 #include "support/scriptedui.h"
 #include "support/storedb.h"
+#include "support/storerows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,21 +45,16 @@ constexpr int kMaterials = 2000;
 constexpr int kRuns = 15;
 const QString kDay = QStringLiteral("2024/03/05");
 
-// Every material of five categories, each with a movement row of the day.
+// Every material of five categories, each with a movement row of the day (conn is the store connection).
 void seed(DbConnection &conn)
 {
     conn.beginTransaction();
     for (int i = 0; i < kMaterials; ++i) {
         const QString no = QStringLiteral("M%1").arg(i, 5, 10, QChar(u'0'));
         const QString name = QStringLiteral("物料%1").arg(i);
-        conn.execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, Remark) VALUES ('%1', '%2', '包', '類%3', '主檔')")
-                         .arg(no, name)
-                         .arg(i % 5));
-        conn.execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, Remark, "
-                                    "StoreID, FileDate) VALUES ('%1 00:00:00', '20240305', '%2', '%3', %4, 0, 1, 0.5, '備註', 'ZHQ', "
-                                    "'2024/03/05 10:00:00')")
-                         .arg(kDay, no, name)
-                         .arg(i % 17));
+        material(no, name, QStringLiteral("類%1").arg(i % 5), QStringLiteral("主檔"));
+        movement(no, name, QStringLiteral("%1, 0, 1, 0.5").arg(i % 17), QStringLiteral("備註"), kDay, QStringLiteral("ZHQ"),
+                 QStringLiteral("2024/03/05 10:00:00"));
     }
     conn.commit();
 }
@@ -187,10 +183,7 @@ void seedRows(DbConnection &conn, int materials)
 {
     conn.beginTransaction();
     auto no = [](int i) { return QStringLiteral("M%1").arg(i, 6, 10, QChar(u'0')); };
-    growth::insertRows(conn, QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, Remark) VALUES "),
-                       materials, [&](int i) {
-                           return QStringLiteral("('%1', '物料%2', '包', '類%3', '主檔')").arg(no(i)).arg(i).arg(i % 5);
-                       });
+    growth::insertMaterials(conn, materials, QStringLiteral("'主檔'"));
     growth::insertRows(conn,
                        QStringLiteral("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, "
                                       "ScrapQty, Remark, StoreID, FileDate) VALUES "),

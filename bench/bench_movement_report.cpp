@@ -3,9 +3,6 @@
 // straight onto a PDF printer. Prints the ratio.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPageSize>
-#include <QPainter>
-#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -17,6 +14,7 @@
 #include "database/basadodb.h"
 #include "database/fdmattables.h"
 #include "database/sqltext.h"
+#include "pdffloor.h"
 #include "platform/dbconnection.h"
 #include "reports/frmprint.h"
 #include "reports/movementreport.h"
@@ -42,40 +40,7 @@ void fillStore(DbConnection &conn)
                          .arg(i % 13));
     conn.commit();
 }
-
-struct Placed
-{
-    int page;
-    QFont font;
-    QRectF rect;
-    int flags;
-    QString text;
-};
-
-void paintFloor(const std::vector<Placed> &texts, const PrintDoc &doc, const QString &path)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setPageSize(QPageSize(QSizeF(doc.PageWidth() / 20.0, doc.PageHeight() / 20.0), QPageSize::Point));
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    printer.setFullPage(true);
-    QPainter p(&printer);
-    p.scale(printer.logicalDpiX() / 1440.0, printer.logicalDpiY() / 1440.0);
-    int page = 1;
-    for (const Placed &t : texts) {
-        while (t.page > page) {
-            printer.newPage();
-            ++page;
-        }
-        if (p.font() != t.font)
-            p.setFont(t.font);
-        p.drawText(t.rect, t.flags, t.text);
-    }
-    while (page++ < doc.PageCount())
-        printer.newPage();
-}
-}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -113,12 +78,7 @@ int main(int argc, char *argv[])
         const PrintDoc &doc = *w->document();
         pages = doc.PageCount();
 
-        std::vector<Placed> texts;
-        for (int page = 1; page <= doc.PageCount(); ++page)
-            for (const auto *list : {&doc.PageItems(page), &doc.OverlayItems(page)})
-                for (const PrintDocItem &item : *list)
-                    if (item.kind == PrintDocItem::Text)
-                        texts.push_back({page, doc.ItemFont(item.font), item.rect, item.flags, item.text});
+        const std::vector<PlacedText> texts = placedTexts(doc);
 
         timer.restart();
         paintFloor(texts, doc, tmp.filePath(QStringLiteral("floor.pdf")));

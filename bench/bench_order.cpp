@@ -10,6 +10,7 @@
 #include "controls/sheet.h"
 #include "database/ordersql.h"
 #include "database/sqltext.h"
+#include "benchclock.h"
 #include "growth.h"
 #include "mainwindow/fmzhq701.h"
 #include "mainwindow/ordersheet.h"
@@ -24,6 +25,7 @@
 #include "support/pgserver.h"
 #include "support/scriptedui.h"
 #include "support/storedb.h"
+#include "support/storerows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,37 +42,18 @@ constexpr int kMaterials = 2000;
 constexpr int kRuns = 15;
 const QString kDay = QStringLiteral("2024/03/05");
 
-// Every material, each with an order row of the day.
+// Every material, each with an order row of the day (conn is the store connection).
 void seed(DbConnection &conn)
 {
     conn.beginTransaction();
     for (int i = 0; i < kMaterials; ++i) {
         const QString no = QStringLiteral("M%1").arg(i, 5, 10, QChar(u'0'));
         const QString name = QStringLiteral("物料%1").arg(i);
-        conn.execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ('%1', '%2', '包', '類%3')")
-                         .arg(no, name)
-                         .arg(i % 5));
-        conn.execute(QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, Remark, "
-                                    "FileDate) VALUES ('ZHQ', '%1 00:00:00', '20240305', '%2', '%3', %4, 0, '備註', "
-                                    "'2024/03/05 10:00:00')")
-                         .arg(kDay, no, name)
-                         .arg(i % 17 + 1));
+        material(no, name, QStringLiteral("類%1").arg(i % 5), QVariant());
+        order(name, QString::number(i % 17 + 1), QStringLiteral("備註"), kDay, QStringLiteral("ZHQ"), no,
+              QStringLiteral("2024/03/05 10:00:00"));
     }
     conn.commit();
-}
-
-double medianMs(QList<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    return ns[ns.size() / 2] / 1e6;
-}
-
-qint64 timed(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed();
 }
 
 void bench(const QString &label, StoreDb &store, const QString &backend)
@@ -175,8 +158,7 @@ void seedRows(DbConnection &conn, int materials)
 {
     conn.beginTransaction();
     auto no = [](int i) { return QStringLiteral("M%1").arg(i, 6, 10, QChar(u'0')); };
-    growth::insertRows(conn, QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES "), materials,
-                       [&](int i) { return QStringLiteral("('%1', '物料%2', '包', '類%3')").arg(no(i)).arg(i).arg(i % 5); });
+    growth::insertMaterials(conn, materials, QStringLiteral("NULL"));
     growth::insertRows(conn,
                        QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, "
                                       "Remark, FileDate) VALUES "),

@@ -2,9 +2,6 @@
 // painting the same texts at the same places straight onto a PDF printer. Prints the ratio.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPageSize>
-#include <QPainter>
-#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -13,6 +10,7 @@
 
 #include "controls/fonts.h"
 #include "controls/printdoc.h"
+#include "pdffloor.h"
 
 namespace {
 const QString kFormat = QStringLiteral("<1500#<2400#>800#>800#>800#>800#<2100;");
@@ -34,40 +32,7 @@ void buildReport(PrintDoc &doc)
                      0x0000FFFF, PrintDoc::NoShade, true);
     doc.EndDoc();
 }
-
-struct Placed
-{
-    int page;
-    QFont font;
-    QRectF rect;
-    int flags;
-    QString text;
-};
-
-void paintFloor(const std::vector<Placed> &texts, int pages, const QString &path, const PrintDoc &doc)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setPageSize(QPageSize(QSizeF(doc.PageWidth() / 20.0, doc.PageHeight() / 20.0), QPageSize::Point));
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    printer.setFullPage(true);
-    QPainter p(&printer);
-    p.scale(printer.logicalDpiX() / 1440.0, printer.logicalDpiY() / 1440.0);
-    int page = 1;
-    for (const Placed &t : texts) {
-        while (t.page > page) {
-            printer.newPage();
-            ++page;
-        }
-        if (p.font() != t.font)
-            p.setFont(t.font);
-        p.drawText(t.rect, t.flags, t.text);
-    }
-    while (page++ < pages)
-        printer.newPage();
-}
-}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -88,15 +53,10 @@ int main(int argc, char *argv[])
         docMs = std::min(docMs, timer.nsecsElapsed() / 1e6);
         pages = doc.PageCount();
 
-        std::vector<Placed> texts;
-        for (int page = 1; page <= doc.PageCount(); ++page)
-            for (const auto *list : {&doc.PageItems(page), &doc.OverlayItems(page)})
-                for (const PrintDocItem &item : *list)
-                    if (item.kind == PrintDocItem::Text)
-                        texts.push_back({page, doc.ItemFont(item.font), item.rect, item.flags, item.text});
+        const std::vector<PlacedText> texts = placedTexts(doc);
 
         timer.restart();
-        paintFloor(texts, doc.PageCount(), tmp.filePath(QStringLiteral("floor.pdf")), doc);
+        paintFloor(texts, doc, tmp.filePath(QStringLiteral("floor.pdf")));
         floorMs = std::min(floorMs, timer.nsecsElapsed() / 1e6);
     }
     std::printf("report_pdf: %d rows, %d pages\n", kRows, pages);

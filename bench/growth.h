@@ -334,6 +334,20 @@ inline void insertRows(DbConnection &conn, const QString &head, int rows, const 
     }
 }
 
+// The growth runs' material master: materials "M" and i in six figures named 物料i, of five
+// categories 類0..類4, with remark as SQL text (NULL allowed), as multi-row INSERTs.
+inline void insertMaterials(DbConnection &conn, int materials, const QString &remark)
+{
+    insertRows(conn, QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, Remark) VALUES "), materials,
+               [&](int i) {
+                   return QStringLiteral("('M%1', '物料%2', '包', '類%3', %4)")
+                       .arg(i, 6, 10, QChar(u'0'))
+                       .arg(i)
+                       .arg(i % 5)
+                       .arg(remark);
+               });
+}
+
 // A save's floor: the same delete and the rows as multi-row INSERTs, built beforehand, in one
 // transaction.
 inline std::function<void()> saveFloor(DbConnection &conn, const QString &del, const QStringList &inserts)

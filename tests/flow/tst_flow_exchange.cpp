@@ -24,6 +24,7 @@
 #include "support/processstate.h"
 #include "support/scriptedui.h"
 #include "support/sftpserver.h"
+#include "support/sheetclick.h"
 #include "support/stationfixture.h"
 
 namespace {
@@ -54,13 +55,6 @@ private:
     }
 
     QString dat() const { return m_station + QStringLiteral("/DAT"); }
-
-    static void clickCell(Sheet *fg, int row, int col)
-    {
-        fg->scrollTo(fg->model()->index(row - 1, col));
-        const QRect r = fg->visualRect(fg->model()->index(row - 1, col));
-        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, r.center());
-    }
 
     // The exchange's boxes in the order it shows them: the file list of the fetch, then the rest.
     static QStringList sureTexts(const ScriptedUi &ui)

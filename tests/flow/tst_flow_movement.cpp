@@ -15,6 +15,7 @@
 #include "support/childnamed.h"
 #include "support/processstate.h"
 #include "support/scriptedui.h"
+#include "support/sheetclick.h"
 #include "support/stationfixture.h"
 
 // From Main on a demo station to a saved movement sheet and its reload.
@@ -35,13 +36,6 @@ private:
     void freshStart()
     {
         m_fixture.freshStart();
-    }
-
-    static void clickCell(Sheet *fg, int row, int col)
-    {
-        fg->scrollTo(fg->model()->index(row - 1, col));
-        const QRect r = fg->visualRect(fg->model()->index(row - 1, col));
-        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, r.center());
     }
 
 private slots:

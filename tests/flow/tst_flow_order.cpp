@@ -16,6 +16,7 @@
 #include "support/modaldriver.h"
 #include "support/processstate.h"
 #include "support/scriptedui.h"
+#include "support/sheetclick.h"
 #include "support/stationfixture.h"
 
 // From Main on a demo station, whose settings turn ordering on, to a saved order, its report
@@ -31,13 +32,6 @@ private:
     {
         const QString error = m_fixture.demo(QString::fromLatin1(step));
         QVERIFY2(error.isEmpty(), qPrintable(error));
-    }
-
-    static void clickCell(Sheet *fg, int row, int col)
-    {
-        fg->scrollTo(fg->model()->index(row - 1, col));
-        const QRect r = fg->visualRect(fg->model()->index(row - 1, col));
-        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, r.center());
     }
 
     static QString pdfText(const QString &pdf)

@@ -24,6 +24,7 @@
 #include "support/ftpserver.h"
 #include "support/modaldriver.h"
 #include "support/processstate.h"
+#include "support/sheetclick.h"
 #include "support/stationfixture.h"
 
 // A step of run() below; the test stops at the first that fails.
@@ -52,13 +53,6 @@ private:
     }
 
     QString dat() const { return m_station + QStringLiteral("/DAT"); }
-
-    static void clickCell(Sheet *fg, int modelRow, int col)
-    {
-        const QModelIndex at = fg->model()->index(modelRow, col);
-        fg->scrollTo(at);
-        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, fg->visualRect(at).center());
-    }
 
     static void doubleClick(QWidget *w)
     {
@@ -136,7 +130,7 @@ private slots:
 
             // List picker: the first category, tapped.
             type->clear();
-            answers.expect([](QWidget *m) { clickCell(m->findChild<Sheet *>(), 0, 0); });
+            answers.expect([](QWidget *m) { clickCell(m->findChild<Sheet *>(), 1, 0); });
             RUN(*w, answers, {QStringLiteral("frmPickF1")}, [&] { doubleClick(type); });
             QVERIFY(!type->text().isEmpty());
             type->clear();
@@ -154,7 +148,7 @@ private slots:
             QCOMPARE(tabs->currentPage(), int(fmZHQ701::PageMovement));
             Sheet *fgEdit = child<Sheet>(*w, "fgEdit");
             answers.expect([&](QWidget *m) { QTest::keyClicks(keyTarget(m), n + u'\r'); });
-            RUN(*w, answers, {QStringLiteral("frmNumKey")}, [&] { clickCell(fgEdit, 0, 3); });
+            RUN(*w, answers, {QStringLiteral("frmNumKey")}, [&] { clickCell(fgEdit, 1, 3); });
             QCOMPARE(fgEdit->textMatrix(1, 3), n);
 
             // Preview: a new window each time, which takes input and closes.
@@ -173,7 +167,7 @@ private slots:
             QCOMPARE(tabs->currentPage(), int(fmZHQ701::PageOrder));
             Sheet *fgOrder = child<Sheet>(*w, "fgOrder");
             answers.expect([&](QWidget *m) { QTest::keyClicks(keyTarget(m), n + u'\r'); });
-            RUN(*w, answers, {QStringLiteral("frmNumKey")}, [&] { clickCell(fgOrder, 0, 3); });
+            RUN(*w, answers, {QStringLiteral("frmNumKey")}, [&] { clickCell(fgOrder, 1, 3); });
             QTest::mouseClick(child<QPushButton>(*w, "cmdSaveOrder"), Qt::LeftButton);
             QVERIFY(!fgOrder->isEditable());
             QVERIFY(tabs->setCurrentPage(fmZHQ701::PageSetup));

@@ -27,6 +27,7 @@
 #include "support/pgserver.h"
 #include "support/processstate.h"
 #include "support/scriptedui.h"
+#include "support/sheetclick.h"
 
 // The station set-up command as an administrator runs it, and the program on what it lays out.
 class TestSetupStation : public QObject
@@ -181,12 +182,6 @@ private:
     {
         struct stat sb;
         return ::stat(path.constData(), &sb) == 0 ? int(sb.st_mode & 07777) : -1;
-    }
-
-    static void clickCell(Sheet *fg, int row, int col)
-    {
-        fg->scrollTo(fg->model()->index(row - 1, col));
-        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, fg->visualRect(fg->model()->index(row - 1, col)).center());
     }
 
 private slots:

@@ -80,14 +80,6 @@ private:
         return out;
     }
 
-    bool openStore(const QString &backend)
-    {
-        if (backend == QLatin1String("pg") && !PgServer::require())
-            return false;
-        m_store.open(backend);
-        return true;
-    }
-
     static DbConnection &db() { return *st().StoreConn; }
 
     // "name|qty|MatNo|StoreID" of the date's rows of a table, by name then RNo.
@@ -454,7 +446,7 @@ private slots:
     void posts()
     {
         QFETCH(QString, backend);
-        if (!openStore(backend))
+        if (!m_store.tryOpen(backend))
             return;
         ScriptedUi ui;
         db().execute("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ('M01', 'Milk', '瓶', 'A'), "
@@ -493,7 +485,7 @@ private slots:
     void postingAgainChangesNothing()
     {
         QFETCH(QString, backend);
-        if (!openStore(backend))
+        if (!m_store.tryOpen(backend))
             return;
         ScriptedUi ui;
         const QString nul(QChar(0));
@@ -562,7 +554,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, qty);
         QFETCH(QString, reason);
-        if (!openStore(backend))
+        if (!m_store.tryOpen(backend))
             return;
         ScriptedUi ui;
         db().execute("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatName, Qty) VALUES "
@@ -590,7 +582,7 @@ private slots:
         QFETCH(QString, backend);
         QFETCH(QString, table);
         QFETCH(QString, location);
-        if (!openStore(backend))
+        if (!m_store.tryOpen(backend))
             return;
         ScriptedUi ui;
         db().execute("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, StoreID) VALUES "

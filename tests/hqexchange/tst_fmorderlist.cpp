@@ -47,14 +47,6 @@ private:
                           "\"S001\",2024/03/06,x,Tea,2.5"});
     }
 
-    bool openStore(const QString &backend)
-    {
-        if (backend == QLatin1String("pg") && !PgServer::require())
-            return false;
-        m_store.open(backend);
-        return true;
-    }
-
     static DbConnection &db() { return *st().StoreConn; }
 
     static QStringList query(const QString &sql)
@@ -321,7 +313,7 @@ private slots:
         QFETCH(QString, backend);
         QFETCH(QString, calendar);
         QFETCH(QString, shownDate);
-        if (!openStore(backend))
+        if (!m_store.tryOpen(backend))
             return;
         st().Calendar = calendar;
         ScriptedUi ui;
@@ -402,7 +394,7 @@ private slots:
         QFETCH(QString, backend);
         QFETCH(QString, line);
         QFETCH(QString, reason);
-        if (!openStore(backend))
+        if (!m_store.tryOpen(backend))
             return;
         ScriptedUi ui;
         db().execute("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatName, Qty) VALUES "
@@ -442,7 +434,7 @@ private slots:
     void failureKeepsWindowOpen()
     {
         QFETCH(QString, backend);
-        if (!openStore(backend))
+        if (!m_store.tryOpen(backend))
             return;
         ScriptedUi ui;
         db().execute("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatName, Qty) VALUES "

@@ -14,6 +14,7 @@
 #include "support/scriptedui.h"
 #include "support/stationfixture.h"
 #include "support/storedb.h"
+#include "support/storerows.h"
 
 // The find boxes over the main window's movement and order sheets, driven after a real load,
 // the keypad answered by the scripted host.
@@ -40,11 +41,7 @@ private:
     void seedSixtyMaterials()
     {
         m_store.open(QStringLiteral("sqlite"));
-        QStringList values;
-        for (int i = 0; i < 60; ++i)
-            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 3, 10, QChar(u'0'));
-        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
-                                + values.join(u','));
+        materials(60, 3, QVariant());
     }
 
     static Sheet *loadSheet(fmZHQ701 &w, const SheetCase &c)

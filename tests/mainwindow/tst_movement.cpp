@@ -27,6 +27,7 @@
 #include "support/scriptedui.h"
 #include "support/stationfixture.h"
 #include "support/storedb.h"
+#include "support/storerows.h"
 
 // The movement sheet of the main window: load, editing and save, on SQLite and PostgreSQL.
 class TestMovement : public QObject
@@ -42,34 +43,7 @@ private:
         return d;
     }
 
-    // A fresh store database of the dialect with the tables, open as the store connection.
-    bool openStore(const QString &dialect)
-    {
-        const bool pg = dialect == QLatin1String("postgresql");
-        if (pg && !PgServer::require())
-            return false;
-        m_store.open(pg ? QStringLiteral("pg") : QStringLiteral("sqlite"));
-        return true;
-    }
-
     static DbConnection &db() { return *st().StoreConn; }
-
-    static void material(const QString &no, const QString &name, const QVariant &type, const QString &remark = {},
-                         const QString &unit = QStringLiteral("包"))
-    {
-        db().execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, Remark) VALUES ('%1', '%2', '%3', %4, '%5')")
-                         .arg(no, name, unit, type.isNull() ? QStringLiteral("NULL") : u'\'' + type.toString() + u'\'', remark));
-    }
-
-    // A movement row; quantities are SQL texts (NULL allowed).
-    static void movement(const QString &no, const QString &name, const QString &qty, const QString &remark = {},
-                         const QString &date = kDate(), const QString &store = QStringLiteral("ZHQ"),
-                         const QString &fileDate = QStringLiteral("2024/03/05 10:07:00"))
-    {
-        db().execute(QStringLiteral("INSERT INTO MATIO (OPDate, MatIONo, MatNo, MatName, InQty, SInQty, SOutQty, ScrapQty, "
-                                    "Remark, StoreID, FileDate) VALUES ('%1 00:00:00', '20240305', '%2', '%3', %4, '%5', '%6', '%7')")
-                         .arg(date, no, name, qty, remark, store, fileDate));
-    }
 
     // MatName, quantities and remark of the date's rows, by RNo.
     static QStringList storedRows(const QString &date = kDate())
@@ -130,16 +104,6 @@ private:
             editor->insert(text);
         QTest::keyClick(editor, Qt::Key_Return);
         return fg->isEditing() ? editor : nullptr;
-    }
-
-    // Many materials in one statement (one by one, every insert would wait for the disk).
-    static void materials(int count)
-    {
-        QStringList values;
-        for (int i = 0; i < count; ++i)
-            values << QStringLiteral("('M%1', '料%1', '包', '雜貨', '')").arg(i, 4, 10, QChar(u'0'));
-        db().execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType, Remark) VALUES ")
-                     + values.join(u','));
     }
 
     // A tap the window system has not delivered yet: it waits in the event queue.
@@ -205,7 +169,7 @@ private slots:
     {
         QFETCH(QString, dialect);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
         seedDay();
         // Two materials of one name share the name's first row (the lower RNo).
@@ -260,7 +224,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, message);
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto w = window(date, type);
         Sheet *fg = child<Sheet>(*w, "fgEdit");
@@ -282,7 +246,7 @@ private slots:
     void loadDatabaseFailure()
     {
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         db().execute(QStringLiteral("DROP TABLE MATIO"));
         auto w = window();
@@ -304,7 +268,7 @@ private slots:
     void loadFailingMidList()
     {
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
         Sheet *fg = child<Sheet>(*w, "fgEdit");
@@ -332,7 +296,7 @@ private slots:
     void choosers()
     {
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto w = window(kDate(), QStringLiteral("蔬菜"));
 
@@ -365,7 +329,7 @@ private slots:
     void clicksThatOpenNothing()
     {
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto w = window();
         Sheet *fg = child<Sheet>(*w, "fgEdit");
@@ -396,7 +360,7 @@ private slots:
     {
         QFETCH(QString, dialect);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
         seedDay();
         // A PM row of the date goes too when the whole day is saved.
@@ -470,7 +434,7 @@ private slots:
     {
         QFETCH(QString, dialect);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
         seedDay();
         movement(QStringLiteral("A02"), QStringLiteral("雞腿"), QStringLiteral("5, 0, 0, 0"));
@@ -501,7 +465,7 @@ private slots:
     {
         QFETCH(QString, dialect);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
         material(QStringLiteral(" C01 "), QStringLiteral(" 鹽 "), QStringLiteral("雜貨"));
         auto [w, fg] = loadedMovementSheet(kDate(), QStringLiteral("雜貨"));
@@ -531,7 +495,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, saved);
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto [w, fg] = loadedMovementSheet();
         const QStringList before = storedRows();
@@ -575,7 +539,7 @@ private slots:
         QFETCH(bool, emptied);
         QFETCH(QString, message);
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto w = loadedMovementSheet(kDate(), category).w;
         ui.boxes.clear();
@@ -597,7 +561,7 @@ private slots:
     void savedUnderTheLoadedDay()
     {
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         movement(QStringLiteral("B01"), QStringLiteral("高麗菜"), QStringLiteral("6, 0, 0, 0"));
         st().HQExchange = true;
@@ -655,7 +619,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, location);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
         seedDay();
         auto [w, fg] = loadedMovementSheet();
@@ -719,7 +683,7 @@ private slots:
         QFETCH(bool, replaced);
         QFETCH(QString, message);
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         const QStringList before = storedRows();
         const QString path = db().property(QStringLiteral("Data Source"));
@@ -762,7 +726,7 @@ private slots:
     {
         QFETCH(bool, backUp);
         ScriptedUi ui;
-        if (!openStore(QStringLiteral("postgresql")))
+        if (!m_store.tryOpen(QStringLiteral("postgresql")))
             return;
         PgServer *pg = PgServer::require();
         seedDay();
@@ -811,7 +775,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, accepted);
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto [w, fg] = loadedMovementSheet();
         QWidget other;
@@ -852,7 +816,7 @@ private slots:
     {
         QFETCH(QString, dialect);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
         seedDay();
         auto [w, fg] = loadedMovementSheet();
@@ -868,7 +832,7 @@ private slots:
     void loadStartsTopLeft()
     {
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         materials(80);
         auto [w, fg] = loadedMovementSheet();
         // A note column dragged wide: the sheet now scrolls sideways.
@@ -896,7 +860,7 @@ private slots:
     void saveKeepsTheView()
     {
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         materials(80);
         auto [w, fg] = loadedMovementSheet();
         for (int r = 1; r < fg->rows(); ++r)
@@ -928,7 +892,7 @@ private slots:
         QtUiHost host;
         setUiHost(&host);
         const auto restore = qScopeGuard([] { setUiHost(nullptr); });
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         // More than one INSERT's worth, so the save repaints in the middle of its transaction.
         materials(1200);
         auto [w, fg] = loadedMovementSheet();
@@ -973,7 +937,7 @@ private slots:
         QtUiHost host;
         setUiHost(&host);
         const auto restore = qScopeGuard([] { setUiHost(nullptr); });
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto [w, fg] = loadedMovementSheet();
         int floodWithKeypad = -1;

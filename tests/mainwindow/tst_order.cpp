@@ -25,6 +25,7 @@
 #include "support/scriptedui.h"
 #include "support/stationfixture.h"
 #include "support/storedb.h"
+#include "support/storerows.h"
 
 // The order sheet of the main window: set-up, load, the order-only editing rules, save and its
 // CSV copy, on SQLite and PostgreSQL.
@@ -41,41 +42,7 @@ private:
         return d;
     }
 
-    bool openStore(const QString &dialect)
-    {
-        const bool pg = dialect == QLatin1String("postgresql");
-        if (pg && !PgServer::require())
-            return false;
-        m_store.open(pg ? QStringLiteral("pg") : QStringLiteral("sqlite"));
-        return true;
-    }
-
     static DbConnection &db() { return *st().StoreConn; }
-
-    static void material(const QString &no, const QString &name, const QString &unit, const QVariant &type)
-    {
-        db().execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ('%1', '%2', '%3', %4)")
-                         .arg(no, name, unit, type.isNull() ? QStringLiteral("NULL") : u'\'' + type.toString() + u'\''));
-    }
-
-    // A stored order row; qty is SQL text (NULL allowed).
-    static void order(const QString &name, const QString &qty, const QString &remark = {}, const QString &date = kDate(),
-                      const QString &store = QStringLiteral("ZHQ"))
-    {
-        db().execute(QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, Remark, "
-                                    "FileDate) VALUES ('%1', '%2 00:00:00', '20240305', '', '%3', %4, 0, '%5', "
-                                    "'2024/03/04 18:30:00')")
-                         .arg(store, date, name, qty, remark));
-    }
-
-    // Many materials in one statement.
-    static void materials(int count)
-    {
-        QStringList values;
-        for (int i = 0; i < count; ++i)
-            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 4, 10, QChar(u'0'));
-        db().execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ") + values.join(u','));
-    }
 
     // MatNo, MatName, Qty, MatPrice, Remark, OrderNo (and a store mark other than ZHQ) of the
     // date's rows, by RNo.
@@ -128,13 +95,13 @@ private:
     // another day's rows are not the sheet's.
     static void seedDay()
     {
-        material(QStringLiteral("A01"), QStringLiteral("里肌肉"), QStringLiteral("包"), QStringLiteral("肉類"));
-        material(QStringLiteral("A02"), QStringLiteral("雞腿"), QStringLiteral("公斤"), QStringLiteral("肉類"));
-        material(QStringLiteral("B01"), QStringLiteral("高麗菜"), QStringLiteral("顆"), QStringLiteral("蔬菜"));
-        material(QStringLiteral("C01"), QStringLiteral("蛋"), QStringLiteral("盒"), QStringLiteral("雜貨"));
-        material(QStringLiteral("C02"), QStringLiteral("蛋"), QStringLiteral("箱"), QStringLiteral("雜貨"));
-        material(QStringLiteral("P01"), QStringLiteral("紙杯"), QStringLiteral("條"), QStringLiteral("PM"));
-        material(QStringLiteral("X01"), QStringLiteral("雞翅"), QStringLiteral("包"), QVariant());
+        material(QStringLiteral("A01"), QStringLiteral("里肌肉"), QStringLiteral("肉類"), QVariant());
+        material(QStringLiteral("A02"), QStringLiteral("雞腿"), QStringLiteral("肉類"), QVariant(), QStringLiteral("公斤"));
+        material(QStringLiteral("B01"), QStringLiteral("高麗菜"), QStringLiteral("蔬菜"), QVariant(), QStringLiteral("顆"));
+        material(QStringLiteral("C01"), QStringLiteral("蛋"), QStringLiteral("雜貨"), QVariant(), QStringLiteral("盒"));
+        material(QStringLiteral("C02"), QStringLiteral("蛋"), QStringLiteral("雜貨"), QVariant(), QStringLiteral("箱"));
+        material(QStringLiteral("P01"), QStringLiteral("紙杯"), QStringLiteral("PM"), QVariant(), QStringLiteral("條"));
+        material(QStringLiteral("X01"), QStringLiteral("雞翅"), QVariant(), QVariant());
         order(QStringLiteral("里肌肉"), QStringLiteral("12.5"), QStringLiteral("急"));
         order(QStringLiteral("海苔"), QStringLiteral("4"), QStringLiteral("新品"));
         order(QStringLiteral("蛋"), QStringLiteral("3"));
@@ -231,7 +198,7 @@ private slots:
     {
         QFETCH(QString, dialect);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
         seedDay();
         auto w = window();
@@ -265,8 +232,8 @@ private slots:
     void loadMatchesEveryOrderOfALargeList()
     {
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
-        materials(2500);
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
+        materials(2500, 4, QVariant());
         QStringList more, orders;
         for (int i = 0; i < 2500; i += 97)   // second rows of some names, listed after the first
             more << QStringLiteral("('N%1', '料%1', '箱', '雜貨')").arg(i, 4, 10, QChar(u'0'));
@@ -330,7 +297,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, sheetKept);
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto [w, fg] = loadedOrderSheet();
         QCOMPARE(fg->rows(), 9);
@@ -375,7 +342,7 @@ private slots:
         QFETCH(int, pointer);
         QFETCH(bool, opens);
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto [w, fg] = loadedOrderSheet();
         // The pointer was last seen over the column (a drag); the sheet reports a click on the
@@ -399,7 +366,7 @@ private slots:
     {
         QFETCH(QString, dialect);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
         seedDay();
         auto [w, fg] = loadedOrderSheet();
@@ -510,10 +477,10 @@ private slots:
         QFETCH(QStringList, master);
         QFETCH(QStringList, stored);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
         for (const QString &m : std::as_const(master))
-            material(m.section(u'|', 0, 0), QString(m.section(u'|', 1, 1)).replace(u'\'', u"''"_qs), u"包"_qs, u"雜貨"_qs);
+            material(m.section(u'|', 0, 0), QString(m.section(u'|', 1, 1)).replace(u'\'', u"''"_qs), u"雜貨"_qs, QVariant());
         for (const QString &o : std::as_const(stored))
             db().execute(QStringLiteral("INSERT INTO MATORDER (StoreID, OrderDate, OrderNo, MatNo, MatName, Qty, MatPrice, "
                                         "Remark, FileDate) VALUES ('ZHQ', '%1 00:00:00', '20240305', '%2', '%3', %4, 0, '%5', "
@@ -542,7 +509,7 @@ private slots:
         QFETCH(bool, loaded);
         QFETCH(QString, message);
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         order(QStringLiteral("蛋"), QStringLiteral("3"));
         auto w = window();
         if (loaded) {
@@ -564,7 +531,7 @@ private slots:
     void loadedDateRulesSaveAndCopy()
     {
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto [w, fg] = loadedOrderSheet();
         fg->setTextMatrix(3, 3, QStringLiteral("6"));
@@ -597,7 +564,7 @@ private slots:
     void printReportsTheLoadedDate()
     {
         ScriptedUi ui;
-        QVERIFY(openStore(QStringLiteral("sqlite")));
+        QVERIFY(m_store.tryOpen(QStringLiteral("sqlite")));
         seedDay();
         auto w = loadedOrderSheet().w;
         child<IndexTab>(*w, "tabPage")->setCurrentPage(fmZHQ701::PageSetup);
@@ -638,7 +605,7 @@ private slots:
     {
         QFETCH(bool, backUp);
         ScriptedUi ui;
-        if (!openStore(QStringLiteral("postgresql")))
+        if (!m_store.tryOpen(QStringLiteral("postgresql")))
             return;
         PgServer *pg = PgServer::require();
         seedDay();
@@ -694,9 +661,9 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, reported);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
-        materials(600);
+        materials(600, 4, QVariant());
         order(QStringLiteral("料0001"), QStringLiteral("1"), QStringLiteral("舊"));
         order(QStringLiteral("料0002"), QStringLiteral("2"));
         if (how == QLatin1String("row by row")) {

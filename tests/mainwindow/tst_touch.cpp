@@ -36,6 +36,7 @@
 #include "support/scriptedui.h"
 #include "support/stationfixture.h"
 #include "support/storedb.h"
+#include "support/storerows.h"
 
 // The program by finger on the store's two screens (1280x1024 and 1024x768, faked by sizing the
 // windows as the screen would): controls a finger high and wide, and long sheets moved by
@@ -65,11 +66,7 @@ private:
     void seedLongStore()
     {
         m_store.open(QStringLiteral("sqlite"));
-        QStringList values;
-        for (int i = 0; i < 2500; ++i)
-            values << QStringLiteral("('M%1', '料%1', '包', '雜貨')").arg(i, 4, 10, QChar(u'0'));
-        st().StoreConn->execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatUnit, MatType) VALUES ")
-                                + values.join(u','));
+        materials(2500, 4, QVariant());
     }
 
     static Sheet *loadSheet(fmZHQ701 &w, const SheetCase &c)

@@ -1,14 +1,15 @@
 #pragma once
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <memory>
+
+#include "support/loopbackserver.h"
 
 // An FTP server of one test on 127.0.0.1 and a free port: Debian's pyftpdlib (run by
 // ftpserver.py beside this file) serving a temporary root to one user with write rights;
 // stopped in the destructor (and killed with the test program should that die first).
+// Transfers cut, as a dropped link cuts them, close both connections without a reply.
 //
 //     std::unique_ptr<FtpServer> ftp = FtpServer::require();  // QSKIP / QFAIL already issued when null
 //     if (!ftp)
@@ -21,37 +22,22 @@
 // Tls: explicit TLS required on the control and data connections, with a certificate for
 // 127.0.0.1 from an authority the server makes for itself (caFile()); needs python3-openssl and
 // the openssl command.
-class FtpServer
+class FtpServer : public LoopbackServer
 {
 public:
     enum class Kind { Plain, Tls };
     static std::unique_ptr<FtpServer> require(Kind kind = Kind::Plain);
-    ~FtpServer();
 
     // "127.0.0.1:PORT", as FtpHostIP carries it.
     QString host() const;
     // Tls: the authority that signed the server's certificate, and another one that did not.
-    QString caFile() const { return m_keys.filePath(QStringLiteral("ca.pem")); }
-    QString otherCaFile() const { return m_keys.filePath(QStringLiteral("other-ca.pem")); }
+    QString caFile() const { return ownFile(QStringLiteral("ca.pem")); }
+    QString otherCaFile() const { return ownFile(QStringLiteral("other-ca.pem")); }
     // Every command received so far, as "VERB tls" or "VERB clear" after the control
     // connection it came over; clears the record.
     QStringList takeCommands() const;
-    int port() const { return m_port; }
-    QString user() const { return QStringLiteral("hq"); }
-    // Holds characters a URL would give meaning to.
-    QString password() const { return QStringLiteral("Hq:pw@1/x"); }
-    // The local folder the server shows as "/".
-    QString root() const { return m_root.path(); }
-    QString path(const QString &relative) const { return m_root.filePath(relative); }
-    // Creates a folder, or a file with the bytes, under the root; false on failure.
-    bool mkdir(const QString &relative) const;
-    bool writeFile(const QString &relative, const QByteArray &bytes) const;
-    QByteArray readFile(const QString &relative) const;
     // Names the listing of folder shows besides its files (names it does not have).
     bool setExtraNames(const QString &folder, const QStringList &names) const;
-    // Every later transfer, either way, is cut after bytes as a dropped link cuts it (both
-    // connections close, no reply); a negative count lets them whole again.
-    bool cutTransfersAfter(qint64 bytes) const;
     // Every later file transfer, either way, goes at about bytesPerSecond, as a stalling line
     // carries it; 0 lets them go at full speed again. Listings go at full speed.
     bool trickleTransfers(int bytesPerSecond) const;
@@ -64,19 +50,11 @@ public:
     bool setEndlessListing(const QString &folder, Endless kind) const;
     // False: a rename onto an existing file fails, as on servers that never replace a file so.
     bool setRenameReplaces(bool replaces) const;
-    // While refused, every rename fails.
-    bool setRenameRefused(bool refused) const;
 
 private:
     FtpServer() = default;
-    bool start(QString *error);
+    bool start(Kind kind, QString *error);
     bool makeCertificates(QString *error);
-
-    Kind m_kind = Kind::Plain;
-    QTemporaryDir m_root;
-    QTemporaryDir m_keys;
-    QProcess m_process;
-    int m_port = 0;
 };
 
 // A server that accepts TCP connections and never says a word: for the timeouts.

@@ -35,21 +35,21 @@ import logging
 import os
 import sys
 
+import servedroot
+from servedroot import CUT, NO_RENAME, holds, number_in
+
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 EXTRA = ".extra-names"
-CUT = ".cut-after"
 TRICKLE = ".trickle"
 STALL = ".stall-after"
 ENDLESS = ".endless-listing"
 NO_REPLACE = ".no-replace-rename"
-NO_RENAME = ".no-rename"
 NO_PROT = ".no-prot"
 CONTROL = (EXTRA, CUT, TRICKLE, STALL, ENDLESS, NO_REPLACE, NO_RENAME, NO_PROT)
-ROOT = None
 COMMAND_LOG = None
 
 
@@ -63,19 +63,11 @@ class TestFS(AbstractedFS):
         return names
 
     def rename(self, src, dst):
-        if os.path.isfile(os.path.join(ROOT, NO_RENAME)):
+        if holds(NO_RENAME):
             raise OSError(errno.EACCES, os.strerror(errno.EACCES))
-        if os.path.isfile(os.path.join(ROOT, NO_REPLACE)) and os.path.lexists(dst):
+        if holds(NO_REPLACE) and os.path.lexists(dst):
             raise OSError(errno.EEXIST, os.strerror(errno.EEXIST))
         super().rename(src, dst)
-
-
-def number_in(name):
-    try:
-        with open(os.path.join(ROOT, name), encoding="ascii") as f:
-            return int(f.read().strip())
-    except (OSError, ValueError):
-        return None
 
 
 def cut_after():
@@ -197,7 +189,7 @@ def tls_classes():
         tls_data_required = True
 
         def ftp_PROT(self, line):
-            if line.upper() == "P" and os.path.isfile(os.path.join(ROOT, NO_PROT)):
+            if line.upper() == "P" and holds(NO_PROT):
                 self.respond("536 Requested PROT level not supported by mechanism.")
                 return
             super().ftp_PROT(line)
@@ -206,8 +198,8 @@ def tls_classes():
 
 
 def main(port, root, user, password, *options):
-    global ROOT, COMMAND_LOG
-    ROOT = root
+    global COMMAND_LOG
+    servedroot.serve(root)
     options = dict(zip(options[::2], options[1::2]))
     COMMAND_LOG = options.get("--log")
     logging.basicConfig(level=logging.WARNING)

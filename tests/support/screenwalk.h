@@ -35,6 +35,7 @@
 #include "support/answers.h"
 #include "support/childnamed.h"
 #include "support/processstate.h"
+#include "support/sheetclick.h"
 
 class ScreenWalk
 {
@@ -156,7 +157,7 @@ public:
         if (e.isEmpty())
             e = step(QStringLiteral("數字鍵盤") + n, QStringLiteral("frmNumKey"),
                      [](QWidget *m) { QTest::keyClicks(keyTarget(m), QStringLiteral("99999.99\r")); },
-                     [&] { clickCell(child<Sheet>(*m_w, "fgEdit"), 0, 3); });
+                     [&] { clickCell(child<Sheet>(*m_w, "fgEdit"), 1, 3); });
         if (e.isEmpty())
             e = step(QStringLiteral("確定要離開嗎") + n, QStringLiteral("QMessageBox"),
                      [](QWidget *m) { QTest::keyClick(keyTarget(m), Qt::Key_Escape); },
@@ -301,10 +302,4 @@ private:
     static void press(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
     static void doubleClick(QWidget *w) { QTest::mouseDClick(w, Qt::LeftButton, {}, w->rect().center()); }
     static void escape(QWidget *m) { QTest::keyClick(keyTarget(m), Qt::Key_Escape); }
-    static void clickCell(Sheet *fg, int row, int col)
-    {
-        const QModelIndex at = fg->model()->index(row, col);
-        fg->scrollTo(at);
-        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, fg->visualRect(at).center());
-    }
 };

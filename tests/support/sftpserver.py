@@ -15,18 +15,10 @@ import sys
 
 import asyncssh
 
-CUT = ".cut-after"
-NO_RENAME = ".no-rename"
+import servedroot
+from servedroot import CUT, NO_RENAME, holds, number_in
+
 CONTROL = (CUT, NO_RENAME)
-ROOT = None
-
-
-def number_in(name):
-    try:
-        with open(os.path.join(ROOT, name), encoding="ascii") as f:
-            return int(f.read().strip())
-    except (OSError, ValueError):
-        return None
 
 
 class Server(asyncssh.SSHServer):
@@ -45,14 +37,14 @@ class Server(asyncssh.SSHServer):
 
 class RootedSFTP(asyncssh.SFTPServer):
     def __init__(self, chan):
-        super().__init__(chan, chroot=ROOT.encode())
+        super().__init__(chan, chroot=servedroot.ROOT.encode())
         self.conn = chan.get_connection()
 
     def listdir(self, path):
         return [n for n in super().listdir(path) if n.decode(errors="replace") not in CONTROL]
 
     def rename(self, oldpath, newpath):
-        if os.path.isfile(os.path.join(ROOT, NO_RENAME)):
+        if holds(NO_RENAME):
             raise asyncssh.SFTPPermissionDenied("renames refused")
         return super().rename(oldpath, newpath)
 
@@ -80,8 +72,7 @@ async def serve(port, user, password, host_key, authorized):
 
 
 def main(port, root, user, password, host_key, authorized):
-    global ROOT
-    ROOT = os.path.realpath(root)
+    servedroot.serve(root)
     asyncio.run(serve(port, user, password, host_key, authorized))
 
 

@@ -59,6 +59,7 @@
 #include "support/ftpserver.h"
 #include "support/pgserver.h"
 #include "support/processstate.h"
+#include "support/sheetclick.h"
 #include "support/stationfixture.h"
 
 class StoreDay
@@ -304,13 +305,6 @@ private:
         } catch (const std::exception &) {
             return -1;
         }
-    }
-
-    static void clickCell(Sheet *fg, int row, int col)
-    {
-        const QModelIndex at = fg->model()->index(row - 1, col);
-        fg->scrollTo(at);
-        QTest::mouseClick(fg->viewport(), Qt::LeftButton, {}, fg->visualRect(at).center());
     }
 
     // In the calendar window: the month arrows clicked until the date's month shows, then the

@@ -10,7 +10,7 @@
 namespace {
 bool isPg(const QString &backend)
 {
-    return backend == QLatin1String("pg");
+    return backend == QLatin1String("pg") || backend == QLatin1String("postgresql");
 }
 
 // The test framework reports an exception without its text: the reason goes to the log first.
@@ -83,4 +83,12 @@ DbConnection &StoreDb::open(const QString &backend, bool withMenu)
         fail(error);
     SetDBType(&conn);
     return conn;
+}
+
+bool StoreDb::tryOpen(const QString &backend)
+{
+    if (isPg(backend) && !PgServer::require())
+        return false;
+    open(backend);
+    return true;
 }

@@ -23,8 +23,8 @@ class DbConnection;
 //     resetProcessState();
 //     DbConnection &conn = m_store.open("pg");
 //
-// Backends: "sqlite" (an SQLite file), "pg" (a database of the test program's PostgreSQL
-// cluster) and "jet" (an SQLite file reached through a Jet connection text, as on a station
+// Backends: "sqlite" (an SQLite file), "pg" or "postgresql" (a database of the test program's
+// PostgreSQL cluster) and "jet" (an SQLite file reached through a Jet connection text, as on a station
 // whose settings still name Access). A database that cannot be made throws StoreDb::Failure
 // (its reason logged), which fails the running test.
 class StoreDb
@@ -41,6 +41,9 @@ public:
     // st().StoreConn with the dialect set as start-up sets it; the error and run logs are
     // fresh files in the folder.
     DbConnection &open(const QString &backend, bool withMenu = false);
+    // open() where the backend can run here: false, the test skipped (or failed under
+    // ZHQ_REQUIRE_SERVERS=1), when it is PostgreSQL and no server can start.
+    bool tryOpen(const QString &backend);
 
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
