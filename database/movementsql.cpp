@@ -12,18 +12,17 @@ QString MovementRowsSql(const QString &opDate, const QString &matType, const QSt
         return QStringLiteral(" CASE WHEN mo.RNo IS NULL THEN NULL ELSE COALESCE(mo.%1, 0) END, ")
             .arg(QLatin1String(column));
     };
-    const QString name = QStringLiteral("LTRIM(RTRIM(COALESCE(ml.MatName, '')))");
-    const QString day = u' ' + QuotDay(QStringLiteral("OPDate"), opDate) + QStringLiteral("  And StoreID = ")
-        + QuotStr(rowStoreID);
     QString sql = QStringLiteral("SELECT ml.MatNo, ml.MatName, ml.MatUnit, ") + qty("InQty") + qty("SInQty")
         + qty("SOutQty") + qty("ScrapQty")
         + QStringLiteral(" CASE WHEN mo.RNo IS NULL THEN ml.Remark ELSE mo.Remark END, mo.FileDate ")
         + QStringLiteral(" FROM MATLIST ml ");
-    // One grouped pass over the day's rows: a sub-select per material would scan the whole
-    // day each time where the date is a range.
-    sql += QStringLiteral(" LEFT JOIN ( SELECT MatName, MIN(RNo) AS FirstRNo FROM MATIO WHERE ") + day
-        + QStringLiteral("  GROUP BY MatName ) f ON f.MatName = ") + name
-        + QStringLiteral(" LEFT JOIN MATIO mo ON mo.RNo = f.FirstRNo ");
+    // Each dialect picks the first rows in its cheapest form; a plain sub-select per material
+    // would scan the whole day each time where the date is a range.
+    sql += st().dialect().firstRowJoin(FirstRowJoin{
+        QStringLiteral("MATIO"), QStringLiteral("mo"),
+        QStringLiteral("RNo, InQty, SInQty, SOutQty, ScrapQty, Remark, FileDate"), QStringLiteral("MatName"),
+        QStringLiteral("LTRIM(RTRIM(COALESCE(ml.MatName, '')))"), QStringLiteral("OPDate"),
+        QuotDay(QStringLiteral("OPDate"), opDate), QStringLiteral("StoreID = ") + QuotStr(rowStoreID)});
     sql += QStringLiteral(" WHERE ml.MatType <> ") + QuotStr(QStringLiteral("PM"));
     if (!matType.isEmpty())
         sql += QStringLiteral("  AND ml.MatType = ") + QuotStr(matType);

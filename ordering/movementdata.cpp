@@ -10,6 +10,7 @@
 #include "station/station.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlQuery>
 
 namespace {
@@ -38,6 +39,19 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
     // The rows of one save share their change time: each run of equal values is formatted once.
     QVariant lastTime;
     QString lastTimeText;
+    // A day holds few distinct quantities: each is formatted once and its text shared, which
+    // also makes the cells cheaper to let go of. Capped, so an unusual day stays bounded.
+    QHash<double, QString> qtyTexts;
+    const auto qtyText = [&](const QVariant &v) {
+        const double value = NumVal(v);
+        const auto it = qtyTexts.constFind(value);
+        if (it != qtyTexts.cend())
+            return *it;
+        QString text = NumText(value);
+        if (qtyTexts.size() < 256)
+            qtyTexts.insert(value, text);
+        return text;
+    };
     // Straight from the query: a whole result held as values first would double the memory
     // of a large list and slow every row of it.
     conn.queryEach(MovementRowsSql(opDate, matType, rowStoreID), [&](const QSqlQuery &q) {
@@ -46,7 +60,7 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
         cells << text(q.value(0)) << text(q.value(1)) << text(q.value(2));
         const bool moved = !q.isNull(3);
         for (int i = 3; i <= 6; ++i)
-            cells << (moved ? NumText(NumVal(q.value(i))) : QString());
+            cells << (moved ? qtyText(q.value(i)) : QString());
         cells << text(q.value(7));
         const QVariant time = q.value(8);
         if (time.isNull() || time != lastTime) {

@@ -55,6 +55,13 @@ public:
     // Text compares with letter case here.
     QString caseFoldColumn(const QString &column) const override { return u"upper("_qs + column + u')'; }
     QString caseFoldValue(const QString &value) const override { return value.toUpper(); }
+    // One sorted pass keeps each key's first row whole: no join back by RNo.
+    QString firstRowJoin(const FirstRowJoin &j) const override
+    {
+        return u" LEFT JOIN ( SELECT DISTINCT ON ("_qs + j.key + u") "_qs + j.key + u", "_qs + j.columns + u" FROM "_qs
+            + j.table + u" WHERE "_qs + j.dayCondition + u" AND "_qs + j.filter + u" ORDER BY "_qs + j.key
+            + u", RNo ) "_qs + j.alias + u" ON "_qs + j.alias + u'.' + j.key + u" = "_qs + j.keyValue + u' ';
+    }
     QString upgradeSql(SchemaUpgrade step) const override
     {
         switch (step) {
@@ -70,6 +77,15 @@ public:
 class SqliteDialect : public Dialect
 {
 public:
+    // The day's range cannot seek an index by the key after the date; the day's distinct
+    // dates can, so each key's first row is one index seek (as a lookup of one date would be).
+    QString firstRowJoin(const FirstRowJoin &j) const override
+    {
+        return u" LEFT JOIN "_qs + j.table + u' ' + j.alias + u" ON "_qs + j.alias + u".RNo = ( SELECT MIN(RNo) FROM "_qs
+            + j.table + u" WHERE "_qs + j.dayColumn + u" IN ( SELECT DISTINCT "_qs + j.dayColumn + u" FROM "_qs + j.table
+            + u" WHERE "_qs + j.dayCondition + u" ) AND "_qs + j.filter + u" AND "_qs + j.key + u" = "_qs + j.keyValue
+            + u" ) "_qs;
+    }
     QString name() const override { return QStringLiteral("SQLITE"); }
     QString nowFunction() const override { return QStringLiteral("datetime('now','localtime')"); }
     QString identitySql() const override { return QStringLiteral(" SELECT last_insert_rowid() AS NewRNo "); }
@@ -122,6 +138,15 @@ QString Dialect::caseFoldColumn(const QString &column) const
 QString Dialect::caseFoldValue(const QString &value) const
 {
     return value;
+}
+
+QString Dialect::firstRowJoin(const FirstRowJoin &j) const
+{
+    const QString first = j.alias + u"First"_qs;
+    return u" LEFT JOIN ( SELECT "_qs + j.key + u", MIN(RNo) AS FirstRNo FROM "_qs + j.table + u" WHERE "_qs
+        + j.dayCondition + u" AND "_qs + j.filter + u" GROUP BY "_qs + j.key + u" ) "_qs + first + u" ON "_qs + first
+        + u'.' + j.key + u" = "_qs + j.keyValue + u" LEFT JOIN "_qs + j.table + u' ' + j.alias + u" ON "_qs + j.alias
+        + u".RNo = "_qs + first + u".FirstRNo "_qs;
 }
 
 QString Dialect::upgradeSql(SchemaUpgrade step) const

@@ -9,6 +9,22 @@ class QDateTime;
 // Every SQL difference between the databases a store may run on, one method each. The rows
 // are fixed objects: take them by reference, never copy or delete them. Callers ask the
 // dialect what to write; none compares dialect names.
+// What Dialect::firstRowJoin joins: per outer row, the lowest-RNo row of table among those
+// dayCondition (Dialect::dayCondition on dayColumn) and filter pick whose key equals keyValue
+// (an expression of the outer query). columns are the ones read through alias, RNo among them,
+// key not.
+struct FirstRowJoin
+{
+    QString table;
+    QString alias;
+    QString columns;
+    QString key;
+    QString keyValue;
+    QString dayColumn;
+    QString dayCondition;
+    QString filter;
+};
+
 class Dialect
 {
 public:
@@ -47,6 +63,10 @@ public:
     // own collation already ignores case.
     virtual QString caseFoldColumn(const QString &column) const;
     virtual QString caseFoldValue(const QString &value) const;
+    // " LEFT JOIN ... " giving join.alias the first row (see FirstRowJoin), its columns NULL
+    // where there is none: one grouped pass over the day and a join back by RNo, unless the
+    // database has a cheaper form.
+    virtual QString firstRowJoin(const FirstRowJoin &join) const;
     // The statement of a schema change; it may fail where the change is made already.
     virtual QString upgradeSql(SchemaUpgrade step) const;
 };

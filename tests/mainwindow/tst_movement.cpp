@@ -207,6 +207,52 @@ private slots:
         QVERIFY(!ui.waitCursor);
     }
 
+    // Which row of the day each material shows, as the database compares names: the first of
+    // several, NULL quantities as 0; a row under another letter case or with a trailing blank,
+    // or of no material, is no material's; the category keeps its own materials only.
+    void loadShowsFirstRowOfName_data()
+    {
+        QTest::addColumn<QString>("dialect");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QStringList>("shown");
+        const QString sugar = QStringLiteral("D01|糖|包|0|0|0|0||2024/03/05 10:07");
+        const QString milk = QStringLiteral("D02|Milk|包||||||");
+        const QString vinegar = QStringLiteral("D03|醋|包|||||主檔|");
+        for (const char *dialect : {"sqlite", "postgresql"}) {
+            QTest::addRow("%s, every category", dialect) << QString::fromLatin1(dialect) << QString()
+                                                         << QStringList{sugar, milk, vinegar};
+            QTest::addRow("%s, one category", dialect) << QString::fromLatin1(dialect) << QStringLiteral("雜貨")
+                                                       << QStringList{sugar, vinegar};
+            QTest::addRow("%s, a category of one", dialect) << QString::fromLatin1(dialect) << QStringLiteral("乳品")
+                                                            << QStringList{milk};
+        }
+    }
+    void loadShowsFirstRowOfName()
+    {
+        QFETCH(QString, dialect);
+        QFETCH(QString, category);
+        ScriptedUi ui;
+        if (!openStore(dialect))
+            return;
+        material(QStringLiteral("D01"), QStringLiteral("糖"), QStringLiteral("雜貨"), QStringLiteral("主檔"));
+        material(QStringLiteral("D02"), QStringLiteral("Milk"), QStringLiteral("乳品"));
+        material(QStringLiteral("D03"), QStringLiteral("醋"), QStringLiteral("雜貨"), QStringLiteral("主檔"));
+        movement(QStringLiteral("X01"), QStringLiteral("無此料"), QStringLiteral("9, 0, 0, 0"));
+        movement(QStringLiteral("D01"), QStringLiteral("糖"), QStringLiteral("NULL, NULL, NULL, NULL"));
+        movement(QStringLiteral("D01"), QStringLiteral("糖"), QStringLiteral("5, 0, 0, 0"), QStringLiteral("後"));
+        movement(QStringLiteral("D02"), QStringLiteral("milk"), QStringLiteral("4, 0, 0, 0"));
+        movement(QStringLiteral("D03"), QStringLiteral("醋 "), QStringLiteral("6, 0, 0, 0"));
+
+        auto w = window(kDate(), category);
+        QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);
+        QCOMPARE(ui.boxes.size(), 0);
+        Sheet *fg = child<Sheet>(*w, "fgEdit");
+        QStringList shown;
+        for (int r = 1; r < fg->rows(); ++r)
+            shown << sheetRow(fg, r).join(u'|');
+        QTEST(shown, "shown");
+    }
+
     void loadRefused_data()
     {
         QTest::addColumn<QString>("date");
