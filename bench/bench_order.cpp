@@ -6,11 +6,11 @@
 // BENCH_PARTS=1 also prints the parts of the load.
 // Then the growth table (growth.h) of load, save and the order report at 2,000, 20,000 and
 // 200,000 materials; --sizes picks others, --growth-only skips the 2,000-material ratios.
+#include "benchclock.h"
 #include "controls/printdoc.h"
 #include "controls/sheet.h"
 #include "database/ordersql.h"
 #include "database/sqltext.h"
-#include "benchclock.h"
 #include "growth.h"
 #include "mainwindow/fmzhq701.h"
 #include "mainwindow/ordersheet.h"

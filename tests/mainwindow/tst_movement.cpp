@@ -232,7 +232,7 @@ private slots:
         QFETCH(QString, dialect);
         QFETCH(QString, category);
         ScriptedUi ui;
-        if (!openStore(dialect))
+        if (!m_store.tryOpen(dialect))
             return;
         material(QStringLiteral("D01"), QStringLiteral("糖"), QStringLiteral("雜貨"), QStringLiteral("主檔"));
         material(QStringLiteral("D02"), QStringLiteral("Milk"), QStringLiteral("乳品"));
