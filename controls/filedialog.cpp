@@ -9,10 +9,12 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
@@ -30,6 +32,7 @@ namespace {
 enum Column { Name, Size, Type, Modified };
 
 QPointer<QFileDialog> theDialog;
+QHash<QString, QIcon> buttonIcons;   // a tool button's name: its icon
 
 // The shared MIME database's own Traditional Chinese comment for a type: Qt picks the comment's
 // language from the default locale, which the program leaves alone (report dates follow it).
@@ -120,10 +123,45 @@ protected:
     }
 };
 
-QFileDialog *makeDialog()
+// The icons every dialog draws, made once for the process: each dialog's own would be new keys
+// in Qt's pixmap cache at every use. The list's come from one provider, the tool buttons'
+// from the first dialog.
+QFileIconProvider *sharedIcons()
 {
-    auto *dialog = new QFileDialog;
+    static QFileIconProvider *provider = nullptr;
+    if (!provider) {
+        provider = new QFileIconProvider;
+        // A dialog prepared and not run goes first: its model draws with the provider.
+        qAddPostRoutine([] {
+            delete theDialog.data();
+            buttonIcons.clear();
+            delete provider;
+            provider = nullptr;
+        });
+    }
+    return provider;
+}
+
+void shareButtonIcons(QFileDialog &dialog)
+{
+    for (auto *b : dialog.findChildren<QToolButton *>()) {
+        if (b->objectName().isEmpty())
+            continue;
+        const auto it = buttonIcons.constFind(b->objectName());
+        if (it == buttonIcons.constEnd())
+            buttonIcons.insert(b->objectName(), b->icon());
+        else
+            b->setIcon(*it);
+    }
+}
+
+// Made in the folder it is to show, which its model then lists once.
+QFileDialog *makeDialog(QWidget *owner, const QString &folder)
+{
+    auto *dialog = new QFileDialog(owner, QString(), folder);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setIconProvider(sharedIcons());
+    shareButtonIcons(*dialog);
     dialog->setLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
     QFont ming = ScreenFont(QStringLiteral("新細明體"));
     ming.setPointSizeF(12);
@@ -141,7 +179,6 @@ QFileDialog *makeDialog()
     for (auto *w : dialog->findChildren<QWidget *>())
         if (qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w))
             w->setMinimumHeight(finger.height());
-    qAddPostRoutine([] { delete theDialog.data(); });
     return dialog;
 }
 
@@ -177,8 +214,11 @@ void layOut(QFileDialog &dialog, QWidget *owner)
 
 QFileDialog &PrepareFileDialog(QWidget *owner, const FileDialogRequest &request)
 {
+    const QFileInfo start(request.start.isEmpty() ? QDir::currentPath() : request.start);
+    const bool offersFile = !start.isDir();
+    const QString folder = offersFile ? start.absolutePath() : start.absoluteFilePath();
     if (!theDialog)
-        theDialog = makeDialog();
+        theDialog = makeDialog(owner, folder);
     QFileDialog &dialog = *theDialog;
     if (dialog.parentWidget() != owner)
         dialog.setParent(owner, dialog.windowFlags());
@@ -192,9 +232,7 @@ QFileDialog &PrepareFileDialog(QWidget *owner, const FileDialogRequest &request)
     if (!dialog.nameFilters().isEmpty())
         dialog.selectNameFilter(dialog.nameFilters().constFirst());
 
-    const QFileInfo start(request.start.isEmpty() ? QDir::currentPath() : request.start);
-    const bool offersFile = !start.isDir();
-    dialog.setDirectory(offersFile ? start.absolutePath() : start.absoluteFilePath());
+    dialog.setDirectory(folder);
     dialog.setHistory({});
     for (const char *name : {"treeView", "listView"})
         if (auto *view = dialog.findChild<QAbstractItemView *>(QLatin1String(name)); view && view->selectionModel())
@@ -214,10 +252,9 @@ QString RunFileDialog(QWidget *owner, const FileDialogRequest &request)
     if (!dialog)
         return QString();
     const QString path = chosen ? dialog->selectedFiles().value(0) : QString();
-    // Out of the folder until the next use, which lists it afresh: Qt's model would otherwise
-    // watch it and list it whole again at every file the day writes there.
-    dialog->setDirectory(QDir::rootPath());
-    // Off the owner, which may be deleted with the dialog still wanted.
-    dialog->setParent(nullptr, dialog->windowFlags());
+    // Qt's model keeps a record of every file of every folder it has listed, for as long as it
+    // lives, and watches the last one: the data folder gains five files a day. The next use
+    // makes a dialog of its own.
+    delete dialog.data();
     return path;
 }

@@ -4,6 +4,7 @@
 #include "modaldriver.h"
 #include "qtuihost.h"
 
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
@@ -22,6 +23,8 @@ namespace {
 struct Shown
 {
     QPointer<QFileDialog> dialog;
+    QPointer<QFileSystemModel> model;
+    QList<qint64> iconKeys;        // the tool buttons' icons and the list's folder icon
     bool loaded = false;
     QString title;
     QString folder;
@@ -53,6 +56,10 @@ void look(QWidget *window, int rowsExpected, Shown &shown)
     QCoreApplication::processEvents();
 
     shown.dialog = dialog;
+    shown.model = dialog->findChild<QFileSystemModel *>();
+    for (const char *name : {"toParentButton", "newFolderButton", "listModeButton", "detailModeButton"})
+        shown.iconKeys << dialog->findChild<QToolButton *>(QLatin1String(name))->icon().cacheKey();
+    shown.iconKeys << shown.model->iconProvider()->icon(QAbstractFileIconProvider::Folder).cacheKey();
     shown.title = dialog->windowTitle();
     shown.folder = dialog->directory().absolutePath();
     shown.filters = dialog->nameFilters();
@@ -185,10 +192,12 @@ void TestFileDialog::chineseAndWholeAtEachUse()
                                         QFileDialog::AcceptSave, QStringLiteral("pdf")}),
                  QString());
     }
-    QVERIFY(open.dialog);
     QVERIFY(open.loaded);
     QVERIFY(save.loaded);
-    QCOMPARE(save.dialog, open.dialog);
+    // Each use a dialog of its own, drawing the same icons: new ones would be new keys in Qt's
+    // pixmap cache at every use.
+    QVERIFY(!open.dialog);
+    QCOMPARE(save.iconKeys, open.iconKeys);
 
     for (const Shown *shown : {&open, &save}) {
         const QString all = shown->drawn.join(u'|');
@@ -230,9 +239,9 @@ void TestFileDialog::chineseAndWholeAtEachUse()
     QCOMPARE(save.rows.value(QStringLiteral("出入庫記錄表_20261213.pdf")).value(0), QStringLiteral("244.1 KB"));
 }
 
-// Between uses the dialog lets go of the folder: Qt's model would otherwise watch it and list it
-// whole again at every file written there (the data folder gains five a day). The next use lists
-// it afresh.
+// After a use nothing holds the folder: Qt's model keeps a record of every file of every folder
+// it has listed for as long as it lives, and watches the last one (the data folder gains five
+// files a day). The next use lists it afresh.
 void TestFileDialog::unusedItLeavesTheFolder()
 {
     const QString folder = m_tmp.filePath(QStringLiteral("日報"));
@@ -246,13 +255,9 @@ void TestFileDialog::unusedItLeavesTheFolder()
         QCOMPARE(RunFileDialog(nullptr, request), QString());
     }
     QVERIFY(first.loaded);
-    auto *model = first.dialog->findChild<QFileSystemModel *>();
-    QVERIFY(model);
+    QVERIFY(!first.model);
     for (int day = 2; day <= 4; ++day)
         makeFile(folder + QStringLiteral("/訂貨記錄表_2026120%1.pdf").arg(day), 100);
-    // Time for a watcher to tell and the model to list the folder again, had it stayed.
-    QTest::qWait(1000);
-    QCOMPARE(model->rowCount(model->index(folder)), 1);
 
     Shown second;
     {
@@ -261,6 +266,7 @@ void TestFileDialog::unusedItLeavesTheFolder()
     }
     QVERIFY(second.loaded);
     QCOMPARE(second.folder, folder);
+    QVERIFY(!second.model);
 }
 
 QTEST_MAIN(TestFileDialog)
