@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
@@ -56,7 +57,10 @@ QString typeText(const QFileInfo &info, bool dir)
     if (dir)
         return QStringLiteral("資料夾");
     const QString suffix = info.suffix().toLower();
-    // Looked up once a suffix: painting asks for every row again.
+    // Looked up once a suffix: painting asks for every row again, and the model's listing
+    // thread for every file.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     static QHash<QString, QString> bySuffix;
     if (const auto it = bySuffix.constFind(suffix); it != bySuffix.constEnd())
         return *it;
@@ -123,6 +127,31 @@ protected:
     }
 };
 
+// Qt's model asks its provider for every file of a folder as it lists it, shown or not (the data
+// folder gains five a day): by suffix, each is looked up once for the process. The type is
+// the text the list draws, so that ordering by type follows it.
+class FileIcons final : public QFileIconProvider
+{
+public:
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isDir() || info.isSymLink() || info.suffix().isEmpty())
+            return QFileIconProvider::icon(info);
+        const QString suffix = info.suffix().toLower();
+        const QMutexLocker lock(&m_mutex);
+        auto it = m_bySuffix.find(suffix);
+        if (it == m_bySuffix.end())
+            it = m_bySuffix.insert(suffix, QFileIconProvider::icon(info));
+        return *it;
+    }
+    using QFileIconProvider::icon;
+    QString type(const QFileInfo &info) const override { return typeText(info, info.isDir()); }
+
+private:
+    mutable QMutex m_mutex;
+    mutable QHash<QString, QIcon> m_bySuffix;
+};
+
 // The icons every dialog draws, made once for the process: each dialog's own would be new keys
 // in Qt's pixmap cache at every use. The list's come from one provider, the tool buttons'
 // from the first dialog.
@@ -130,7 +159,7 @@ QFileIconProvider *sharedIcons()
 {
     static QFileIconProvider *provider = nullptr;
     if (!provider) {
-        provider = new QFileIconProvider;
+        provider = new FileIcons;
         // A dialog prepared and not run goes first: its model draws with the provider.
         qAddPostRoutine([] {
             delete theDialog.data();

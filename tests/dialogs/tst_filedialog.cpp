@@ -37,6 +37,7 @@ struct Shown
     QStringList drawn;             // every text the dialog draws
     QStringList tooNarrow;         // texts wider than their column, or cut
     QHash<QString, QStringList> rows;   // a row's name: its size, type and date as drawn
+    QHash<QString, QString> types;      // a row's name: the type the model orders it by
 };
 
 // Once the folder's rows are in, notes what the dialog shows, then leaves it as a user would
@@ -116,6 +117,10 @@ void look(QWidget *window, int rowsExpected, Shown &shown)
         }
         shown.rows.insert(texts.takeFirst(), texts);
     }
+
+    for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row)
+        shown.types.insert(model->index(row, 0, tree->rootIndex()).data().toString(),
+                           model->index(row, 2, tree->rootIndex()).data().toString());
 
     // Picked a file and typed a name, then cancelled.
     if (auto first = model->index(0, 0, tree->rootIndex()); first.isValid())
@@ -220,6 +225,12 @@ void TestFileDialog::chineseAndWholeAtEachUse()
     QVERIFY2(date.match(txt.value(2)).hasMatch(), qPrintable(txt.join(u'|')));
     QCOMPARE(open.rows.value(QStringLiteral("總部配送檔.txt")).value(0), QStringLiteral("4.9 KB"));
     QCOMPARE(open.rows.value(QStringLiteral("舊檔")).value(0), QStringLiteral("資料夾"));
+    // Ordered by type, the rows follow the type drawn.
+    for (const Shown *shown : {&open, &save}) {
+        QCOMPARE(shown->types.size(), shown->rows.size());
+        for (auto it = shown->rows.constBegin(); it != shown->rows.constEnd(); ++it)
+            QCOMPARE(shown->types.value(it.key()), it.value().value(it.value().size() - 2));
+    }
 
     QCOMPARE(open.title, QStringLiteral("總部配送檔"));
     QCOMPARE(open.folder, m_tmp.filePath(QStringLiteral("配送")));
