@@ -8,8 +8,9 @@
 // pixmap cache limit (10,240 KB by default): the style's and the icons' pixmaps fill it over
 // the first 40 days, as each new dialog draws under new palette and icon keys. --smaps copies
 // the process's memory map (/proc/self/smaps) at the end of the days given into
-// soak-smaps-DAY.txt in the working folder, to tell the heap from the rest.
+// soak-smaps-DAY.txt in the folder it was started in, to tell the heap from the rest.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPixmapCache>
 #include <cstdio>
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
     int cycles = 500;
     bool trim = false;
     QList<int> smapsAt;
+    // The program moves into its station's folder.
+    const QString startFolder = QDir::currentPath();
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--trim")
             trim = true;
@@ -49,7 +52,7 @@ int main(int argc, char **argv)
         const QString fault = day.cycle(n);
         day.printRow(stdout, day.samples().last());
         if (smapsAt.contains(n)) {
-            QFile map(QStringLiteral("/proc/self/smaps")), copy(QStringLiteral("soak-smaps-%1.txt").arg(n));
+            QFile map(QStringLiteral("/proc/self/smaps")), copy(startFolder + QStringLiteral("/soak-smaps-%1.txt").arg(n));
             if (map.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly))
                 copy.write(map.readAll());
         }
