@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "allocator.h"
 #include "bmmain.h"
 #include "fmzhq701.h"
 #include "fonts.h"
@@ -29,6 +30,7 @@ void scheduleScreenshot(QApplication &app)
 
 int main(int argc, char *argv[])
 {
+    SetUpAllocator();
     StartupTrace("main");
     DisableUnreachableSessionBus();
     QApplication app(argc, argv);

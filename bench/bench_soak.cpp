@@ -15,10 +15,13 @@
 #include <QPixmapCache>
 #include <cstdio>
 
+#include "../app/allocator.h"
 #include "storeday.h"
 
 int main(int argc, char **argv)
 {
+    // The program's heap, as its start-up sets it.
+    SetUpAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
