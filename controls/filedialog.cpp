@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QXmlStreamReader>
+#include <malloc.h>
 
 namespace {
 enum Column { Name, Size, Type, Modified };
@@ -285,5 +286,9 @@ QString RunFileDialog(QWidget *owner, const FileDialogRequest &request)
     // lives, and watches the last one: the data folder gains five files a day. The next use
     // makes a dialog of its own.
     delete dialog.data();
+    // A quiet moment (a report saved, a file picked), with the dialog's memory just freed: the
+    // free heap back to the system. Kept, it is a step of megabytes in the resident size that
+    // stays for weeks.
+    malloc_trim(0);
     return path;
 }

@@ -17,6 +17,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 // What one use of the dialog showed.
@@ -146,6 +149,7 @@ private slots:
     void chineseAndWholeAtEachUse_data();
     void chineseAndWholeAtEachUse();
     void unusedItLeavesTheFolder();
+    void afterUseTheFreeHeapGoesBack();
 
 private:
     QTemporaryDir m_tmp;
@@ -278,6 +282,47 @@ void TestFileDialog::unusedItLeavesTheFolder()
     QVERIFY(second.loaded);
     QCOMPARE(second.folder, folder);
     QVERIFY(!second.model);
+}
+
+namespace {
+qint64 residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+} // namespace
+
+// A use ends at a quiet moment: the heap's free memory, here 8 MB in holes between blocks still
+// in use, goes back to the system then, not weeks later.
+void TestFileDialog::afterUseTheFreeHeapGoesBack()
+{
+    const FileDialogRequest request{QStringLiteral("存PDF檔"), QStringLiteral("PDF 檔 (*.pdf)"), m_tmp.path(),
+                                    QFileDialog::AcceptOpen, QString()};
+    const auto use = [&] {
+        ModalDriver driver([](QWidget *w) { QTest::keyClick(keyTarget(w), Qt::Key_Escape); });
+        QCOMPARE(RunFileDialog(nullptr, request), QString());
+    };
+    // The first use in the process loads what every later one finds (fonts, style, icons).
+    use();
+    constexpr int kBlocks = 256, kBlockBytes = 64 * 1024;
+    std::vector<char *> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+        blocks.push_back(static_cast<char *>(std::malloc(kBlockBytes)));
+        std::memset(blocks.back(), 1, kBlockBytes);
+    }
+    for (int i = 0; i < kBlocks; i += 2)
+        std::free(blocks[i]);
+    const qint64 before = residentKb();
+    use();
+    const qint64 after = residentKb();
+    for (int i = 1; i < kBlocks; i += 2)
+        std::free(blocks[i]);
+    QVERIFY2(after < before - 4 * 1024, qPrintable(QStringLiteral("%1 KB -> %2 KB").arg(before).arg(after)));
 }
 
 QTEST_MAIN(TestFileDialog)
