@@ -301,6 +301,9 @@ qint64 residentKb()
 // in use, goes back to the system then, not weeks later.
 void TestFileDialog::afterUseTheFreeHeapGoesBack()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's heap holds freed memory in quarantine");
+#endif
     const FileDialogRequest request{QStringLiteral("存PDF檔"), QStringLiteral("PDF 檔 (*.pdf)"), m_tmp.path(),
                                     QFileDialog::AcceptOpen, QString()};
     const auto use = [&] {
