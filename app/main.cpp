@@ -8,6 +8,7 @@
 #include "platform/startuptrace.h"
 #include "platform/uihost.h"
 #include "platform/zhqerror.h"
+#include "startup/allocator.h"
 #include "startup/bmmain.h"
 #include "startup/startupprobe.h"
 
@@ -30,6 +31,7 @@ void scheduleScreenshot(QApplication &app)
 
 int main(int argc, char *argv[])
 {
+    SetUpAllocator();
     InstallStartupTrace();
     qCDebug(lcStartup, "main");
     DisableUnreachableSessionBus();

@@ -9,14 +9,17 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
@@ -25,11 +28,13 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QXmlStreamReader>
+#include <malloc.h>
 
 namespace {
 enum Column { Name, Size, Type, Modified };
 
 QPointer<QFileDialog> theDialog;
+QHash<QString, QIcon> buttonIcons;   // a tool button's name: its icon
 
 // The shared MIME database's own Traditional Chinese comment for a type: Qt picks the comment's
 // language from the default locale, which the program leaves alone (report dates follow it).
@@ -53,7 +58,10 @@ QString typeText(const QFileInfo &info, bool dir)
     if (dir)
         return QStringLiteral("資料夾");
     const QString suffix = info.suffix().toLower();
-    // Looked up once a suffix: painting asks for every row again.
+    // Looked up once a suffix: painting asks for every row again, and the model's listing
+    // thread for every file.
+    static QMutex mutex;
+    const QMutexLocker lock(&mutex);
     static QHash<QString, QString> bySuffix;
     if (const auto it = bySuffix.constFind(suffix); it != bySuffix.constEnd())
         return *it;
@@ -120,10 +128,70 @@ protected:
     }
 };
 
-QFileDialog *makeDialog()
+// Qt's model asks its provider for every file of a folder as it lists it, shown or not (the data
+// folder gains five a day): by suffix, each is looked up once for the process. The type is
+// the text the list draws, so that ordering by type follows it.
+class FileIcons final : public QFileIconProvider
 {
-    auto *dialog = new QFileDialog;
+public:
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isDir() || info.isSymLink() || info.suffix().isEmpty())
+            return QFileIconProvider::icon(info);
+        const QString suffix = info.suffix().toLower();
+        const QMutexLocker lock(&m_mutex);
+        auto it = m_bySuffix.find(suffix);
+        if (it == m_bySuffix.end())
+            it = m_bySuffix.insert(suffix, QFileIconProvider::icon(info));
+        return *it;
+    }
+    using QFileIconProvider::icon;
+    QString type(const QFileInfo &info) const override { return typeText(info, info.isDir()); }
+
+private:
+    mutable QMutex m_mutex;
+    mutable QHash<QString, QIcon> m_bySuffix;
+};
+
+// The icons every dialog draws, made once for the process: each dialog's own would be new keys
+// in Qt's pixmap cache at every use. The list's come from one provider, the tool buttons'
+// from the first dialog.
+QFileIconProvider *sharedIcons()
+{
+    static QFileIconProvider *provider = nullptr;
+    if (!provider) {
+        provider = new FileIcons;
+        // A dialog prepared and not run goes first: its model draws with the provider.
+        qAddPostRoutine([] {
+            delete theDialog.data();
+            buttonIcons.clear();
+            delete provider;
+            provider = nullptr;
+        });
+    }
+    return provider;
+}
+
+void shareButtonIcons(QFileDialog &dialog)
+{
+    for (auto *b : dialog.findChildren<QToolButton *>()) {
+        if (b->objectName().isEmpty())
+            continue;
+        const auto it = buttonIcons.constFind(b->objectName());
+        if (it == buttonIcons.constEnd())
+            buttonIcons.insert(b->objectName(), b->icon());
+        else
+            b->setIcon(*it);
+    }
+}
+
+// Made in the folder it is to show, which its model then lists once.
+QFileDialog *makeDialog(QWidget *owner, const QString &folder)
+{
+    auto *dialog = new QFileDialog(owner, QString(), folder);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setIconProvider(sharedIcons());
+    shareButtonIcons(*dialog);
     dialog->setLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
     QFont ming = ScreenFont(QStringLiteral("新細明體"));
     ming.setPointSizeF(12);
@@ -141,7 +209,6 @@ QFileDialog *makeDialog()
     for (auto *w : dialog->findChildren<QWidget *>())
         if (qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w))
             w->setMinimumHeight(finger.height());
-    qAddPostRoutine([] { delete theDialog.data(); });
     return dialog;
 }
 
@@ -177,8 +244,11 @@ void layOut(QFileDialog &dialog, QWidget *owner)
 
 QFileDialog &PrepareFileDialog(QWidget *owner, const FileDialogRequest &request)
 {
+    const QFileInfo start(request.start.isEmpty() ? QDir::currentPath() : request.start);
+    const bool offersFile = !start.isDir();
+    const QString folder = offersFile ? start.absolutePath() : start.absoluteFilePath();
     if (!theDialog)
-        theDialog = makeDialog();
+        theDialog = makeDialog(owner, folder);
     QFileDialog &dialog = *theDialog;
     if (dialog.parentWidget() != owner)
         dialog.setParent(owner, dialog.windowFlags());
@@ -192,9 +262,7 @@ QFileDialog &PrepareFileDialog(QWidget *owner, const FileDialogRequest &request)
     if (!dialog.nameFilters().isEmpty())
         dialog.selectNameFilter(dialog.nameFilters().constFirst());
 
-    const QFileInfo start(request.start.isEmpty() ? QDir::currentPath() : request.start);
-    const bool offersFile = !start.isDir();
-    dialog.setDirectory(offersFile ? start.absolutePath() : start.absoluteFilePath());
+    dialog.setDirectory(folder);
     dialog.setHistory({});
     for (const char *name : {"treeView", "listView"})
         if (auto *view = dialog.findChild<QAbstractItemView *>(QLatin1String(name)); view && view->selectionModel())
@@ -214,10 +282,13 @@ QString RunFileDialog(QWidget *owner, const FileDialogRequest &request)
     if (!dialog)
         return QString();
     const QString path = chosen ? dialog->selectedFiles().value(0) : QString();
-    // Out of the folder until the next use, which lists it afresh: Qt's model would otherwise
-    // watch it and list it whole again at every file the day writes there.
-    dialog->setDirectory(QDir::rootPath());
-    // Off the owner, which may be deleted with the dialog still wanted.
-    dialog->setParent(nullptr, dialog->windowFlags());
+    // Qt's model keeps a record of every file of every folder it has listed, for as long as it
+    // lives, and watches the last one: the data folder gains five files a day. The next use
+    // makes a dialog of its own.
+    delete dialog.data();
+    // A quiet moment (a report saved, a file picked), with the dialog's memory just freed: the
+    // free heap back to the system. Kept, it is a step of megabytes in the resident size that
+    // stays for weeks.
+    malloc_trim(0);
     return path;
 }

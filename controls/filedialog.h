@@ -14,18 +14,18 @@ struct FileDialogRequest
     QString defaultSuffix;    // added to a name typed without one
 };
 
-// The process's one file dialog, made on first use and deleted with the application: Qt's own
-// (a platform dialog cannot be placed or given focus without a window manager), in Traditional
-// Chinese and the Ming face throughout (sizes, types and dates included, whatever the system
-// locale), sized to its owner's window (else the screen) with its columns whole, finger-sized rows and buttons. One
-// dialog for every use keeps Qt's pixmap cache from filling with each new dialog's icons.
+// The program's file dialog: Qt's own (a platform dialog cannot be placed or given focus
+// without a window manager), in Traditional Chinese and the Ming face throughout (sizes, types
+// and dates included, whatever the system locale), sized to its owner's window (else the
+// screen) with its columns whole, finger-sized rows and buttons.
 //
-// Each use sets the title, filter, folder, mode and offered name anew; nothing of the last use
-// (its choice, typed name, folders visited) is left. While it runs it belongs to owner (placed
-// over it, answering even while owner is disabled); afterwards to no window, so owner may go,
-// and in the root folder, so that Qt's file model does not follow the files of the last one.
-// Returns the chosen path, "" when cancelled.
+// Each use is a dialog of its own, deleted when it closes with the records Qt's model kept of
+// the folder's files; nothing of the last use (its choice, typed name, folders visited) is
+// left. Every use draws the same icons, made once for the process, so that Qt's pixmap cache
+// does not fill with each dialog's. While it runs it belongs to owner (placed over it,
+// answering even while owner is disabled). Returns the chosen path, "" when cancelled.
 QString RunFileDialog(QWidget *owner, const FileDialogRequest &request);
 
-// The dialog as RunFileDialog shows it for request, without showing it.
+// The dialog as RunFileDialog shows it for request, without showing it; the next
+// RunFileDialog runs and deletes it.
 QFileDialog &PrepareFileDialog(QWidget *owner, const FileDialogRequest &request);

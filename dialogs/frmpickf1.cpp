@@ -6,9 +6,30 @@
 #include "platform/recordset.h"
 #include "station/errlog.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+
+namespace {
+// The grey Cancel button, with its class's palette, one for every picker: a palette of its own
+// (a style sheet makes one) would be new to the style, which caches what it draws under the
+// palette's key, at each picker.
+class PickF1CancelButton final : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit PickF1CancelButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+    {
+        if (QApplication::palette(metaObject()->className()).color(QPalette::Button) != WinColor(0xC0C0C0)) {
+            QPalette pal = QApplication::palette();
+            pal.setColor(QPalette::Button, WinColor(0xC0C0C0));
+            pal.setResolveMask(0);
+            QApplication::setPalette(pal, metaObject()->className());
+        }
+    }
+};
+} // namespace
 
 frmPickF1::frmPickF1(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -36,14 +57,13 @@ frmPickF1::frmPickF1(QWidget *parent)
         m_fgCode->installEventFilter(this);
         connect(m_fgCode, &Sheet::click, this, &frmPickF1::tapped);
 
-        m_cmdCancel = new QPushButton(QStringLiteral("離開"), this);
+        m_cmdCancel = new PickF1CancelButton(QStringLiteral("離開"), this);
         m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
         m_cmdCancel->setGeometry(TwipsRect(3090, 6450, 1020, 720));
         QFont cancelFont(QStringLiteral("細明體"));
         cancelFont.setPointSize(12);
         m_cmdCancel->setFont(cancelFont);
         m_cmdCancel->setAutoDefault(false);
-        m_cmdCancel->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; }").arg(WinColor(0xC0C0C0).name()));
         connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     } catch (const std::exception &e) {
         ErrReport(QStringLiteral("載入代碼輸入輔助視窗"), e);
@@ -108,3 +128,5 @@ bool frmPickF1::PickItem(Recordset &pRST, QString &pvItem)
         return false;
     }
 }
+
+#include "frmpickf1.moc"

@@ -4,6 +4,7 @@
 #include "support/drawntext.h"
 #include "support/modaldriver.h"
 
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetrics>
@@ -16,12 +17,17 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 // What one use of the dialog showed.
 struct Shown
 {
     QPointer<QFileDialog> dialog;
+    QPointer<QFileSystemModel> model;
+    QList<qint64> iconKeys;        // the tool buttons' icons and the list's folder icon
     bool loaded = false;
     QString title;
     QString folder;
@@ -34,6 +40,7 @@ struct Shown
     QStringList drawn;             // every text the dialog draws
     QStringList tooNarrow;         // texts wider than their column, or cut
     QHash<QString, QStringList> rows;   // a row's name: its size, type and date as drawn
+    QHash<QString, QString> types;      // a row's name: the type the model orders it by
 };
 
 // Once the folder's rows are in, notes what the dialog shows, then leaves it as a user would
@@ -53,6 +60,10 @@ void look(QWidget *window, int rowsExpected, Shown &shown)
     QCoreApplication::processEvents();
 
     shown.dialog = dialog;
+    shown.model = dialog->findChild<QFileSystemModel *>();
+    for (const char *name : {"toParentButton", "newFolderButton", "listModeButton", "detailModeButton"})
+        shown.iconKeys << dialog->findChild<QToolButton *>(QLatin1String(name))->icon().cacheKey();
+    shown.iconKeys << shown.model->iconProvider()->icon(QAbstractFileIconProvider::Folder).cacheKey();
     shown.title = dialog->windowTitle();
     shown.folder = dialog->directory().absolutePath();
     shown.filters = dialog->nameFilters();
@@ -110,6 +121,10 @@ void look(QWidget *window, int rowsExpected, Shown &shown)
         shown.rows.insert(texts.takeFirst(), texts);
     }
 
+    for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row)
+        shown.types.insert(model->index(row, 0, tree->rootIndex()).data().toString(),
+                           model->index(row, 2, tree->rootIndex()).data().toString());
+
     // Picked a file and typed a name, then cancelled.
     if (auto first = model->index(0, 0, tree->rootIndex()); first.isValid())
         tree->selectionModel()->select(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -134,6 +149,7 @@ private slots:
     void chineseAndWholeAtEachUse_data();
     void chineseAndWholeAtEachUse();
     void unusedItLeavesTheFolder();
+    void afterUseTheFreeHeapGoesBack();
 
 private:
     QTemporaryDir m_tmp;
@@ -185,10 +201,12 @@ void TestFileDialog::chineseAndWholeAtEachUse()
                                         QFileDialog::AcceptSave, QStringLiteral("pdf")}),
                  QString());
     }
-    QVERIFY(open.dialog);
     QVERIFY(open.loaded);
     QVERIFY(save.loaded);
-    QCOMPARE(save.dialog, open.dialog);
+    // Each use a dialog of its own, drawing the same icons: new ones would be new keys in Qt's
+    // pixmap cache at every use.
+    QVERIFY(!open.dialog);
+    QCOMPARE(save.iconKeys, open.iconKeys);
 
     for (const Shown *shown : {&open, &save}) {
         const QString all = shown->drawn.join(u'|');
@@ -211,6 +229,12 @@ void TestFileDialog::chineseAndWholeAtEachUse()
     QVERIFY2(date.match(txt.value(2)).hasMatch(), qPrintable(txt.join(u'|')));
     QCOMPARE(open.rows.value(QStringLiteral("總部配送檔.txt")).value(0), QStringLiteral("4.9 KB"));
     QCOMPARE(open.rows.value(QStringLiteral("舊檔")).value(0), QStringLiteral("資料夾"));
+    // Ordered by type, the rows follow the type drawn.
+    for (const Shown *shown : {&open, &save}) {
+        QCOMPARE(shown->types.size(), shown->rows.size());
+        for (auto it = shown->rows.constBegin(); it != shown->rows.constEnd(); ++it)
+            QCOMPARE(shown->types.value(it.key()), it.value().value(it.value().size() - 2));
+    }
 
     QCOMPARE(open.title, QStringLiteral("總部配送檔"));
     QCOMPARE(open.folder, m_tmp.filePath(QStringLiteral("配送")));
@@ -230,9 +254,9 @@ void TestFileDialog::chineseAndWholeAtEachUse()
     QCOMPARE(save.rows.value(QStringLiteral("出入庫記錄表_20261213.pdf")).value(0), QStringLiteral("244.1 KB"));
 }
 
-// Between uses the dialog lets go of the folder: Qt's model would otherwise watch it and list it
-// whole again at every file written there (the data folder gains five a day). The next use lists
-// it afresh.
+// After a use nothing holds the folder: Qt's model keeps a record of every file of every folder
+// it has listed for as long as it lives, and watches the last one (the data folder gains five
+// files a day). The next use lists it afresh.
 void TestFileDialog::unusedItLeavesTheFolder()
 {
     const QString folder = m_tmp.filePath(QStringLiteral("日報"));
@@ -246,13 +270,9 @@ void TestFileDialog::unusedItLeavesTheFolder()
         QCOMPARE(RunFileDialog(nullptr, request), QString());
     }
     QVERIFY(first.loaded);
-    auto *model = first.dialog->findChild<QFileSystemModel *>();
-    QVERIFY(model);
+    QVERIFY(!first.model);
     for (int day = 2; day <= 4; ++day)
         makeFile(folder + QStringLiteral("/訂貨記錄表_2026120%1.pdf").arg(day), 100);
-    // Time for a watcher to tell and the model to list the folder again, had it stayed.
-    QTest::qWait(1000);
-    QCOMPARE(model->rowCount(model->index(folder)), 1);
 
     Shown second;
     {
@@ -261,6 +281,51 @@ void TestFileDialog::unusedItLeavesTheFolder()
     }
     QVERIFY(second.loaded);
     QCOMPARE(second.folder, folder);
+    QVERIFY(!second.model);
+}
+
+namespace {
+qint64 residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+} // namespace
+
+// A use ends at a quiet moment: the heap's free memory, here 8 MB in holes between blocks still
+// in use, goes back to the system then, not weeks later.
+void TestFileDialog::afterUseTheFreeHeapGoesBack()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer's heap holds freed memory in quarantine");
+#endif
+    const FileDialogRequest request{QStringLiteral("存PDF檔"), QStringLiteral("PDF 檔 (*.pdf)"), m_tmp.path(),
+                                    QFileDialog::AcceptOpen, QString()};
+    const auto use = [&] {
+        ModalDriver driver([](QWidget *w) { QTest::keyClick(keyTarget(w), Qt::Key_Escape); });
+        QCOMPARE(RunFileDialog(nullptr, request), QString());
+    };
+    // The first use in the process loads what every later one finds (fonts, style, icons).
+    use();
+    constexpr int kBlocks = 256, kBlockBytes = 64 * 1024;
+    std::vector<char *> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+        blocks.push_back(static_cast<char *>(std::malloc(kBlockBytes)));
+        std::memset(blocks.back(), 1, kBlockBytes);
+    }
+    for (int i = 0; i < kBlocks; i += 2)
+        std::free(blocks[i]);
+    const qint64 before = residentKb();
+    use();
+    const qint64 after = residentKb();
+    for (int i = 1; i < kBlocks; i += 2)
+        std::free(blocks[i]);
+    QVERIFY2(after < before - 4 * 1024, qPrintable(QStringLiteral("%1 KB -> %2 KB").arg(before).arg(after)));
 }
 
 QTEST_MAIN(TestFileDialog)

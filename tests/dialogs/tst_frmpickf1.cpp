@@ -1,8 +1,10 @@
 #include "controls/sheet.h"
+#include "controls/twips.h"
 #include "dialogs/frmpickf1.h"
 #include "platform/recordset.h"
 #include "support/modaldriver.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 class TestPickF1 : public QObject
@@ -15,6 +17,7 @@ private slots:
     void tapBelowLastRowThenTapRow();
     void escAfterMovingKeepsItem();
     void secondCallShowsOnlyItsValues();
+    void pickersShareTheirPalette();
 };
 
 namespace {
@@ -100,6 +103,22 @@ void TestPickF1::secondCallShowsOnlyItsValues()
     QVERIFY(picker.PickItem(second, item));
     QCOMPARE(rows, 1);
     QCOMPARE(item, QStringLiteral("Y"));
+}
+
+// The style caches what it draws under the palette's key: every picker's grey Cancel draws with
+// the same palette, so that a new picker (one a day) finds the last one's pictures in Qt's pixmap
+// cache instead of adding its own for good.
+void TestPickF1::pickersShareTheirPalette()
+{
+    QList<qint64> keys;
+    for (int n = 0; n < 2; ++n) {
+        frmPickF1 picker;
+        auto *cancel = picker.findChild<QPushButton *>(QStringLiteral("cmdCancel"));
+        cancel->ensurePolished();
+        QCOMPARE(cancel->palette().color(QPalette::Button), WinColor(0xC0C0C0));
+        keys << cancel->palette().cacheKey();
+    }
+    QCOMPARE(keys.value(1), keys.value(0));
 }
 
 QTEST_MAIN(TestPickF1)

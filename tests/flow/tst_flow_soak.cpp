@@ -1,6 +1,11 @@
 #include <QtTest>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
+#include "startup/allocator.h"
 #include "support/storeday.h"
 
 // Twenty store days in one run of the program against a PostgreSQL and an FTP server that
@@ -10,6 +15,35 @@ class TestFlowSoak : public QObject
 {
     Q_OBJECT
 private slots:
+    // Threads that come and go (Qt's pool, whose threads leave when idle) share the program's
+    // two heaps instead of each taking one of its own that grows. Eight at once, each holding
+    // its memory until all have some.
+    void threadsShareTwoHeaps()
+    {
+        SetUpAllocator();
+        constexpr int kThreads = 8;
+        std::atomic<int> holding{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&holding] {
+                void *p = std::malloc(1000);
+                ++holding;
+                while (holding < kThreads)
+                    std::this_thread::yield();
+                std::free(p);
+            });
+        for (std::thread &t : threads)
+            t.join();
+        char *text = nullptr;
+        size_t size = 0;
+        FILE *out = open_memstream(&text, &size);
+        malloc_info(0, out);
+        std::fclose(out);
+        const int heaps = int(QByteArray(text, qsizetype(size)).count("<heap nr="));
+        std::free(text);
+        QVERIFY2(heaps <= 2, qPrintable(QString::number(heaps)));
+    }
+
     void twentyDaysHoldNothingMore()
     {
         constexpr int kCycles = 20, kFrom = 10;

@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -113,7 +114,7 @@ private slots:
     void noPrinterPointsToPdf();
     void savePdf();
     void savePdfOnAFullDisk();
-    void pdfDialogOutlivesItsWindow();
+    void pdfDialogsDrawTheSameIcons();
     void previewsShareOnePalette();
     void pdfNameCarriesTheReportDate();
     void twoReportsTwoWindows();
@@ -455,11 +456,12 @@ void TstFrmPrint::savePdf()
     QVERIFY(!m_ui->waitCursor);
 }
 
-// Every PDF save asks in one dialog, which outlives the preview that asked first: a new dialog
-// each time would draw its icons anew into Qt's pixmap cache, which then grows day by day.
-void TstFrmPrint::pdfDialogOutlivesItsWindow()
+// Every PDF save asks in a dialog of its own, gone with its use, each drawing the same icons: new
+// icons at each dialog would be drawn anew into Qt's pixmap cache, which then grows day by day.
+void TstFrmPrint::pdfDialogsDrawTheSameIcons()
 {
     QList<QPointer<QWidget>> asked;
+    QList<QList<qint64>> iconKeys;
     QStringList offered, suggested;
     for (const QString &title : {QStringLiteral("出入庫記錄表"), QStringLiteral("訂貨明細表")}) {
         AnsweredPrint w;
@@ -469,16 +471,23 @@ void TstFrmPrint::pdfDialogOutlivesItsWindow()
         suggested << w.DefaultPdfPath();
         ModalDriver driver([&](QWidget *m) {
             asked << m;
-            if (auto *dialog = qobject_cast<QFileDialog *>(m))
+            if (auto *dialog = qobject_cast<QFileDialog *>(m)) {
                 offered << dialog->selectedFiles().value(0);
+                QList<qint64> keys;
+                for (auto *b : dialog->findChildren<QToolButton *>())
+                    keys << b->icon().cacheKey();
+                iconKeys << keys;
+            }
             QTest::keyClick(keyTarget(m), Qt::Key_Escape);
         });
         QTest::mouseClick(child<QPushButton>(w, "cmdSavePdf"), Qt::LeftButton);
         QCOMPARE(driver.fired, 1);
+        QVERIFY2(!asked.last(), "the dialog outlives its use");
     }
     QCOMPARE(asked.size(), 2);
-    QVERIFY2(asked[0], "the dialog went with the first preview");
-    QCOMPARE(asked[1], asked[0]);
+    QCOMPARE(iconKeys.size(), 2);
+    QVERIFY(!iconKeys[0].isEmpty());
+    QCOMPARE(iconKeys[1], iconKeys[0]);
     QCOMPARE(offered, suggested);
 }
 

@@ -30,6 +30,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest/QTest>
 #include <cstdio>
 #include <functional>
@@ -137,6 +140,11 @@ public:
         Sample s;
         s.cycle = n;
         s.ms = timer.nsecsElapsed() / 1e6;
+        // Qt's image work runs in its global thread pool, each thread with a descriptor of its own,
+        // up to one a core; idle threads leave after 30 s, which a store's day has between its
+        // steps and days played back to back do not. They leave before the count, which is then
+        // what the program holds, not how far the pool has grown by chance.
+        QThreadPool::globalInstance()->waitForDone();
         // The heap handed back first when asked: what stays is what the process keeps.
         if (m_trim)
             malloc_trim(0);
