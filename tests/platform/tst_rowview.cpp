@@ -1,0 +1,173 @@
+#include <QtTest>
+#include <QSqlQuery>
+
+#include <cstring>
+
+#include "platform/dbconnection.h"
+#include "platform/numval.h"
+#include "platform/zhqerror.h"
+#include "support/pgserver.h"
+
+// queryRows reads every value as queryEach's QSqlQuery does: on SQLite from the statement
+// itself, whatever a column of any declared type holds; elsewhere through the query.
+class tst_RowView : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+private slots:
+    void valuesReadAsTheQueryReadsThem_data();
+    void valuesReadAsTheQueryReadsThem();
+    void failuresAsQueryEach();
+};
+
+namespace {
+
+// What a reader takes from one value: its null state, text (null or not), number and value.
+struct Reading
+{
+    bool null;
+    QString text;
+    bool textNull;
+    double number;
+    QVariant value;
+
+    bool operator==(const Reading &o) const
+    {
+        // Bit for bit: a number read differently in its last place is a different cell.
+        return null == o.null && text == o.text && textNull == o.textNull
+               && std::memcmp(&number, &o.number, sizeof number) == 0 && value.metaType() == o.value.metaType()
+               && value == o.value && value.isNull() == o.value.isNull();
+    }
+};
+
+char *toString(const Reading &r)
+{
+    return qstrdup(QStringLiteral("null=%1 text='%2'%3 number=%4 value=%5(%6)")
+                       .arg(r.null)
+                       .arg(r.text, r.textNull ? u" (null)"_qs : QString())
+                       .arg(r.number, 0, 'g', 17)
+                       .arg(QString::fromLatin1(r.value.typeName()), r.value.toString())
+                       .toUtf8()
+                       .constData());
+}
+
+} // namespace
+
+void tst_RowView::valuesReadAsTheQueryReadsThem_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("values");
+    // Every kind of value SQLite keeps, through each column affinity the store's tables use;
+    // dates as the store writes them and as other tools do.
+    const QStringList sqliteValues{
+        u"NULL"_qs, u"0"_qs, u"12"_qs, u"-3"_qs, u"9223372036854775807"_qs, u"1.5"_qs, u"-0.25"_qs, u"0.1 + 0.2"_qs,
+        u"1e20"_qs, u"123456789012.3456"_qs, u"'12.5'"_qs, u"' 7 '"_qs, u"'1e3'"_qs, u"'-0'"_qs, u"'12abc'"_qs,
+        u"'abc'"_qs, u"''"_qs, u"'牛肉 (冷凍)'"_qs, u"'𠀋字'"_qs, u"'2024/03/05 10:00:00'"_qs,
+        u"'2024-03-05 10:00:00'"_qs, u"'2024-03-05T10:00'"_qs, u"'2024/3/5'"_qs, u"X'414243'"_qs, u"X''"_qs,
+        u"CAST(X'E7899B' AS TEXT)"_qs, u"char(65, 0, 66)"_qs};
+    for (const QString &type : {u"TEXT"_qs, u"VARCHAR(100)"_qs, u"NUMERIC(18,4)"_qs, u"REAL"_qs, u"INTEGER"_qs,
+                                u"DATETIME"_qs, u""_qs})
+        QTest::addRow("SQLite %s", type.isEmpty() ? "untyped" : qPrintable(type)) << u"sqlite"_qs << type << sqliteValues;
+    QTest::newRow("PostgreSQL text") << u"pg"_qs << u"text"_qs
+                                     << QStringList{u"NULL"_qs, u"''"_qs, u"'12.5'"_qs, u"'牛肉'"_qs, u"'2024/03/05 10:00:00'"_qs};
+    QTest::newRow("PostgreSQL numeric") << u"pg"_qs << u"numeric(18,4)"_qs
+                                        << QStringList{u"NULL"_qs, u"0"_qs, u"-3"_qs, u"1.5"_qs, u"123456789012.3456"_qs};
+    QTest::newRow("PostgreSQL timestamp") << u"pg"_qs << u"timestamp"_qs
+                                          << QStringList{u"NULL"_qs, u"'2024-03-05 10:00:00'"_qs, u"'2024/03/05 10:00'"_qs};
+    QTest::newRow("PostgreSQL double") << u"pg"_qs << u"double precision"_qs
+                                       << QStringList{u"NULL"_qs, u"0.1"_qs, u"1e20"_qs, u"-0.25"_qs};
+}
+
+void tst_RowView::valuesReadAsTheQueryReadsThem()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, type);
+    QFETCH(QStringList, values);
+    DbConnection conn;
+    if (backend == u"pg") {
+        PgServer *pg = PgServer::require();
+        if (!pg)
+            return;
+        conn.open(pg->connStr());
+        conn.execute(u"DROP TABLE IF EXISTS rv"_qs);
+    } else {
+        const QString path = m_tmp.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".db"_qs);
+        QFile(path).open(QIODevice::WriteOnly);
+        conn.open(u"Provider=SQLite;Data Source="_qs + path);
+    }
+    conn.execute(u"CREATE TABLE rv (n INTEGER, v %1)"_qs.arg(type));
+    for (int i = 0; i < values.size(); ++i)
+        conn.execute(u"INSERT INTO rv VALUES (%1, %2)"_qs.arg(i).arg(values[i]));
+    // The value twice, so that a column read once is read again as it was.
+    const QString sql = u"SELECT v, n, v FROM rv ORDER BY n"_qs;
+
+    QList<QList<Reading>> expected;
+    conn.queryEach(sql, [&](const QSqlQuery &q) {
+        QList<Reading> row;
+        for (int i = 0; i < 3; ++i) {
+            const QVariant v = q.value(i);
+            const QString text = v.isNull() ? QString() : v.toString();
+            row.append({q.isNull(i), text, text.isNull(), NumVal(v), v});
+        }
+        expected.append(row);
+    });
+    QList<QList<Reading>> read;
+    conn.queryRows(sql, [&](const RowView &r) {
+        QList<Reading> row;
+        for (int i = 0; i < 3; ++i) {
+            const bool null = r.isNull(i);
+            const QString text = r.text(i);
+            const double number = r.number(i);
+            row.append({null, text, text.isNull(), number, r.variant(i)});
+        }
+        read.append(row);
+    });
+    QCOMPARE(read.size(), values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(read[i][c] == expected[i][c],
+                     qPrintable(u"%1, column %2: %3 against %4"_qs.arg(values[i]).arg(c).arg(
+                         QString::fromUtf8(toString(read[i][c])), QString::fromUtf8(toString(expected[i][c])))));
+    }
+}
+
+// A row that cannot be computed fails the read with queryEach's error, after the rows before
+// it; an empty result hands over nothing.
+void tst_RowView::failuresAsQueryEach()
+{
+    DbConnection conn;
+    const QString path = m_tmp.filePath(u"fail.db"_qs);
+    QFile(path).open(QIODevice::WriteOnly);
+    conn.open(u"Provider=SQLite;Data Source="_qs + path);
+    const QString sql = u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5) "
+                        "SELECT CASE WHEN x = 3 THEN json('{') ELSE x END FROM c"_qs;
+    const auto failure = [&](const std::function<void()> &read) {
+        try {
+            read();
+        } catch (const ZhqError &e) {
+            return std::pair(e.number(), e.description());
+        }
+        return std::pair(0, QString());
+    };
+    int seenEach = 0;
+    const auto each = failure([&] { conn.queryEach(sql, [&](const QSqlQuery &) { ++seenEach; }); });
+    int seenRows = 0;
+    const auto rows = failure([&] { conn.queryRows(sql, [&](const RowView &) { ++seenRows; }); });
+    QVERIFY(each.first != 0);
+    QCOMPARE(rows, each);
+    QCOMPARE(seenRows, seenEach);
+    QCOMPARE(seenRows, 2);
+    // A first row that fails throws before any row.
+    seenRows = 0;
+    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.queryRows(u"SELECT json('{')"_qs, [&](const RowView &) { ++seenRows; }));
+    QCOMPARE(seenRows, 0);
+    conn.queryRows(u"SELECT 1 WHERE 0"_qs, [&](const RowView &) { ++seenRows; });
+    QCOMPARE(seenRows, 0);
+    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.queryRows(u"SELECT nosuch FROM nowhere"_qs, [](const RowView &) {}));
+}
+
+QTEST_GUILESS_MAIN(tst_RowView)
+#include "tst_rowview.moc"
