@@ -408,6 +408,33 @@ void DbConnection::queryEach(const QString &sql, const std::function<void(const 
     requireWholeResult(*q);
 }
 
+// Whether the database keeps its text as UTF-8: where it keeps UTF-16, a column's UTF-8 is a
+// conversion that reads some text otherwise.
+static bool keepsUtf8(sqlite3 *db)
+{
+    sqlite3_stmt *pragma = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &pragma, nullptr) == SQLITE_OK && sqlite3_step(pragma) == SQLITE_ROW)
+        utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(pragma, 0)), "UTF-8") == 0;
+    sqlite3_finalize(pragma);
+    return utf8;
+}
+
+// The text QSQLITE makes of a column, which is SQLite's UTF-16 form of it. That form costs
+// SQLite a conversion into a buffer of its own, so the text is read as Qt's UTF-8 wherever the
+// two agree: valid UTF-8 without U+FFFE or U+FFFF, which SQLite turns into U+FFFD, nor a
+// leading byte order mark, which Qt drops.
+static QString columnText(sqlite3_stmt *stmt, int column, bool keptAsUtf8)
+{
+    const char *utf8 = keptAsUtf8 ? reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)) : nullptr;
+    const QByteArrayView bytes(utf8, utf8 ? sqlite3_column_bytes(stmt, column) : 0);
+    if (utf8 && bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF") && !bytes.contains("\xEF\xBF\xBE")
+        && !bytes.contains("\xEF\xBF\xBF"))
+        return QString::fromUtf8(bytes);
+    const void *chars = sqlite3_column_text16(stmt, column);
+    return QString(static_cast<const QChar *>(chars), sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar)));
+}
+
 void DbConnection::queryRows(const QString &sql, const std::function<void(const RowView &)> &row)
 {
     std::optional<QSqlQuery> q = d->select(sql);
@@ -427,6 +454,7 @@ void DbConnection::queryRows(const QString &sql, const std::function<void(const 
         return;
     }
     view.m_stmt = stmt;
+    view.m_utf8 = keepsUtf8(sqlite3_db_handle(stmt));
     for (;;) {
         row(view);
         const int rc = sqlite3_step(stmt);
@@ -457,6 +485,8 @@ QString RowView::text(int column) const
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_NULL:
         return QString();
+    case SQLITE_TEXT:
+        return columnText(m_stmt, column, m_utf8);
     case SQLITE_INTEGER:
         return QString::number(sqlite3_column_int64(m_stmt, column));
     default:
@@ -498,10 +528,8 @@ QVariant RowView::variant(int column) const
         return sqlite3_column_double(m_stmt, column);
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
-    default: {
-        const void *chars = sqlite3_column_text16(m_stmt, column);
-        return QString(static_cast<const QChar *>(chars), sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar)));
-    }
+    default:
+        return columnText(m_stmt, column, m_utf8);
     }
 }
 

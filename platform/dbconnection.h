@@ -31,6 +31,7 @@ private:
     friend class DbConnection;
     const QSqlQuery *m_query = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_utf8 = false;
 };
 
 // One database connection opened from a connection text in the store's ADO form, mapped onto

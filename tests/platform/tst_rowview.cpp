@@ -60,6 +60,7 @@ void tst_RowView::valuesReadAsTheQueryReadsThem_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("encoding");
     // Every kind of value SQLite keeps, through each column affinity the store's tables use;
     // dates as the store writes them and as other tools do.
     const QStringList sqliteValues{
@@ -67,18 +68,32 @@ void tst_RowView::valuesReadAsTheQueryReadsThem_data()
         u"1e20"_qs, u"123456789012.3456"_qs, u"'12.5'"_qs, u"' 7 '"_qs, u"'1e3'"_qs, u"'-0'"_qs, u"'12abc'"_qs,
         u"'abc'"_qs, u"''"_qs, u"'牛肉 (冷凍)'"_qs, u"'𠀋字'"_qs, u"'2024/03/05 10:00:00'"_qs,
         u"'2024-03-05 10:00:00'"_qs, u"'2024-03-05T10:00'"_qs, u"'2024/3/5'"_qs, u"X'414243'"_qs, u"X''"_qs,
-        u"CAST(X'E7899B' AS TEXT)"_qs, u"char(65, 0, 66)"_qs};
+        u"CAST(X'E7899B' AS TEXT)"_qs, u"char(65, 0, 66)"_qs,
+        // Text that is no valid UTF-8, or holds what SQLite's UTF-16 form reads otherwise: a
+        // stray byte, an overlong form, an encoded surrogate, a byte order mark, U+FFFE, U+FFFF.
+        u"CAST(X'FF41' AS TEXT)"_qs, u"CAST(X'41C0AF' AS TEXT)"_qs, u"CAST(X'EDA080' AS TEXT)"_qs,
+        u"CAST(X'EFBBBF41' AS TEXT)"_qs, u"CAST(X'41EFBBBF' AS TEXT)"_qs, u"CAST(X'41EFBFBE' AS TEXT)"_qs, u"CAST(X'EFBFBF' AS TEXT)"_qs,
+        u"CAST(X'E789' AS TEXT)"_qs};
     for (const QString &type : {u"TEXT"_qs, u"VARCHAR(100)"_qs, u"NUMERIC(18,4)"_qs, u"REAL"_qs, u"INTEGER"_qs,
                                 u"DATETIME"_qs, u""_qs})
-        QTest::addRow("SQLite %s", type.isEmpty() ? "untyped" : qPrintable(type)) << u"sqlite"_qs << type << sqliteValues;
+        QTest::addRow("SQLite %s", type.isEmpty() ? "untyped" : qPrintable(type))
+            << u"sqlite"_qs << type << sqliteValues << u"UTF-8"_qs;
+    // Where SQLite keeps text as UTF-16, the same bytes read as other characters (X'00D8' as a
+    // lone surrogate).
+    QTest::newRow("SQLite UTF-16 TEXT") << u"sqlite"_qs << u"TEXT"_qs << (sqliteValues + QStringList{u"CAST(X'00D8' AS TEXT)"_qs})
+                                        << u"UTF-16le"_qs;
     QTest::newRow("PostgreSQL text") << u"pg"_qs << u"text"_qs
-                                     << QStringList{u"NULL"_qs, u"''"_qs, u"'12.5'"_qs, u"'牛肉'"_qs, u"'2024/03/05 10:00:00'"_qs};
+                                     << QStringList{u"NULL"_qs, u"''"_qs, u"'12.5'"_qs, u"'牛肉'"_qs, u"'2024/03/05 10:00:00'"_qs}
+                                     << QString();
     QTest::newRow("PostgreSQL numeric") << u"pg"_qs << u"numeric(18,4)"_qs
-                                        << QStringList{u"NULL"_qs, u"0"_qs, u"-3"_qs, u"1.5"_qs, u"123456789012.3456"_qs};
+                                        << QStringList{u"NULL"_qs, u"0"_qs, u"-3"_qs, u"1.5"_qs, u"123456789012.3456"_qs}
+                                        << QString();
     QTest::newRow("PostgreSQL timestamp") << u"pg"_qs << u"timestamp"_qs
-                                          << QStringList{u"NULL"_qs, u"'2024-03-05 10:00:00'"_qs, u"'2024/03/05 10:00'"_qs};
+                                          << QStringList{u"NULL"_qs, u"'2024-03-05 10:00:00'"_qs, u"'2024/03/05 10:00'"_qs}
+                                          << QString();
     QTest::newRow("PostgreSQL double") << u"pg"_qs << u"double precision"_qs
-                                       << QStringList{u"NULL"_qs, u"0.1"_qs, u"1e20"_qs, u"-0.25"_qs};
+                                       << QStringList{u"NULL"_qs, u"0.1"_qs, u"1e20"_qs, u"-0.25"_qs}
+                                       << QString();
 }
 
 void tst_RowView::valuesReadAsTheQueryReadsThem()
@@ -86,6 +101,7 @@ void tst_RowView::valuesReadAsTheQueryReadsThem()
     QFETCH(QString, backend);
     QFETCH(QString, type);
     QFETCH(QStringList, values);
+    QFETCH(QString, encoding);
     DbConnection conn;
     if (backend == u"pg") {
         PgServer *pg = PgServer::require();
@@ -97,6 +113,7 @@ void tst_RowView::valuesReadAsTheQueryReadsThem()
         const QString path = m_tmp.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".db"_qs);
         QFile(path).open(QIODevice::WriteOnly);
         conn.open(u"Provider=SQLite;Data Source="_qs + path);
+        conn.execute(u"PRAGMA encoding = '%1'"_qs.arg(encoding));
     }
     conn.execute(u"CREATE TABLE rv (n INTEGER, v %1)"_qs.arg(type));
     for (int i = 0; i < values.size(); ++i)
