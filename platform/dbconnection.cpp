@@ -460,10 +460,12 @@ void DbConnection::queryRows(const QString &sql, const std::function<void(const 
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW)
             continue;
-        // As QSQLITE ends a result: a generic error's own code comes from the reset.
-        const int code = rc == SQLITE_DONE || rc == SQLITE_ERROR || rc == SQLITE_CONSTRAINT ? sqlite3_reset(stmt) : rc;
-        if (rc == SQLITE_DONE)
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(stmt);
             return;
+        }
+        // As QSQLITE fails a row: a generic error's own code comes from the reset.
+        const int code = rc == SQLITE_ERROR || rc == SQLITE_CONSTRAINT ? sqlite3_reset(stmt) : rc;
         const QSqlError err(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
                             QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(sqlite3_db_handle(stmt)))),
                             QSqlError::ConnectionError, QString::number(code));

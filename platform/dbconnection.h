@@ -88,9 +88,9 @@ public:
     // throw ZhqError when the file at the path is no longer the one opened (removed or
     // replaced); a refused commit leaves the transaction open for rollback(). On PostgreSQL,
     // when the server has ended the session (a restart), beginTransaction and the queries
-    // (query, queryWithParam, queryEach, queryRows) outside a transaction open the connection again once
-    // and go on over the new one; while the server stays away they throw, and the next call
-    // tries again. A statement of execute() is never sent twice.
+    // (query, queryWithParam, queryEach, queryRows) outside a transaction open the connection
+    // again once and go on over the new one; while the server stays away they throw, and the
+    // next call tries again. A statement of execute() is never sent twice.
     void beginTransaction();
     void commit();
     void rollback();

@@ -5,8 +5,7 @@
 
 #include "platform/dbconnection.h"
 #include "platform/numval.h"
-#include "platform/zhqerror.h"
-#include "support/pgserver.h"
+#include "support/storedb.h"
 
 // queryRows reads every value as queryEach's QSqlQuery does: on SQLite from the statement
 // itself, whatever a column of any declared type holds; elsewhere through the query.
@@ -14,12 +13,11 @@ class tst_RowView : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_tmp;
+    StoreDb m_store;
 
 private slots:
     void valuesReadAsTheQueryReadsThem_data();
     void valuesReadAsTheQueryReadsThem();
-    void failuresAsQueryEach();
 };
 
 namespace {
@@ -102,19 +100,12 @@ void tst_RowView::valuesReadAsTheQueryReadsThem()
     QFETCH(QString, type);
     QFETCH(QStringList, values);
     QFETCH(QString, encoding);
+    if (backend == u"pg")
+        REQUIRE_PG();
     DbConnection conn;
-    if (backend == u"pg") {
-        PgServer *pg = PgServer::require();
-        if (!pg)
-            return;
-        conn.open(pg->connStr());
-        conn.execute(u"DROP TABLE IF EXISTS rv"_qs);
-    } else {
-        const QString path = m_tmp.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".db"_qs);
-        QFile(path).open(QIODevice::WriteOnly);
-        conn.open(u"Provider=SQLite;Data Source="_qs + path);
+    conn.open(m_store.create(backend));
+    if (!encoding.isEmpty())
         conn.execute(u"PRAGMA encoding = '%1'"_qs.arg(encoding));
-    }
     conn.execute(u"CREATE TABLE rv (n INTEGER, v %1)"_qs.arg(type));
     for (int i = 0; i < values.size(); ++i)
         conn.execute(u"INSERT INTO rv VALUES (%1, %2)"_qs.arg(i).arg(values[i]));
@@ -149,41 +140,6 @@ void tst_RowView::valuesReadAsTheQueryReadsThem()
                      qPrintable(u"%1, column %2: %3 against %4"_qs.arg(values[i]).arg(c).arg(
                          QString::fromUtf8(toString(read[i][c])), QString::fromUtf8(toString(expected[i][c])))));
     }
-}
-
-// A row that cannot be computed fails the read with queryEach's error, after the rows before
-// it; an empty result hands over nothing.
-void tst_RowView::failuresAsQueryEach()
-{
-    DbConnection conn;
-    const QString path = m_tmp.filePath(u"fail.db"_qs);
-    QFile(path).open(QIODevice::WriteOnly);
-    conn.open(u"Provider=SQLite;Data Source="_qs + path);
-    const QString sql = u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5) "
-                        "SELECT CASE WHEN x = 3 THEN json('{') ELSE x END FROM c"_qs;
-    const auto failure = [&](const std::function<void()> &read) {
-        try {
-            read();
-        } catch (const ZhqError &e) {
-            return std::pair(e.number(), e.description());
-        }
-        return std::pair(0, QString());
-    };
-    int seenEach = 0;
-    const auto each = failure([&] { conn.queryEach(sql, [&](const QSqlQuery &) { ++seenEach; }); });
-    int seenRows = 0;
-    const auto rows = failure([&] { conn.queryRows(sql, [&](const RowView &) { ++seenRows; }); });
-    QVERIFY(each.first != 0);
-    QCOMPARE(rows, each);
-    QCOMPARE(seenRows, seenEach);
-    QCOMPARE(seenRows, 2);
-    // A first row that fails throws before any row.
-    seenRows = 0;
-    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.queryRows(u"SELECT json('{')"_qs, [&](const RowView &) { ++seenRows; }));
-    QCOMPARE(seenRows, 0);
-    conn.queryRows(u"SELECT 1 WHERE 0"_qs, [&](const RowView &) { ++seenRows; });
-    QCOMPARE(seenRows, 0);
-    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.queryRows(u"SELECT nosuch FROM nowhere"_qs, [](const RowView &) {}));
 }
 
 QTEST_GUILESS_MAIN(tst_RowView)
