@@ -11,16 +11,10 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSqlQuery>
 
 namespace {
 
 using namespace MovementColumns;
-
-QString text(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
 
 QString changeTime(const QVariant &fileDate)
 {
@@ -42,8 +36,7 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
     // A day holds few distinct quantities: each is formatted once and its text shared, which
     // also makes the cells cheaper to let go of. Capped, so an unusual day stays bounded.
     QHash<double, QString> qtyTexts;
-    const auto qtyText = [&](const QVariant &v) {
-        const double value = NumVal(v);
+    const auto qtyText = [&](double value) {
         const auto it = qtyTexts.constFind(value);
         if (it != qtyTexts.cend())
             return *it;
@@ -54,15 +47,15 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
     };
     // Straight from the query: a whole result held as values first would double the memory
     // of a large list and slow every row of it.
-    conn.queryEach(MovementRowsSql(opDate, matType, rowStoreID), [&](const QSqlQuery &q) {
+    conn.queryRows(MovementRowsSql(opDate, matType, rowStoreID), [&](const RowView &row) {
         QStringList cells;
         cells.reserve(ColCount);
-        cells << text(q.value(0)) << text(q.value(1)) << text(q.value(2));
-        const bool moved = !q.isNull(3);
+        cells << row.text(0) << row.text(1) << row.text(2);
+        const bool moved = !row.isNull(3);
         for (int i = 3; i <= 6; ++i)
-            cells << (moved ? qtyText(q.value(i)) : QString());
-        cells << text(q.value(7));
-        const QVariant time = q.value(8);
+            cells << (moved ? qtyText(row.number(i)) : QString());
+        cells << row.text(7);
+        const QVariant time = row.variant(8);
         if (time.isNull() || time != lastTime) {
             lastTime = time;
             lastTimeText = changeTime(lastTime);

@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <utility>
@@ -20,11 +19,6 @@
 namespace {
 
 using namespace OrderColumns;
-
-QString text(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
 
 QString changeTime(const QVariant &fileDate)
 {
@@ -134,8 +128,8 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
     std::vector<bool> repeated;   // rows whose number and name an earlier row has
     // Straight from the queries: a whole result held as values first would double the memory
     // of a large list and slow every row of it.
-    conn.queryEach(OrderMaterialsSql(), [&](const QSqlQuery &q) {
-        rows.append(QStringList{text(q.value(0)), text(q.value(1)), text(q.value(2)), QString(), QString(), QString()});
+    conn.queryRows(OrderMaterialsSql(), [&](const RowView &q) {
+        rows.append(QStringList{q.text(0), q.text(1), q.text(2), QString(), QString(), QString()});
         const qsizetype row = rows.size() - 1;
         const QStringView number = stored(rows.constLast()[ColMatNo]);
         const QStringView name = stored(rows.constLast()[ColMatName]);
@@ -151,12 +145,12 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
     // The rows of one save share their change time: each run of equal values is formatted once.
     QVariant lastTime;
     QString lastTimeText;
-    conn.queryEach(OrderRowsSql(orderDate, rowStoreID), [&](const QSqlQuery &q) {
+    conn.queryRows(OrderRowsSql(orderDate, rowStoreID), [&](const RowView &q) {
         // The material the row was saved from: its number and name, else the first of its
         // name (a row posted from a delivery has no number), else a row of its own that keeps
         // the number it was saved with.
-        const QString name = text(q.value(0));
-        const QString number = text(q.value(4));
+        const QString name = q.text(0);
+        const QString number = q.text(4);
         const QStringView storedName = stored(name);
         const QStringView storedNumber = stored(number);
         qsizetype at = next;
@@ -169,9 +163,9 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
         if (at == rows.size())
             rows.append(QStringList{number, name, QString(), QString(), QString(), QString()});
         QStringList &cells = rows[at];
-        cells[ColQty] = NumText(NumVal(q.value(1)));
-        cells[ColRemark] = text(q.value(2));
-        const QVariant time = q.value(3);
+        cells[ColQty] = NumText(q.number(1));
+        cells[ColRemark] = q.text(2);
+        const QVariant time = q.variant(3);
         if (time.isNull() || time != lastTime) {
             lastTime = time;
             lastTimeText = changeTime(lastTime);

@@ -1,11 +1,13 @@
 #include "platform/connectiontext.h"
 #include "platform/dbconnection.h"
 #include "platform/dialect.h"
+#include "platform/numval.h"
 #include "platform/recordset.h"
 #include "platform/zhqerror.h"
 
 #include "platform/mdbreader.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -16,6 +18,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
@@ -335,13 +338,20 @@ static QMetaType declaredType(const char *declared, QMetaType driverType)
     return driverType;
 }
 
+// The SQLite statement under a query of the QSQLITE driver (which links the same libsqlite3);
+// null for other drivers.
+static sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
+{
+    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
+        return *static_cast<sqlite3_stmt *const *>(handle.constData());
+    return nullptr;
+}
+
 static QList<QMetaType> fieldTypes(const QSqlQuery &q, const QSqlRecord &rec)
 {
     QList<QMetaType> types;
-    const QVariant handle = q.result() ? q.result()->handle() : QVariant();
-    sqlite3_stmt *stmt = nullptr;
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0)
-        stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
+    sqlite3_stmt *stmt = sqliteStatement(q);
     for (int i = 0; i < rec.count(); ++i) {
         QMetaType type = rec.field(i).metaType();
         if (type.id() == QMetaType::QDate || type.id() == QMetaType::QTime)
@@ -396,6 +406,133 @@ void DbConnection::queryEach(const QString &sql, const std::function<void(const 
     while (q->next())
         row(*q);
     requireWholeResult(*q);
+}
+
+// Whether the database keeps its text as UTF-8: where it keeps UTF-16, a column's UTF-8 is a
+// conversion that reads some text otherwise.
+static bool keepsUtf8(sqlite3 *db)
+{
+    sqlite3_stmt *pragma = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA encoding", -1, &pragma, nullptr) == SQLITE_OK && sqlite3_step(pragma) == SQLITE_ROW)
+        utf8 = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(pragma, 0)), "UTF-8") == 0;
+    sqlite3_finalize(pragma);
+    return utf8;
+}
+
+// The text QSQLITE makes of a column, which is SQLite's UTF-16 form of it. That form costs
+// SQLite a conversion into a buffer of its own, so the text is read as Qt's UTF-8 wherever the
+// two agree: valid UTF-8 without U+FFFE or U+FFFF, which SQLite turns into U+FFFD, nor a
+// leading byte order mark, which Qt drops.
+static QString columnText(sqlite3_stmt *stmt, int column, bool keptAsUtf8)
+{
+    const char *utf8 = keptAsUtf8 ? reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)) : nullptr;
+    const QByteArrayView bytes(utf8, utf8 ? sqlite3_column_bytes(stmt, column) : 0);
+    if (utf8 && bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF") && !bytes.contains("\xEF\xBF\xBE")
+        && !bytes.contains("\xEF\xBF\xBF"))
+        return QString::fromUtf8(bytes);
+    const void *chars = sqlite3_column_text16(stmt, column);
+    return QString(static_cast<const QChar *>(chars), sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar)));
+}
+
+void DbConnection::queryRows(const QString &sql, const std::function<void(const RowView &)> &row)
+{
+    std::optional<QSqlQuery> q = d->select(sql);
+    if (!q)
+        return;
+    RowView view;
+    view.m_query = &*q;
+    // Other precision policies make QSQLITE read reals differently: those rows go through Qt.
+    const QSql::NumericalPrecisionPolicy policy = q->numericalPrecisionPolicy();
+    sqlite3_stmt *stmt = policy == QSql::LowPrecisionDouble || policy == QSql::HighPrecision ? sqliteStatement(*q) : nullptr;
+    // QSQLITE steps to the first row as it runs the query and hands that row over from its
+    // cache, leaving the statement on it: from there the statement is stepped here.
+    if (!stmt || !q->next()) {
+        while (q->next())
+            row(view);
+        requireWholeResult(*q);
+        return;
+    }
+    view.m_stmt = stmt;
+    view.m_utf8 = keepsUtf8(sqlite3_db_handle(stmt));
+    for (;;) {
+        row(view);
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            continue;
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(stmt);
+            return;
+        }
+        // As QSQLITE fails a row: a generic error's own code comes from the reset.
+        const int code = rc == SQLITE_ERROR || rc == SQLITE_CONSTRAINT ? sqlite3_reset(stmt) : rc;
+        const QSqlError err(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                            QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(sqlite3_db_handle(stmt)))),
+                            QSqlError::ConnectionError, QString::number(code));
+        throw sqlError(err, QStringLiteral("SQL 查詢執行失敗"));
+    }
+}
+
+bool RowView::isNull(int column) const
+{
+    return m_stmt ? sqlite3_column_type(m_stmt, column) == SQLITE_NULL : m_query->isNull(column);
+}
+
+QString RowView::text(int column) const
+{
+    if (!m_stmt) {
+        const QVariant v = m_query->value(column);
+        return v.isNull() ? QString() : v.toString();
+    }
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_TEXT:
+        return columnText(m_stmt, column, m_utf8);
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(m_stmt, column));
+    default:
+        return variant(column).toString();
+    }
+}
+
+double RowView::number(int column) const
+{
+    if (!m_stmt)
+        return NumVal(m_query->value(column));
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(m_stmt, column);
+        return std::isfinite(v) ? v : 0;
+    }
+    default:
+        return NumVal(variant(column));
+    }
+}
+
+// As QSQLITE makes each value of a row.
+QVariant RowView::variant(int column) const
+{
+    if (!m_stmt)
+        return m_query->value(column);
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_BLOB: {
+        const void *bytes = sqlite3_column_blob(m_stmt, column);
+        return QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(m_stmt, column));
+    }
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return columnText(m_stmt, column, m_utf8);
+    }
 }
 
 Recordset DbConnection::queryWithParam(const QString &sql, const QString &param)

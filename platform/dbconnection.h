@@ -12,6 +12,27 @@ class Dialect;
 class Recordset;
 class QSqlDatabase;
 class QSqlQuery;
+class QVariant;
+struct sqlite3_stmt;
+
+// One row of a result as DbConnection::queryRows hands it over, valid only during that call.
+// Each value reads as the driver's QSqlQuery value would: text() is its text (null for NULL),
+// number() NumVal of it, variant() the value itself. On SQLite they come straight from the
+// statement, with no QVariant made for text() and number().
+class RowView
+{
+public:
+    bool isNull(int column) const;
+    QString text(int column) const;
+    double number(int column) const;
+    QVariant variant(int column) const;
+
+private:
+    friend class DbConnection;
+    const QSqlQuery *m_query = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_utf8 = false;
+};
 
 // One database connection opened from a connection text in the store's ADO form, mapped onto
 // a Qt SQL driver by ConnectionText::mapToDriver. An SQLite file must exist (an empty file is
@@ -59,14 +80,17 @@ public:
     // none: for results too large to hold twice. Throws as query() does; in a dry run `row`
     // is never called.
     void queryEach(const QString &sql, const std::function<void(const QSqlQuery &)> &row);
+    // queryEach for readers of many values: the same rows, errors and dry run, each row seen
+    // through a RowView, which on SQLite reads the values without Qt's per-value conversion.
+    void queryRows(const QString &sql, const std::function<void(const RowView &)> &row);
 
     // On an SQLite file, writes (execute outside a transaction, beginTransaction, commit)
     // throw ZhqError when the file at the path is no longer the one opened (removed or
     // replaced); a refused commit leaves the transaction open for rollback(). On PostgreSQL,
     // when the server has ended the session (a restart), beginTransaction and the queries
-    // (query, queryWithParam, queryEach) outside a transaction open the connection again once
-    // and go on over the new one; while the server stays away they throw, and the next call
-    // tries again. A statement of execute() is never sent twice.
+    // (query, queryWithParam, queryEach, queryRows) outside a transaction open the connection
+    // again once and go on over the new one; while the server stays away they throw, and the
+    // next call tries again. A statement of execute() is never sent twice.
     void beginTransaction();
     void commit();
     void rollback();

@@ -177,7 +177,7 @@ void tst_DbConnection::sqliteWork()
 }
 
 // A row that cannot be computed ends the result with an error, never a short list taken for
-// the whole one; queryEach hands over the rows before it and then throws too.
+// the whole one; queryEach and queryRows hand over the rows before it and then throw too.
 void tst_DbConnection::rowFailingMidResult_data()
 {
     QTest::addColumn<QString>("backend");
@@ -202,8 +202,24 @@ void tst_DbConnection::rowFailingMidResult()
         conn.open(u"Provider=SQLite;Data Source="_qs + newSqliteFile(u"midresult.db"_qs));
     }
     QVERIFY_THROWS_EXCEPTION(ZhqError, conn.query(sql));
+    const auto failure = [](const std::function<void()> &read) {
+        try {
+            read();
+        } catch (const ZhqError &e) {
+            return std::pair(e.number(), e.description());
+        }
+        return std::pair(0, QString());
+    };
     int seen = 0;
-    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.queryEach(sql, [&](const QSqlQuery &) { ++seen; }));
+    const auto each = failure([&] { conn.queryEach(sql, [&](const QSqlQuery &) { ++seen; }); });
+    QVERIFY(each.first != 0);
+    QCOMPARE(seen, 2);
+    // queryRows, which on SQLite steps the statement itself, fails as queryEach does.
+    seen = 0;
+    QCOMPARE(failure([&] { conn.queryRows(sql, [&](const RowView &) { ++seen; }); }), each);
+    QCOMPARE(seen, 2);
+    QVERIFY_THROWS_EXCEPTION(ZhqError, conn.queryRows(u"SELECT nosuch FROM nowhere"_qs, [](const RowView &) {}));
+    conn.queryRows(u"SELECT 1 WHERE 1 = 0"_qs, [&](const RowView &) { ++seen; });
     QCOMPARE(seen, 2);
     // Whole results come through unchanged, row by row.
     QList<int> rows;
