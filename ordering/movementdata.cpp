@@ -31,7 +31,7 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
 {
     QList<QStringList> rows;
     // The rows of one save share their change time: each run of equal values is formatted once.
-    QVariant lastTime;
+    QByteArray lastTime;
     QString lastTimeText;
     // A day holds few distinct quantities: each is formatted once and its text shared, which
     // also makes the cells cheaper to let go of. Capped, so an unusual day stays bounded.
@@ -55,11 +55,8 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
         for (int i = 3; i <= 6; ++i)
             cells << (moved ? qtyText(row.number(i)) : QString());
         cells << row.text(7);
-        const QVariant time = row.variant(8);
-        if (time.isNull() || time != lastTime) {
-            lastTime = time;
-            lastTimeText = changeTime(lastTime);
-        }
+        if (!row.sameRaw(8, lastTime))
+            lastTimeText = changeTime(row.variant(8));
         cells << lastTimeText;
         if (rows.isEmpty() && firstRow)
             firstRow();
