@@ -31,8 +31,11 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
 {
     QList<QStringList> rows;
     // The rows of one save share their change time: each run of equal values is formatted once.
-    QVariant lastTime;
+    QByteArray lastTime;
     QString lastTimeText;
+    // So do most rows' unit and remark: a text equal to the row before's shares its string.
+    QByteArray lastUnit, lastRemark;
+    QString unitText, remarkText;
     // A day holds few distinct quantities: each is formatted once and its text shared, which
     // also makes the cells cheaper to let go of. Capped, so an unusual day stays bounded.
     QHash<double, QString> qtyTexts;
@@ -50,16 +53,17 @@ QList<QStringList> ReadMovementRows(DbConnection &conn, const QString &opDate, c
     conn.queryRows(MovementRowsSql(opDate, matType, rowStoreID), [&](const RowView &row) {
         QStringList cells;
         cells.reserve(ColCount);
-        cells << row.text(0) << row.text(1) << row.text(2);
+        if (!row.sameRaw(2, lastUnit))
+            unitText = row.text(2);
+        cells << row.text(0) << row.text(1) << unitText;
         const bool moved = !row.isNull(3);
         for (int i = 3; i <= 6; ++i)
             cells << (moved ? qtyText(row.number(i)) : QString());
-        cells << row.text(7);
-        const QVariant time = row.variant(8);
-        if (time.isNull() || time != lastTime) {
-            lastTime = time;
-            lastTimeText = changeTime(lastTime);
-        }
+        if (!row.sameRaw(7, lastRemark))
+            remarkText = row.text(7);
+        cells << remarkText;
+        if (!row.sameRaw(8, lastTime))
+            lastTimeText = changeTime(row.variant(8));
         cells << lastTimeText;
         if (rows.isEmpty() && firstRow)
             firstRow();

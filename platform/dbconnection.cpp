@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
+#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -512,6 +513,43 @@ double RowView::number(int column) const
     default:
         return NumVal(variant(column));
     }
+}
+
+bool RowView::sameRaw(int column, QByteArray &last) const
+{
+    const char *bytes = nullptr;
+    int size = 0;
+    if (m_stmt) {
+        // In the form text() reads first: reading the other would convert the value.
+        if (sqlite3_column_type(m_stmt, column) == SQLITE_TEXT && m_utf8) {
+            bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+            size = sqlite3_column_bytes(m_stmt, column);
+        } else if (sqlite3_column_type(m_stmt, column) == SQLITE_TEXT) {
+            bytes = static_cast<const char *>(sqlite3_column_text16(m_stmt, column));
+            size = sqlite3_column_bytes16(m_stmt, column);
+        }
+    } else if (const QSqlResult *result = m_query->result()) {
+        // QPSQL makes a QDateTime of each timestamp from its text: the text itself is compared.
+        const QVariant handle = result->handle();
+        if (qstrcmp(handle.typeName(), "pg_result*") == 0) {
+            const PGresult *res = *static_cast<PGresult *const *>(handle.constData());
+            // Read forward only, each row comes as a result of its own.
+            const int r = !res || PQntuples(res) == 1 ? 0 : m_query->at();
+            if (res && r >= 0 && r < PQntuples(res) && !PQgetisnull(res, r, column)) {
+                bytes = PQgetvalue(res, r, column);
+                size = PQgetlength(res, r, column);
+            }
+        }
+    }
+    // Other values are never taken for the same: their reader formats them again.
+    if (!bytes) {
+        last = QByteArray();
+        return false;
+    }
+    if (!last.isNull() && last.size() == size && memcmp(last.constData(), bytes, size_t(size)) == 0)
+        return true;
+    last = QByteArray(bytes, size);
+    return false;
 }
 
 // As QSQLITE makes each value of a row.

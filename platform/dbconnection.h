@@ -13,6 +13,7 @@ class Recordset;
 class QSqlDatabase;
 class QSqlQuery;
 class QVariant;
+class QByteArray;
 struct sqlite3_stmt;
 
 // One row of a result as DbConnection::queryRows hands it over, valid only during that call.
@@ -26,6 +27,10 @@ public:
     QString text(int column) const;
     double number(int column) const;
     QVariant variant(int column) const;
+    // True when the value's stored text is byte for byte `last` (the previous row's, say),
+    // which then takes it; read without making a value. Only text on SQLite and any non-NULL
+    // value on PostgreSQL can be the same: other values are false, and `last` is cleared.
+    bool sameRaw(int column, QByteArray &last) const;
 
 private:
     friend class DbConnection;

@@ -218,11 +218,14 @@ private slots:
         const QString sugar = QStringLiteral("D01|糖|包|0|0|0|0||2024/03/05 10:07");
         const QString milk = QStringLiteral("D02|Milk|包||||||");
         const QString vinegar = QStringLiteral("D03|醋|包|||||主檔|");
+        // Unit, remark and change time each differ from the row before's.
+        const QString salt = QStringLiteral("D04|鹽|瓶|3|0|0|0|鹽註|2024/03/05 10:09");
+        const QString pepper = QStringLiteral("D05|胡椒|瓶|2|0|0|0|鹽註|2024/03/05 10:07");
         for (const char *dialect : {"sqlite", "postgresql"}) {
             QTest::addRow("%s, every category", dialect) << QString::fromLatin1(dialect) << QString()
-                                                         << QStringList{sugar, milk, vinegar};
+                                                         << QStringList{sugar, milk, vinegar, salt, pepper};
             QTest::addRow("%s, one category", dialect) << QString::fromLatin1(dialect) << QStringLiteral("雜貨")
-                                                       << QStringList{sugar, vinegar};
+                                                       << QStringList{sugar, vinegar, salt, pepper};
             QTest::addRow("%s, a category of one", dialect) << QString::fromLatin1(dialect) << QStringLiteral("乳品")
                                                             << QStringList{milk};
         }
@@ -242,6 +245,11 @@ private slots:
         movement(QStringLiteral("D01"), QStringLiteral("糖"), QStringLiteral("5, 0, 0, 0"), QStringLiteral("後"));
         movement(QStringLiteral("D02"), QStringLiteral("milk"), QStringLiteral("4, 0, 0, 0"));
         movement(QStringLiteral("D03"), QStringLiteral("醋 "), QStringLiteral("6, 0, 0, 0"));
+        material(QStringLiteral("D04"), QStringLiteral("鹽"), QStringLiteral("雜貨"), QString(), QStringLiteral("瓶"));
+        material(QStringLiteral("D05"), QStringLiteral("胡椒"), QStringLiteral("雜貨"), QString(), QStringLiteral("瓶"));
+        movement(QStringLiteral("D04"), QStringLiteral("鹽"), QStringLiteral("3, 0, 0, 0"), QStringLiteral("鹽註"), kDate(),
+                 QStringLiteral("ZHQ"), QStringLiteral("2024/03/05 10:09:00"));
+        movement(QStringLiteral("D05"), QStringLiteral("胡椒"), QStringLiteral("2, 0, 0, 0"), QStringLiteral("鹽註"));
 
         auto w = window(kDate(), category);
         QTest::mouseClick(child<QPushButton>(*w, "cmdEXEC"), Qt::LeftButton);

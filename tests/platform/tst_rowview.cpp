@@ -71,7 +71,7 @@ void tst_RowView::valuesReadAsTheQueryReadsThem_data()
         // stray byte, an overlong form, an encoded surrogate, a byte order mark, U+FFFE, U+FFFF.
         u"CAST(X'FF41' AS TEXT)"_qs, u"CAST(X'41C0AF' AS TEXT)"_qs, u"CAST(X'EDA080' AS TEXT)"_qs,
         u"CAST(X'EFBBBF41' AS TEXT)"_qs, u"CAST(X'41EFBBBF' AS TEXT)"_qs, u"CAST(X'41EFBFBE' AS TEXT)"_qs, u"CAST(X'EFBFBF' AS TEXT)"_qs,
-        u"CAST(X'E789' AS TEXT)"_qs};
+        u"CAST(X'E789' AS TEXT)"_qs, u"'2024/03/05 10:00'"_qs, u"'2024/03/05 10:00'"_qs};
     for (const QString &type : {u"TEXT"_qs, u"VARCHAR(100)"_qs, u"NUMERIC(18,4)"_qs, u"REAL"_qs, u"INTEGER"_qs,
                                 u"DATETIME"_qs, u""_qs})
         QTest::addRow("SQLite %s", type.isEmpty() ? "untyped" : qPrintable(type))
@@ -81,13 +81,13 @@ void tst_RowView::valuesReadAsTheQueryReadsThem_data()
     QTest::newRow("SQLite UTF-16 TEXT") << u"sqlite"_qs << u"TEXT"_qs << (sqliteValues + QStringList{u"CAST(X'00D8' AS TEXT)"_qs})
                                         << u"UTF-16le"_qs;
     QTest::newRow("PostgreSQL text") << u"pg"_qs << u"text"_qs
-                                     << QStringList{u"NULL"_qs, u"''"_qs, u"'12.5'"_qs, u"'牛肉'"_qs, u"'2024/03/05 10:00:00'"_qs}
+                                     << QStringList{u"NULL"_qs, u"''"_qs, u"'12.5'"_qs, u"'牛肉'"_qs, u"'牛肉'"_qs, u"'2024/03/05 10:00:00'"_qs}
                                      << QString();
     QTest::newRow("PostgreSQL numeric") << u"pg"_qs << u"numeric(18,4)"_qs
                                         << QStringList{u"NULL"_qs, u"0"_qs, u"-3"_qs, u"1.5"_qs, u"123456789012.3456"_qs}
                                         << QString();
     QTest::newRow("PostgreSQL timestamp") << u"pg"_qs << u"timestamp"_qs
-                                          << QStringList{u"NULL"_qs, u"'2024-03-05 10:00:00'"_qs, u"'2024/03/05 10:00'"_qs}
+                                          << QStringList{u"NULL"_qs, u"'2024-03-05 10:00:00'"_qs, u"'2024/03/05 10:00'"_qs, u"'2024-03-05 10:01'"_qs}
                                           << QString();
     QTest::newRow("PostgreSQL double") << u"pg"_qs << u"double precision"_qs
                                        << QStringList{u"NULL"_qs, u"0.1"_qs, u"1e20"_qs, u"-0.25"_qs}
@@ -123,7 +123,11 @@ void tst_RowView::valuesReadAsTheQueryReadsThem()
         expected.append(row);
     });
     QList<QList<Reading>> read;
+    QList<bool> sameAsBefore, sameWithin;
+    QByteArray last;
     conn.queryRows(sql, [&](const RowView &r) {
+        sameAsBefore.append(r.sameRaw(0, last));
+        sameWithin.append(r.sameRaw(2, last));
         QList<Reading> row;
         for (int i = 0; i < 3; ++i) {
             const bool null = r.isNull(i);
@@ -139,6 +143,16 @@ void tst_RowView::valuesReadAsTheQueryReadsThem()
             QVERIFY2(read[i][c] == expected[i][c],
                      qPrintable(u"%1, column %2: %3 against %4"_qs.arg(values[i]).arg(c).arg(
                          QString::fromUtf8(toString(read[i][c])), QString::fromUtf8(toString(expected[i][c])))));
+        // A value the same as the one before may only be one that reads the same.
+        // Raw text is compared for SQLite's text and PostgreSQL's every value: the same one
+        // another row before it holds must read the same, and a different one differently.
+        const auto comparable = [&](int row) {
+            const QVariant &v = expected[row][0].value;
+            return !v.isNull() && (backend == u"pg" || v.typeId() == QMetaType::QString);
+        };
+        const bool same = i > 0 && comparable(i) && comparable(i - 1) && expected[i][0].value == expected[i - 1][0].value;
+        QVERIFY2(sameAsBefore[i] == same, qPrintable(values[i]));
+        QCOMPARE(sameWithin[i], comparable(i));
     }
 }
 
