@@ -40,15 +40,13 @@ struct Reading
     }
 };
 
-char *toString(const Reading &r)
+QString describe(const Reading &r)
 {
-    return qstrdup(QStringLiteral("null=%1 text='%2'%3 number=%4 value=%5(%6)")
-                       .arg(r.null)
-                       .arg(r.text, r.textNull ? u" (null)"_qs : QString())
-                       .arg(r.number, 0, 'g', 17)
-                       .arg(QString::fromLatin1(r.value.typeName()), r.value.toString())
-                       .toUtf8()
-                       .constData());
+    return QStringLiteral("null=%1 text='%2'%3 number=%4 value=%5(%6)")
+        .arg(r.null)
+        .arg(r.text, r.textNull ? u" (null)"_qs : QString())
+        .arg(r.number, 0, 'g', 17)
+        .arg(QString::fromLatin1(r.value.typeName()), r.value.toString());
 }
 
 } // namespace
@@ -142,7 +140,7 @@ void tst_RowView::valuesReadAsTheQueryReadsThem()
         for (int c = 0; c < 3; ++c)
             QVERIFY2(read[i][c] == expected[i][c],
                      qPrintable(u"%1, column %2: %3 against %4"_qs.arg(values[i]).arg(c).arg(
-                         QString::fromUtf8(toString(read[i][c])), QString::fromUtf8(toString(expected[i][c])))));
+                         describe(read[i][c]), describe(expected[i][c]))));
         // A value the same as the one before may only be one that reads the same.
         // Raw text is compared for SQLite's text and PostgreSQL's every value: the same one
         // another row before it holds must read the same, and a different one differently.
