@@ -9,17 +9,17 @@
 
 #include <QPushButton>
 
-EntrySheet::EntrySheet(const EntryWidgets &widgets, EntrySheetSpec spec, QObject *parent)
+EntrySheet::EntrySheet(const EntryWidgets &widgets, EntrySheetConfig config, QObject *parent)
     : QObject(parent),
       m_w(widgets),
-      m_spec(std::move(spec)),
-      m_editor(new SheetEditor({widgets.sheet, widgets.up, widgets.down, widgets.message}, m_spec.editor, this))
+      m_config(std::move(config)),
+      m_editor(new SheetEditor({widgets.sheet, widgets.up, widgets.down, widgets.message}, m_config.editor, this))
 {
     connect(m_w.save, &QPushButton::clicked, this, &EntrySheet::saveSheet);
     if (m_w.find) {
-        m_w.find->setTarget(m_w.sheet, m_spec.matNoCol, m_spec.matNameCol, m_spec.editor.quantities.constFirst().col,
+        m_w.find->setTarget(m_w.sheet, m_config.matNoCol, m_config.matNameCol, m_config.editor.quantities.constFirst().col,
                             m_w.message);
-        if (m_spec.scanOpensKeypad)
+        if (m_config.scanOpensKeypad)
             connect(m_w.find, &FindBox::found, this, [this](int, bool exactNumber) {
                 if (exactNumber && m_w.sheet->isEditable())
                     m_editor->enterQuantity();
@@ -40,18 +40,18 @@ QColor EntrySheet::savedColor()
 void EntrySheet::InitSheet()
 {
     Sheet *fg = m_w.sheet;
-    const int cols = int(m_spec.columns.size());
+    const int cols = int(m_config.columns.size());
     fg->setEditable(false);
     fg->setCols(cols);
     fg->setRows(1);
     fg->setFixedRows(1);
-    fg->setFixedCols(m_spec.fixedCols);
+    fg->setFixedCols(m_config.fixedCols);
     QStringList headers;
-    for (const EntryColumn &c : std::as_const(m_spec.columns))
+    for (const EntryColumn &c : std::as_const(m_config.columns))
         headers << c.header;
     fg->setFormatString(headers.join(u'|'));
     for (int c = 0; c < cols; ++c) {
-        const EntryColumn &column = m_spec.columns[c];
+        const EntryColumn &column = m_config.columns[c];
         fg->setColWidthTwips(c, column.widthTwips);
         if (column.align)
             fg->setColAlignment(c, *column.align);
@@ -80,7 +80,7 @@ bool EntrySheet::showRows(QList<QStringList> rows, const std::function<void()> &
     fg->setEditable(true);
     fg->setBackColor(loadedColor());
     // A new sheet starts at its top-left corner, ready for the first quantity to be typed.
-    fg->setCurrentCell(fg->fixedRows(), m_spec.editor.quantities.constFirst().col);
+    fg->setCurrentCell(fg->fixedRows(), m_config.editor.quantities.constFirst().col);
     fg->setTopRow(fg->fixedRows());
     fg->setLeftCol(0);
     fg->setRedraw(true);
@@ -96,30 +96,30 @@ void EntrySheet::saveSheet()
         // The date boxes may show another day by now; the rows are the loaded day's.
         Sheet *fg = m_w.sheet;
         if (m_date.isEmpty()) {
-            DispElaMsg(*m_w.message, m_spec.noDateMessage);
+            DispElaMsg(*m_w.message, m_config.noDateMessage);
         } else if (fg->rows() <= 1) {
             DispElaMsg(*m_w.message, QStringLiteral("沒有資料.."));
         } else if (fg->finishEdit()) {
             // The window repaints during the save but takes no input: nothing may leave, reload
             // or save again while the day's rows are half written and the store is locked.
-            if (m_spec.holdsSaveButton)
+            if (m_config.holdsSaveButton)
                 button->setEnabled(false);
             ui().setWaitCursor(true);
-            if (m_spec.holdsSaveButton)
+            if (m_config.holdsSaveButton)
                 ui().processEvents();
-            if (m_spec.save(fg, m_date, m_rowStoreID)) {
+            if (m_config.save(fg, m_date, m_rowStoreID)) {
                 fg->setEditable(false);
                 fg->setBackColor(savedColor());
-                if (m_spec.holdsSaveButton)
+                if (m_config.holdsSaveButton)
                     ui().processEvents();
             }
             ui().setWaitCursor(false);
         }
     } catch (const std::exception &e) {
         ui().setWaitCursor(false);
-        ErrReport(m_spec.saveLocation, e);
+        ErrReport(m_config.saveLocation, e);
     }
     ui().setWaitCursor(false);
-    if (m_spec.holdsSaveButton)
+    if (m_config.holdsSaveButton)
         button->setEnabled(true);
 }

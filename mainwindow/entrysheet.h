@@ -27,7 +27,7 @@ struct EntryColumn
 // What makes an entry sheet what it is: its columns, its editing rules (quantity columns with
 // their prompts, the note and its length, the blocked column, the handlers' error locations)
 // and its save.
-struct EntrySheetSpec
+struct EntrySheetConfig
 {
     QList<EntryColumn> columns;
     int matNoCol = 0;                // the find reads these two
@@ -58,14 +58,14 @@ struct EntryWidgets
     FindBox *find = nullptr;         // finds a material on the sheet
 };
 
-// A data-entry sheet of the main window, driven by its spec: the set-up of its columns, its
+// A data-entry sheet of the main window, driven by its configuration: the set-up of its columns, its
 // editing (a SheetEditor), showing loaded rows and the save. The sheet belongs to the date it
 // was loaded for; a subclass loads it and records that date (setLoadedDate).
 class EntrySheet : public QObject
 {
     Q_OBJECT
 public:
-    EntrySheet(const EntryWidgets &widgets, EntrySheetSpec spec, QObject *parent);
+    EntrySheet(const EntryWidgets &widgets, EntrySheetConfig config, QObject *parent);
 
     // Cell colours of a loaded and of a saved sheet (&H80FFFF, &HE0E0E0).
     static QColor loadedColor();
@@ -97,7 +97,7 @@ protected:
 
 private:
     EntryWidgets m_w;
-    EntrySheetSpec m_spec;
+    EntrySheetConfig m_config;
     SheetEditor *m_editor;
     QString m_rowStoreID;
     QString m_date;

@@ -18,9 +18,9 @@ namespace {
 
 using namespace MovementColumns;
 
-EntrySheetSpec spec(const QString *matType)
+EntrySheetConfig config(const QString *matType)
 {
-    EntrySheetSpec s;
+    EntrySheetConfig s;
     const char16_t *headers[ColCount] = {u"物料編號", u"物料名稱", u"單位", u"入庫量", u"轉入", u"轉出", u"損耗", u"備註", u"異動日期"};
     for (int c = 0; c < ColCount; ++c)
         s.columns.append({QString::fromUtf16(headers[c]), kWidthTwips[c], std::nullopt});
@@ -53,7 +53,7 @@ EntrySheetSpec spec(const QString *matType)
 } // namespace
 
 MovementSheet::MovementSheet(const MovementWidgets &widgets, QObject *parent)
-    : EntrySheet(widgets.entry, spec(&m_sheetMatType), parent),
+    : EntrySheet(widgets.entry, config(&m_sheetMatType), parent),
       m_opDate(widgets.opDate),
       m_matType(widgets.matType),
       m_load(widgets.load)

@@ -16,9 +16,9 @@ namespace {
 
 using namespace OrderColumns;
 
-EntrySheetSpec spec()
+EntrySheetConfig config()
 {
-    EntrySheetSpec s;
+    EntrySheetConfig s;
     const char16_t *headers[ColCount] = {u"物料編號", u"物料名稱", u"單位", u"訂貨量", u"備註", u"異動日期"};
     for (int c = 0; c < ColCount; ++c)
         s.columns.append({QString::fromUtf16(headers[c]), kWidthTwips[c], c == ColQty ? Sheet::Align::Centre : Sheet::Align::Left});
@@ -45,7 +45,7 @@ EntrySheetSpec spec()
 } // namespace
 
 OrderSheet::OrderSheet(const OrderWidgets &widgets, QObject *parent)
-    : EntrySheet(widgets.entry, spec(), parent),
+    : EntrySheet(widgets.entry, config(), parent),
       m_window(widgets.window),
       m_opDate(widgets.opDate),
       m_orderDate(widgets.orderDate)
