@@ -179,7 +179,10 @@ void Shots::everyScreen()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const auto &part : std::initializer_list<std::function<QString()>>{
              [&] { return walk.pages(); }, [&] { return walk.dialogs(1); }, [&] { return walk.boxes(1); },
-             [&] { return walk.previews(); }, [&] { return walk.deliveryCheck(1); }}) {
+             [&] { return walk.previews(); }, [&] { return walk.deliveryCheck(1); },
+             // The same dialogs and boxes a second time in this run: a window made once and
+             // reused, or made anew at each use, shows what its second use draws.
+             [&] { return walk.dialogs(2); }, [&] { return walk.boxes(2); }, [&] { return walk.deliveryCheck(2); }}) {
         error = part();
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
