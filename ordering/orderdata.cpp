@@ -142,8 +142,9 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
     // A saved order comes back in sheet order: the row after the last one filled is tried first.
     qsizetype next = 0;
 
-    // The rows of one save share their change time: each run of equal values is formatted once.
-    QVariant lastTime;
+    // The rows of one save share their change time: each run of equal stored texts is read and
+    // formatted once.
+    QByteArray lastTime;
     QString lastTimeText;
     conn.queryRows(OrderRowsSql(orderDate, rowStoreID), [&](const RowView &q) {
         // The material the row was saved from: its number and name, else the first of its
@@ -165,11 +166,8 @@ QList<QStringList> ReadOrderRows(DbConnection &conn, const QString &orderDate, c
         QStringList &cells = rows[at];
         cells[ColQty] = NumText(q.number(1));
         cells[ColRemark] = q.text(2);
-        const QVariant time = q.variant(3);
-        if (time.isNull() || time != lastTime) {
-            lastTime = time;
-            lastTimeText = changeTime(lastTime);
-        }
+        if (!q.sameRaw(3, lastTime))
+            lastTimeText = changeTime(q.variant(3));
         cells[ColFileDate] = lastTimeText;
     });
     return rows;

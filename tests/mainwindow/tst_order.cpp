@@ -188,6 +188,32 @@ private slots:
         QFile::remove(m_fixture.iniPath());
     }
 
+    // Rows saved at different times each show their own change time, also where a time comes
+    // back after another (the load formats a run of equal stored times once).
+    void loadShowsEachRowsChangeTime_data() { load_data(); }
+    void loadShowsEachRowsChangeTime()
+    {
+        QFETCH(QString, dialect);
+        ScriptedUi ui;
+        if (!m_store.tryOpen(dialect))
+            return;
+        material(QStringLiteral("A01"), QStringLiteral("里肌肉"), QStringLiteral("肉類"), QVariant(), QStringLiteral("包"));
+        material(QStringLiteral("A02"), QStringLiteral("雞腿"), QStringLiteral("肉類"), QVariant(), QStringLiteral("包"));
+        material(QStringLiteral("A03"), QStringLiteral("雞翅"), QStringLiteral("肉類"), QVariant(), QStringLiteral("包"));
+        material(QStringLiteral("A04"), QStringLiteral("蛋"), QStringLiteral("雜貨"), QVariant(), QStringLiteral("盒"));
+        const QString early = QStringLiteral("2024/03/04 18:30:00");
+        const QString late = QStringLiteral("2024/03/05 07:15:00");
+        order(QStringLiteral("里肌肉"), QStringLiteral("1"), {}, kDate(), QStringLiteral("ZHQ"), {}, early);
+        order(QStringLiteral("雞腿"), QStringLiteral("2"), {}, kDate(), QStringLiteral("ZHQ"), {}, late);
+        order(QStringLiteral("雞翅"), QStringLiteral("3"), {}, kDate(), QStringLiteral("ZHQ"), {}, early);
+        auto [w, fg] = loadedOrderSheet();
+        QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.shownTexts().join(u'\n')));
+        QCOMPARE(sheetRows(fg), (QStringList{QStringLiteral("A01|里肌肉|包|1||") + early,
+                                             QStringLiteral("A02|雞腿|包|2||") + late,
+                                             QStringLiteral("A03|雞翅|包|3||") + early,
+                                             QStringLiteral("A04|蛋|盒|||")}));
+    }
+
     void load_data()
     {
         QTest::addColumn<QString>("dialect");
