@@ -93,7 +93,6 @@ protected:
     bool showRows(QList<QStringList> rows, const std::function<void()> &beforeMessage = {});
 
     const EntryWidgets &widgets() const { return m_w; }
-    SheetEditor *editor() const { return m_editor; }
 
 private:
     EntryWidgets m_w;

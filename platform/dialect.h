@@ -6,9 +6,6 @@ class DbConnection;
 class QDate;
 class QDateTime;
 
-// Every SQL difference between the databases a store may run on, one method each. The rows
-// are fixed objects: take them by reference, never copy or delete them. Callers ask the
-// dialect what to write; none compares dialect names.
 // What Dialect::firstRowJoin joins: per outer row, the lowest-RNo row of table among those
 // dayCondition (Dialect::dayCondition on dayColumn) and filter pick whose key equals keyValue
 // (an expression of the outer query). columns are the ones read through alias, RNo among them,
@@ -25,6 +22,9 @@ struct FirstRowJoin
     QString filter;
 };
 
+// Every SQL difference between the databases a store may run on, one method each. The rows
+// are fixed objects: take them by reference, never copy or delete them. Callers ask the
+// dialect what to write; none compares dialect names.
 class Dialect
 {
 public:
