@@ -76,10 +76,12 @@ QString SheetCsvText(const Sheet &sheet)
 
 void SaveSheetCsv(const Sheet &sheet, const QString &path)
 {
+    const QString text = SheetCsvText(sheet);
+    // UTF-8 with a byte-order mark, which spreadsheets open as such, where the code page
+    // would turn a name or note into '?'.
+    const QByteArray bytes = CodePage::canEncode(text) ? CodePage::toLegacy(text)
+                                                       : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = CodePage::toLegacy(SheetCsvText(sheet));
-    if (!writeWhole(file, bytes))
+    if (!file.open(QIODevice::WriteOnly) || !writeWhole(file, bytes))
         throw ZhqError(ErrNo::FileAccess, QStringLiteral("無法寫入檔案 %1: %2").arg(path, file.errorString()));
 }

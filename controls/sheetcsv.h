@@ -8,6 +8,7 @@ class Sheet;
 // that a spreadsheet would run as a formula gets a leading apostrophe.
 QString SheetCsvText(const Sheet &sheet);
 
-// The same text in the legacy code page, replacing the file whole. Throws ZhqError when the
-// file cannot be written.
+// The same text in the legacy code page, or as UTF-8 with a byte-order mark when the code page
+// cannot hold every character, replacing the file whole. Throws ZhqError when the file cannot
+// be written.
 void SaveSheetCsv(const Sheet &sheet, const QString &path);
